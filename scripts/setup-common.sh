@@ -1,0 +1,46 @@
+# Shared by ./run and ./test: install the Debian packages that are missing,
+# then configure and build one build folder. Sourced, not run.
+
+ORVELLIS_PACKAGES=(
+  # building
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev
+  googletest libgtest-dev libgmock-dev
+  # running: the presentation renderer and fonts that match the usual ones
+  libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-dejavu-core
+  # tests: an independent decoder for our movies, PDF tools for the benches
+  ffmpeg poppler-utils
+)
+
+orvellis_install_missing() {
+  local missing=()
+  local p
+  for p in "${ORVELLIS_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+      echo "Missing packages and no root rights: ${missing[*]}" >&2; return 1
+    fi
+  fi
+  # Another apt run (unattended upgrades, a second copy of this script) may
+  # hold the lock for a while.
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq &&
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends "${missing[@]}"
+}
+
+# orvellis_build BUILD_DIR [cmake options...]
+orvellis_build() {
+  local dir=$1
+  shift
+  cmake -S "$ORVELLIS_ROOT" -B "$dir" -G Ninja "$@" >/dev/null &&
+  cmake --build "$dir" -j2
+}

@@ -1,0 +1,61 @@
+#include "app/error_trap.h"
+
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "app/application_title.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace orvellis {
+
+QString ErrorReportText(const QString& description, const QString& location, int label) {
+    return description + "\r\n" + location + "at line " + QString::number(label) + "\r\r" +
+           "Please email screenshot of this message to " + kSupportEmail;
+}
+
+void ShowErrorReport(const QString& description, const QString& location, int label) {
+    CurrentDialogs().Message(nullptr, ErrorReportText(description, location, label), MessageButtons::Ok,
+                             MessageIcon::Exclamation, QStringLiteral("Application Error"));
+}
+
+namespace {
+
+// The description of whatever a step threw.
+QString DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const PlatformError& e) {
+        return e.description();
+    } catch (const std::filesystem::filesystem_error& e) {
+        return PlatformError::FromErrno(e.code().value(), QString::fromStdString(e.path1().string()))
+            .description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return DescriptionOf(0);
+    }
+}
+
+}  // namespace
+
+bool ErrorTrap::Do(int label, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (...) {
+        ShowErrorReport(DescribeCurrentException(), location_, label);
+        return false;
+    }
+}
+
+bool ErrorTrap::Test(int label, const std::function<bool()>& test) {
+    try {
+        return test();
+    } catch (...) {
+        ShowErrorReport(DescribeCurrentException(), location_, label);
+        return true;
+    }
+}
+
+}  // namespace orvellis

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/controls_qt.h"
+
+#include <QCursor>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+class QDragMoveEvent;
+class QDropEvent;
+
+namespace orvellis {
+
+// The main window. Controls keep the names our users' screenshots and the
+// error reports refer to; each handled event goes to one handler named
+// control_event.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Controls, in the order of the window definition.
+    QtListControl* ListView1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QtProgressControl* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QGroupBox* Frame4 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+
+    // Window pointer: 0 default, 11 hourglass (busy), 99 the custom hand.
+    int MousePointer() const { return mousePointer_; }
+    void SetMousePointer(int value);
+    // The picture used for pointer 99 (empty: the platform's default pointer).
+    void SetMouseIcon(const QCursor& cursor, bool present);
+    // The list's own pointer: 1 arrow, 99 the drag picture.
+    int ListMousePointer() const { return listMousePointer_; }
+    void SetListMousePointer(int value);
+    void SetListMouseIcon(const QCursor& cursor, bool present);
+
+    // Option buttons can both be off when the stored settings say so;
+    // Qt's exclusive radio buttons would refuse that.
+    static void SetOptionValue(QRadioButton* option, bool value);
+
+    // Start-up and shutdown.
+    void Form_Load();
+    void Form_Unload();
+    // Set when start-up decided the program must end before showing the window.
+    bool EndRequested() const { return endRequested_; }
+
+    // Handlers.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton7_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+    void Text2_Change();
+    void Text1_LostFocus();
+
+    void ListView1_KeyDown(int keyCode, int shift);
+    void ListView1_DblClick();
+    void ListView1_MouseDown(int button, int shift, int x, int y);
+    void ListView1_MouseMove(int button, int shift, int x, int y);
+    void ListView1_MouseUp(int button, int shift, int x, int y);
+    void ListView1_ItemClick();
+    // Returns whether the drag may drop here (false: no-drop pointer).
+    bool ListView1_OLEDragOver(const QMimeData* data);
+    void ListView1_OLEDragDrop(const QMimeData* data);
+
+    // Pointer families: buttons show the hand, other surfaces the default.
+    void HandPointer_MouseMove();
+    void ResetPointer_MouseMove();
+
+    // Drag state of the entry drag.
+    bool DragActive = false;
+    QTreeWidgetItem* DraggedItem = nullptr;
+    QTreeWidgetItem* HoverItem = nullptr;
+
+    // The conversion run's own re-entry guard.
+    bool ConversionRunning = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void WireEvents();
+    void ApplyPointer();
+
+    int mousePointer_ = kPointerDefault;
+    QCursor mouseIcon_;
+    bool hasMouseIcon_ = false;
+    int listMousePointer_ = kPointerDefault;
+    QCursor listMouseIcon_;
+    bool hasListMouseIcon_ = false;
+    bool endRequested_ = false;
+    bool inLostFocus_ = false;
+};
+
+}  // namespace orvellis

@@ -1,0 +1,128 @@
+#include "support/scripted_dialogs.h"
+
+#include "platform/error.h"
+
+#include <stdexcept>
+
+namespace orvellis::testing {
+
+namespace {
+
+class RecordingPicker : public FolderPicker {
+public:
+    QString selected;
+    void SelectFolder(const QString& path) override { selected = path; }
+    void SetStatusText(const QString&) override {}
+};
+
+}  // namespace
+
+ScriptedDialogs::ScriptedDialogs() : previous_(&CurrentDialogs()) { InstallDialogs(this); }
+ScriptedDialogs::~ScriptedDialogs() { InstallDialogs(previous_); }
+
+void ScriptedDialogs::AnswerMessage(MessageAnswer answer) { answers_.push_back({answer}); }
+void ScriptedDialogs::AnswerInput(const QString& text) { answers_.push_back({text}); }
+void ScriptedDialogs::AnswerFiles(const QStringList& paths) { answers_.push_back({paths}); }
+void ScriptedDialogs::FailFiles(int number) { answers_.push_back({number}); }
+void ScriptedDialogs::AnswerFolder(const QString& folder) { answers_.push_back({folder, true}); }
+void ScriptedDialogs::AnswerWith(std::function<void()> action) { answers_.push_back({std::move(action)}); }
+
+std::vector<ShownDialog> ScriptedDialogs::Messages() const {
+    std::vector<ShownDialog> out;
+    for (const ShownDialog& d : shown)
+        if (d.kind == ShownDialog::Message) out.push_back(d);
+    return out;
+}
+
+QStringList ScriptedDialogs::MessageTexts() const {
+    QStringList out;
+    for (const ShownDialog& d : Messages()) out << d.text;
+    return out;
+}
+
+MessageAnswer ScriptedDialogs::Message(QWidget*, const QString& text, MessageButtons buttons, MessageIcon icon,
+                                       const QString& title) {
+    ShownDialog d;
+    d.kind = ShownDialog::Message;
+    d.text = text;
+    d.title = title;
+    d.buttons = buttons;
+    d.icon = icon;
+    shown.push_back(d);
+    // Plain notices need no scripted answer; a queued answer of another kind
+    // belongs to a later dialog.
+    if (!answers_.empty()) {
+        if (auto* a = std::get_if<MessageAnswer>(&answers_.front().value)) {
+            const MessageAnswer answer = *a;
+            answers_.pop_front();
+            return answer;
+        }
+        if (auto* f = std::get_if<std::function<void()>>(&answers_.front().value)) {
+            auto action = *f;
+            answers_.pop_front();
+            action();
+        }
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+QString ScriptedDialogs::Input(QWidget*, const QString& prompt, const QString& title, const QString& preset) {
+    ShownDialog d;
+    d.kind = ShownDialog::Input;
+    d.text = prompt;
+    d.title = title;
+    d.preset = preset;
+    shown.push_back(d);
+    if (answers_.empty()) throw std::logic_error("input box shown without a scripted answer");
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
+        (*f)();
+        return {};
+    }
+    return std::get<QString>(a.value);
+}
+
+QStringList ScriptedDialogs::OpenFiles(QWidget*, const FileOpenRequest& request) {
+    ShownDialog d;
+    d.kind = ShownDialog::OpenFiles;
+    d.text = request.title;
+    d.request = request;
+    shown.push_back(d);
+    if (answers_.empty()) throw std::logic_error("file dialog shown without a scripted answer");
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (auto* number = std::get_if<int>(&a.value)) throw PlatformError(*number, DescriptionOf(*number));
+    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
+        (*f)();
+        return {};
+    }
+    return std::get<QStringList>(a.value);
+}
+
+QString ScriptedDialogs::PickFolder(QWidget*, const QString& prompt, const FolderPickerCallback& callback) {
+    ShownDialog d;
+    d.kind = ShownDialog::PickFolder;
+    d.text = prompt;
+    RecordingPicker picker;
+    if (callback) callback(picker, kPickerInitialised, QString());
+    d.pickerStart = picker.selected;
+    shown.push_back(d);
+    if (answers_.empty()) throw std::logic_error("folder picker shown without a scripted answer");
+    Answer a = answers_.front();
+    answers_.pop_front();
+    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
+        (*f)();
+        return {};
+    }
+    return std::get<QString>(a.value);
+}
+
+void ScriptedDialogs::OpenFolderInBrowser(const QString& folder) {
+    ShownDialog d;
+    d.kind = ShownDialog::OpenFolder;
+    d.text = folder;
+    shown.push_back(d);
+}
+
+}  // namespace orvellis::testing

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <variant>
+
+namespace orvellis::testing {
+
+// One dialog the program showed, as the test sees it afterwards.
+struct ShownDialog {
+    enum Kind { Message, Input, OpenFiles, PickFolder, OpenFolder } kind = Message;
+    QString text;   // message text, input prompt, dialog title, picker prompt, folder
+    QString title;  // caption
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    QString preset;           // input preset answer
+    FileOpenRequest request;  // file dialog settings
+    QString pickerStart;      // folder the picker was told to open on
+};
+
+// Dialogs that answer from a queue and record what they showed. An answer
+// can also be a function, to act while the dialog is "open" (for example
+// to click something else in the window meanwhile).
+class ScriptedDialogs : public Dialogs {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers, used in order by whichever dialog comes next.
+    void AnswerMessage(MessageAnswer answer);
+    void AnswerInput(const QString& text);
+    void AnswerFiles(const QStringList& paths);
+    // Files; when `throwNumber` is non-zero the dialog fails with that error.
+    void FailFiles(int throwNumber);
+    void AnswerFolder(const QString& folder);
+    void AnswerWith(std::function<void()> action);  // runs, then answers Ok / "" / none
+
+    std::vector<ShownDialog> shown;
+    std::vector<ShownDialog> Messages() const;
+    QStringList MessageTexts() const;
+
+    MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons, MessageIcon icon,
+                          const QString& title) override;
+    QString Input(QWidget* owner, const QString& prompt, const QString& title, const QString& preset) override;
+    QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) override;
+    QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
+    void OpenFolderInBrowser(const QString& folder) override;
+
+private:
+    struct Answer {
+        std::variant<MessageAnswer, QString, QStringList, int, std::function<void()>> value;
+        bool isFolder = false;
+    };
+    std::deque<Answer> answers_;
+    Dialogs* previous_;
+};
+
+}  // namespace orvellis::testing
