@@ -1,0 +1,183 @@
+#include "swf_tags.h"
+
+#include <algorithm>
+
+#include "bit_writer.h"
+
+namespace swfenc {
+
+void AppendU16(Bytes& out, uint16_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void AppendU32(Bytes& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+static void AppendBits(Bytes& out, BitWriter& bits)
+{
+    const Bytes& packed = bits.Bytes();
+    out.insert(out.end(), packed.begin(), packed.end());
+}
+
+static void WriteRect(BitWriter& bits, int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax)
+{
+    int width = std::max({SignedBits(xMin), SignedBits(xMax), SignedBits(yMin), SignedBits(yMax)});
+    bits.WriteUnsigned(static_cast<uint32_t>(width), 5);
+    for (int32_t value : {xMin, xMax, yMin, yMax})
+        bits.WriteSigned(value, width);
+    bits.Align();
+}
+
+// scale16_16 == 0 leaves the scale out (identity).
+static void WriteMatrix(BitWriter& bits, int32_t scale16_16, int32_t translateX, int32_t translateY)
+{
+    bits.WriteUnsigned(scale16_16 ? 1 : 0, 1);  // HasScale
+    if (scale16_16) {
+        int width = SignedBits(scale16_16);
+        bits.WriteUnsigned(static_cast<uint32_t>(width), 5);
+        bits.WriteSigned(scale16_16, width);
+        bits.WriteSigned(scale16_16, width);
+    }
+    bits.WriteUnsigned(0, 1);  // HasRotate
+    int width = std::max(SignedBits(translateX), SignedBits(translateY));
+    bits.WriteUnsigned(static_cast<uint32_t>(width), 5);
+    bits.WriteSigned(translateX, width);
+    bits.WriteSigned(translateY, width);
+    bits.Align();
+}
+
+void AppendFileStart(Bytes& out, bool compressed, uint32_t fileLength)
+{
+    out.push_back(compressed ? 'C' : 'F');
+    out.push_back('W');
+    out.push_back('S');
+    out.push_back(kSwfVersion);
+    AppendU32(out, fileLength);
+}
+
+void AppendMovieHeader(Bytes& out, int stageWidthPx, int stageHeightPx, uint16_t frameRate88, uint16_t frameCount)
+{
+    BitWriter bits;
+    WriteRect(bits, 0, stageWidthPx * kTwipsPerPixel, 0, stageHeightPx * kTwipsPerPixel);
+    AppendBits(out, bits);
+    AppendU16(out, frameRate88);
+    AppendU16(out, frameCount);
+}
+
+void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm)
+{
+    if (longForm || length >= 0x3F) {
+        AppendU16(out, static_cast<uint16_t>(code << 6 | 0x3F));
+        AppendU32(out, length);
+    } else {
+        AppendU16(out, static_cast<uint16_t>(code << 6 | length));
+    }
+}
+
+void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue)
+{
+    AppendTagHeader(out, kTagSetBackgroundColor, 3);
+    out.push_back(red);
+    out.push_back(green);
+    out.push_back(blue);
+}
+
+void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize)
+{
+    // Image tags always take the long header: some players expect it there.
+    AppendTagHeader(out, kTagDefineBitsJpeg2, jpegSize + 2, true);
+    AppendU16(out, bitmapId);
+}
+
+void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
+{
+    const int32_t width = widthPx * kTwipsPerPixel;
+    const int32_t height = heightPx * kTwipsPerPixel;
+
+    Bytes body;
+    AppendU16(body, shapeId);
+    BitWriter bounds;
+    WriteRect(bounds, 0, width, 0, height);
+    AppendBits(body, bounds);
+
+    body.push_back(1);     // one fill style
+    body.push_back(0x41);  // clipped bitmap fill
+    AppendU16(body, bitmapId);
+    BitWriter matrix;
+    // Bitmap pixels are twips in the fill's space; scale 20 makes one pixel one screen pixel.
+    WriteMatrix(matrix, kTwipsPerPixel << 16, 0, 0);
+    AppendBits(body, matrix);
+    body.push_back(0);  // no line styles
+
+    BitWriter records;
+    records.WriteUnsigned(1, 4);  // NumFillBits
+    records.WriteUnsigned(0, 4);  // NumLineBits
+    // Style change: pick fill style 1 for the right-hand side and move to the origin.
+    records.WriteUnsigned(0, 1);  // TypeFlag: non-edge
+    records.WriteUnsigned(0, 1);  // StateNewStyles
+    records.WriteUnsigned(0, 1);  // StateLineStyle
+    records.WriteUnsigned(1, 1);  // StateFillStyle1
+    records.WriteUnsigned(0, 1);  // StateFillStyle0
+    records.WriteUnsigned(1, 1);  // StateMoveTo
+    records.WriteUnsigned(1, 5);  // MoveBits
+    records.WriteSigned(0, 1);
+    records.WriteSigned(0, 1);
+    records.WriteUnsigned(1, 1);  // FillStyle1 = the bitmap
+    // Clockwise on screen (y grows downwards), so the inside is on the right.
+    struct Edge {
+        bool vertical;
+        int32_t delta;
+    };
+    for (Edge edge : {Edge{false, width}, Edge{true, height}, Edge{false, -width}, Edge{true, -height}}) {
+        int bitsNeeded = std::max(2, SignedBits(edge.delta));
+        records.WriteUnsigned(1, 1);  // TypeFlag: edge
+        records.WriteUnsigned(1, 1);  // StraightFlag
+        records.WriteUnsigned(static_cast<uint32_t>(bitsNeeded - 2), 4);
+        records.WriteUnsigned(0, 1);  // GeneralLineFlag
+        records.WriteUnsigned(edge.vertical ? 1 : 0, 1);
+        records.WriteSigned(edge.delta, bitsNeeded);
+    }
+    records.WriteUnsigned(0, 6);  // EndShapeRecord
+    AppendBits(body, records);
+
+    AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace)
+{
+    Bytes body;
+    // HasMatrix | HasCharacter, plus Move when a character is already at that depth.
+    body.push_back(static_cast<uint8_t>(0x06 | (replace ? 0x01 : 0x00)));
+    AppendU16(body, depth);
+    AppendU16(body, characterId);
+    BitWriter matrix;
+    WriteMatrix(matrix, 0, xTwips, yTwips);
+    AppendBits(body, matrix);
+    AppendTagHeader(out, kTagPlaceObject2, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendDoActionStop(Bytes& out)
+{
+    AppendTagHeader(out, kTagDoAction, 2);
+    out.push_back(0x07);  // ActionStop
+    out.push_back(0x00);  // end of actions
+}
+
+void AppendShowFrame(Bytes& out)
+{
+    AppendTagHeader(out, kTagShowFrame, 0);
+}
+
+void AppendEnd(Bytes& out)
+{
+    AppendTagHeader(out, kTagEnd, 0);
+}
+
+}  // namespace swfenc

@@ -1,0 +1,39 @@
+// How many frames the movie has, at which frame rate, and where each slide starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace swfenc {
+
+constexpr uint32_t kMaxFrames = 16000;       // old players stop past this many frames
+constexpr uint32_t kBriskFrameRate88 = 1024; // 4 fps: the blank first frame lasts at most 0.25 s
+constexpr double kDurationTolerance = 0.005; // the whole movie lasts N/RATE within 0.5 %
+
+struct TimingPlan {
+    uint16_t frameRate88 = 0;  // frames per second as 8.8 fixed point
+    uint32_t frameCount = 0;
+    uint32_t slideCount = 0;
+    // First frame (0-based) of slide; FirstFrameOfSlide(slideCount) == frameCount.
+    uint32_t FirstFrameOfSlide(uint32_t slide) const;
+    double FramesPerSecond() const { return frameRate88 / 256.0; }
+    double Seconds() const { return frameCount / FramesPerSecond(); }
+};
+
+struct TimingResult {
+    bool ok = false;
+    TimingPlan plan;
+    std::string error;
+};
+
+// Chooses the frame rate and the frames per slide for slideCount slides at
+// slidesPerSecond. In order of importance:
+//  1. the movie lasts slideCount / slidesPerSecond within kDurationTolerance,
+//     every slide gets a frame, no more than kMaxFrames frames;
+//  2. at least 4 fps, or else the highest rate the frame ceiling allows;
+//  3. every slide the same number of frames when that is possible under 1 and 2
+//     (then every slide, not only the whole movie, lasts its time);
+//  4. the fewest frames.
+TimingResult PlanTiming(uint32_t slideCount, double slidesPerSecond);
+
+}  // namespace swfenc
