@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orvellis {
+
+// The file system as the program's logic sees it. Paths are texts with "/"
+// separators, handed to the system as UTF-8. A text that holds a character
+// the system's code page cannot represent (a name that was not valid UTF-8
+// shows up as U+FFFD) names no file.
+
+// Attribute word of a path, built from these bits.
+enum FileAttribute : int {
+    kAttrReadOnly = 1,      // the user may not write it
+    kAttrHidden = 2,        // its name begins with "."
+    kAttrSystem = 4,        // never set here
+    kAttrDirectory = 16,
+    kAttrArchive = 32,      // every regular file
+    kAttrReparsePoint = 1024,  // a symbolic link
+};
+
+// The attribute word of a path (links are reported as links, with the
+// directory bit of what they point to). Throws PlatformError 76 when the
+// path does not exist, 70 when it cannot be examined.
+int GetFileAttributes(const QString& path);
+
+// Opens the path as an existing regular file, asking for no access, and
+// closes it again. Folders, FIFOs, sockets and devices are refused without
+// ever being opened for reading, so nothing can block.
+bool ProbeExistingFile(const QString& path);
+
+// Directory search: names in `folder` that match the wildcard `pattern`,
+// in natural order (case-insensitive, digit runs compared as numbers).
+// Regular files and other non-folders; folders too when `includeFolders`.
+// Throws PlatformError (70/76) when the folder cannot be read.
+QStringList SearchDirectory(const QString& folder, const QString& pattern, bool includeFolders);
+
+// Case-insensitive wildcard match: "*" any run, "?" one character, "*.*"
+// every name (with or without a dot), and "*.abc" with a three-character
+// extension also matches longer extensions that begin with it ("*.ppt"
+// finds ".pptx").
+bool WildcardMatches(const QString& pattern, const QString& name);
+
+// Natural order of names: "Slide2" before "Slide10".
+bool NaturalLess(const QString& a, const QString& b);
+
+// A folder as the folder walk sees it.
+struct FolderInfo {
+    int attributes = 0;
+    bool isRoot = false;
+};
+// Throws PlatformError 70/76 when the folder cannot be examined.
+FolderInfo GetFolder(const QString& path);
+// Names of the immediate subfolders (links to folders included), natural
+// order. Throws PlatformError 70/76 when the folder cannot be listed.
+QStringList SubFolderNames(const QString& path);
+// Identity of the real folder behind a path (device and inode), so a walk
+// can tell when links lead it back to a folder it has seen. Empty when the
+// path cannot be examined.
+QString RealFolderIdentity(const QString& path);
+
+// An ordinary delete that refuses read-only files; throws PlatformError.
+void DeleteFileOrdinary(const QString& path);
+// A delete that also removes read-only files; throws PlatformError.
+void DeleteFileForce(const QString& path);
+
+// True when the modification time of the path can be read.
+bool CanReadModificationTime(const QString& path);
+
+// TEMP, else TMPDIR, else /tmp; without a trailing "/".
+QString TempFolder();
+// A new private folder (mode 0700, mkdtemp) under TempFolder(), for the
+// scratch files of one entry. Throws PlatformError when it cannot be made.
+QString MakeScratchFolder(const QString& prefix = QStringLiteral("orvellis-"));
+// Removes a folder made by MakeScratchFolder with everything in it, never
+// following links out of it. Failures are ignored.
+void RemoveScratchFolder(const QString& folder);
+
+}  // namespace orvellis
