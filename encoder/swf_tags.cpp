@@ -129,18 +129,24 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     records.WriteSigned(0, 1);
     records.WriteUnsigned(1, 1);  // FillStyle1 = the bitmap
     // Clockwise on screen (y grows downwards), so the inside is on the right.
-    struct Edge {
+    // An edge record holds at most 17 signed bits, so long sides go in pieces.
+    constexpr int32_t kLongestEdge = (1 << 16) - 1;
+    struct Side {
         bool vertical;
-        int32_t delta;
+        int32_t length;
     };
-    for (Edge edge : {Edge{false, width}, Edge{true, height}, Edge{false, -width}, Edge{true, -height}}) {
-        int bitsNeeded = std::max(2, SignedBits(edge.delta));
-        records.WriteUnsigned(1, 1);  // TypeFlag: edge
-        records.WriteUnsigned(1, 1);  // StraightFlag
-        records.WriteUnsigned(static_cast<uint32_t>(bitsNeeded - 2), 4);
-        records.WriteUnsigned(0, 1);  // GeneralLineFlag
-        records.WriteUnsigned(edge.vertical ? 1 : 0, 1);
-        records.WriteSigned(edge.delta, bitsNeeded);
+    for (Side side : {Side{false, width}, Side{true, height}, Side{false, -width}, Side{true, -height}}) {
+        for (int32_t left = side.length; left != 0;) {
+            const int32_t delta = std::clamp(left, -kLongestEdge, kLongestEdge);
+            left -= delta;
+            const int bitsNeeded = std::max(2, SignedBits(delta));
+            records.WriteUnsigned(1, 1);  // TypeFlag: edge
+            records.WriteUnsigned(1, 1);  // StraightFlag
+            records.WriteUnsigned(static_cast<uint32_t>(bitsNeeded - 2), 4);
+            records.WriteUnsigned(0, 1);  // GeneralLineFlag
+            records.WriteUnsigned(side.vertical ? 1 : 0, 1);
+            records.WriteSigned(delta, bitsNeeded);
+        }
     }
     records.WriteUnsigned(0, 6);  // EndShapeRecord
     AppendBits(body, records);

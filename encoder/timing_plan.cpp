@@ -1,5 +1,6 @@
 #include "timing_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -17,6 +18,8 @@ uint32_t TimingPlan::FirstFrameOfSlide(uint32_t slide) const
 namespace {
 
 constexpr uint32_t kMaxRate88 = 0xFFFF;
+// A plan exactly 0.5 % off is within tolerance, though floating point may say 0.50000001 %.
+constexpr double kRoundingSlack = 1e-9;
 
 struct Candidate {
     uint32_t rate88;
@@ -24,32 +27,19 @@ struct Candidate {
     double error;  // relative duration error
 };
 
-// The 8.8 value nearest to the exact frame rate that keeps frames within tolerance.
+// The 8.8 value nearest to the exact frame rate for this many frames, if the
+// movie then lasts its time within tolerance.
 std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t minRate88)
 {
-    double exact = 256.0 * frames / seconds;
+    const double exact = 256.0 * frames / seconds;
     std::optional<Candidate> best;
+    // The nearest values on either side, moved into the allowed range: at the
+    // edge of the range a value a little off may still be within tolerance.
     for (double rounded : {std::floor(exact), std::ceil(exact)}) {
-        if (rounded < minRate88 || rounded > kMaxRate88)
-            continue;
-        double error = std::fabs(frames * 256.0 / rounded / seconds - 1.0);
-        if (error <= kDurationTolerance && (!best || error < best->error))
+        rounded = std::clamp(rounded, static_cast<double>(minRate88), static_cast<double>(kMaxRate88));
+        const double error = std::fabs(frames * 256.0 / rounded / seconds - 1.0);
+        if (error <= kDurationTolerance + kRoundingSlack && (!best || error < best->error))
             best = Candidate{static_cast<uint32_t>(rounded), frames, error};
-    }
-    return best;
-}
-
-// The frame count nearest to the exact one for this rate, within tolerance and limits.
-std::optional<Candidate> BestFramesFor(uint32_t rate88, double seconds, uint32_t minFrames)
-{
-    double exact = seconds * rate88 / 256.0;
-    std::optional<Candidate> best;
-    for (double rounded : {std::floor(exact), std::ceil(exact)}) {
-        if (rounded < minFrames || rounded > kMaxFrames)
-            continue;
-        double error = std::fabs(rounded * 256.0 / rate88 / seconds - 1.0);
-        if (error <= kDurationTolerance && (!best || error < best->error))
-            best = Candidate{rate88, static_cast<uint32_t>(rounded), error};
     }
     return best;
 }
@@ -99,15 +89,15 @@ TimingResult PlanTiming(uint32_t slides, double slidesPerSecond)
             return result;
         }
     }
-    // The frame ceiling forces a slower rate: take the fastest one, equal slides if that ties.
+    // The frame ceiling forces a slower rate: as many frames as it allows,
+    // equal slides if they fit within tolerance.
     std::optional<Candidate> equal;
     for (uint32_t perSlide = maxPerSlide; perSlide >= 1 && !equal; --perSlide)
         equal = BestRateFor(perSlide * slides, seconds, 1);
     std::optional<Candidate> unequal;
-    uint32_t fastest = static_cast<uint32_t>(std::fmin(kMaxRate88, std::ceil(256.0 * kMaxFrames / seconds * 1.01)));
-    for (uint32_t rate88 = fastest; rate88 >= 1 && !unequal; --rate88)
-        unequal = BestFramesFor(rate88, seconds, slides);
-    if (equal && (!unequal || equal->rate88 >= unequal->rate88)) {
+    for (uint32_t frames = kMaxFrames; frames >= slides && !equal && !unequal; --frames)
+        unequal = BestRateFor(frames, seconds, 1);
+    if (equal) {
         result.ok = true;
         result.plan = MakePlan(*equal, slides);
     } else if (unequal) {

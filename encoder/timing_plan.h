@@ -30,10 +30,12 @@ struct TimingResult {
 // slidesPerSecond. In order of importance:
 //  1. the movie lasts slideCount / slidesPerSecond within kDurationTolerance,
 //     every slide gets a frame, no more than kMaxFrames frames;
-//  2. at least 4 fps, or else the highest rate the frame ceiling allows;
-//  3. every slide the same number of frames when that is possible under 1 and 2
-//     (then every slide, not only the whole movie, lasts its time);
-//  4. the fewest frames.
+//  2. at least 4 fps when any plan allows it (the first frame interval is
+//     blank in players, so it must be short); then every slide the same number
+//     of frames if possible (so every slide, not only the whole movie, lasts
+//     its time); then the fewest frames;
+//  3. when the frame ceiling forces a slower rate: as many frames as it allows,
+//     every slide the same number of frames if possible.
 TimingResult PlanTiming(uint32_t slideCount, double slidesPerSecond);
 
 }  // namespace swfenc

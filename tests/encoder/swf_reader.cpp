@@ -1,0 +1,333 @@
+#include "swf_reader.h"
+
+#include <zlib.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace enctest {
+
+namespace {
+
+class ByteReader {
+public:
+    ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t U8()
+    {
+        Need(1);
+        return data_[pos_++];
+    }
+    uint16_t U16()
+    {
+        Need(2);
+        uint16_t value = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+        pos_ += 2;
+        return value;
+    }
+    uint32_t U32()
+    {
+        uint32_t low = U16();
+        return low | static_cast<uint32_t>(U16()) << 16;
+    }
+    std::vector<uint8_t> Take(size_t count)
+    {
+        Need(count);
+        std::vector<uint8_t> bytes(data_ + pos_, data_ + pos_ + count);
+        pos_ += count;
+        return bytes;
+    }
+    // Bit fields, most significant bit first.
+    uint32_t Bits(int count)
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i) {
+            if (bitsLeft_ == 0) {
+                current_ = U8();
+                bitsLeft_ = 8;
+            }
+            --bitsLeft_;
+            value = value << 1 | ((current_ >> bitsLeft_) & 1u);
+        }
+        return value;
+    }
+    int32_t SignedBits(int count)
+    {
+        if (count == 0)
+            return 0;
+        uint32_t value = Bits(count);
+        if (value & (1u << (count - 1)))
+            value |= ~0u << count;  // extend the sign
+        return static_cast<int32_t>(value);
+    }
+    void Align() { bitsLeft_ = 0; }
+    bool AtEnd() const { return pos_ == size_; }
+    size_t Position() const { return pos_; }
+
+private:
+    void Need(size_t count)
+    {
+        if (count > size_ - pos_)
+            throw std::runtime_error("SWF data ends early");
+    }
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    uint8_t current_ = 0;
+    int bitsLeft_ = 0;
+};
+
+struct Matrix {
+    double scaleX = 1, scaleY = 1;
+    int32_t translateX = 0, translateY = 0;
+};
+
+Matrix ReadMatrix(ByteReader& in)
+{
+    Matrix matrix;
+    if (in.Bits(1)) {
+        int bits = static_cast<int>(in.Bits(5));
+        matrix.scaleX = in.SignedBits(bits) / 65536.0;
+        matrix.scaleY = in.SignedBits(bits) / 65536.0;
+    }
+    if (in.Bits(1)) {
+        int bits = static_cast<int>(in.Bits(5));
+        in.SignedBits(bits);
+        in.SignedBits(bits);
+    }
+    int bits = static_cast<int>(in.Bits(5));
+    matrix.translateX = in.SignedBits(bits);
+    matrix.translateY = in.SignedBits(bits);
+    in.Align();
+    return matrix;
+}
+
+void ReadRect(ByteReader& in, int32_t& xMin, int32_t& xMax, int32_t& yMin, int32_t& yMax)
+{
+    int bits = static_cast<int>(in.Bits(5));
+    xMin = in.SignedBits(bits);
+    xMax = in.SignedBits(bits);
+    yMin = in.SignedBits(bits);
+    yMax = in.SignedBits(bits);
+    in.Align();
+}
+
+std::vector<uint8_t> Inflate(const uint8_t* data, size_t size)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::runtime_error("inflateInit failed");
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    std::vector<uint8_t> out;
+    uint8_t chunk[65536];
+    int status;
+    do {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            inflateEnd(&stream);
+            throw std::runtime_error("CWS body is not a complete zlib stream");
+        }
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    } while (status != Z_STREAM_END);
+    const bool trailing = stream.avail_in != 0;
+    inflateEnd(&stream);
+    if (trailing)
+        throw std::runtime_error("bytes after the zlib stream");
+    return out;
+}
+
+// Shape records of a one-fill-style rectangle: checks they parse and end.
+void SkipShapeRecords(ByteReader& in)
+{
+    int fillBits = static_cast<int>(in.Bits(4));
+    int lineBits = static_cast<int>(in.Bits(4));
+    for (;;) {
+        if (in.Bits(1)) {  // edge
+            if (in.Bits(1)) {  // straight
+                int bits = static_cast<int>(in.Bits(4)) + 2;
+                if (in.Bits(1)) {
+                    in.SignedBits(bits);
+                    in.SignedBits(bits);
+                } else {
+                    in.Bits(1);
+                    in.SignedBits(bits);
+                }
+            } else {
+                int bits = static_cast<int>(in.Bits(4)) + 2;
+                for (int i = 0; i < 4; ++i)
+                    in.SignedBits(bits);
+            }
+            continue;
+        }
+        uint32_t flags = in.Bits(5);
+        if (flags == 0)
+            break;
+        if (flags & 0x10)
+            throw std::runtime_error("unexpected new styles in a slide shape");
+        if (flags & 0x01) {
+            int bits = static_cast<int>(in.Bits(5));
+            in.SignedBits(bits);
+            in.SignedBits(bits);
+        }
+        if (flags & 0x02)
+            in.Bits(fillBits);
+        if (flags & 0x04)
+            in.Bits(fillBits);
+        if (flags & 0x08)
+            in.Bits(lineBits);
+    }
+    in.Align();
+}
+
+}  // namespace
+
+std::vector<SwfSlide> SwfMovie::Slides() const
+{
+    std::vector<SwfSlide> slides;
+    for (int shape : frameShapes) {
+        if (slides.empty() || slides.back().shapeId != shape)
+            slides.push_back({shape, 0});
+        ++slides.back().frames;
+    }
+    return slides;
+}
+
+SwfMovie ReadSwf(const std::vector<uint8_t>& file)
+{
+    if (file.size() < 8)
+        throw std::runtime_error("shorter than an SWF header");
+    SwfMovie movie;
+    movie.signature.assign(file.begin(), file.begin() + 3);
+    movie.version = file[3];
+    movie.declaredLength = static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16) | static_cast<uint32_t>(file[7]) << 24;
+    std::vector<uint8_t> body;
+    if (movie.signature == "FWS")
+        body.assign(file.begin() + 8, file.end());
+    else if (movie.signature == "CWS")
+        body = Inflate(file.data() + 8, file.size() - 8);
+    else
+        throw std::runtime_error("not an SWF signature: " + movie.signature);
+    movie.actualLength = 8 + body.size();
+
+    ByteReader in(body.data(), body.size());
+    int32_t xMin, yMin;
+    ReadRect(in, xMin, movie.stageWidthTwips, yMin, movie.stageHeightTwips);
+    if (xMin != 0 || yMin != 0)
+        throw std::runtime_error("stage does not start at 0,0");
+    movie.frameRate88 = in.U16();
+    movie.declaredFrameCount = in.U16();
+
+    std::map<int, int> displayList;  // depth -> character
+    std::set<int> defined;
+    bool ended = false;
+    while (!ended) {
+        uint16_t codeAndLength = in.U16();
+        SwfTag tag;
+        tag.code = codeAndLength >> 6;
+        uint32_t length = codeAndLength & 0x3F;
+        if (length == 0x3F) {
+            tag.longHeader = true;
+            length = in.U32();
+        }
+        tag.body = in.Take(length);
+        ByteReader body(tag.body.data(), tag.body.size());
+        auto define = [&](int id) {
+            if (id == 0 || !defined.insert(id).second)
+                throw std::runtime_error("character id " + std::to_string(id) + " is 0 or defined twice");
+            movie.definedIds.push_back(id);
+        };
+        switch (tag.code) {
+        case 0:
+            ended = true;
+            break;
+        case 1: {
+            auto at1 = displayList.find(1);
+            movie.frameShapes.push_back(at1 == displayList.end() ? 0 : at1->second);
+            break;
+        }
+        case 9:
+            if (length != 3)
+                throw std::runtime_error("SetBackgroundColor of wrong length");
+            break;
+        case 21: {
+            SwfBitmap bitmap;
+            bitmap.id = body.U16();
+            define(bitmap.id);
+            bitmap.jpeg = body.Take(length - 2);
+            movie.bitmaps[bitmap.id] = std::move(bitmap);
+            break;
+        }
+        case 2: {
+            SwfShape shape;
+            shape.id = body.U16();
+            define(shape.id);
+            ReadRect(body, shape.xMin, shape.xMax, shape.yMin, shape.yMax);
+            int fills = body.U8();
+            if (fills != 1)
+                throw std::runtime_error("slide shape with " + std::to_string(fills) + " fill styles");
+            shape.fillType = body.U8();
+            if (shape.fillType < 0x40 || shape.fillType > 0x43)
+                throw std::runtime_error("slide shape fill is not a bitmap");
+            shape.bitmapId = body.U16();
+            if (!movie.bitmaps.count(shape.bitmapId))
+                throw std::runtime_error("shape fills with an undefined bitmap");
+            Matrix matrix = ReadMatrix(body);
+            shape.fillScaleX = matrix.scaleX;
+            shape.fillScaleY = matrix.scaleY;
+            if (body.U8() != 0)
+                throw std::runtime_error("slide shape with line styles");
+            SkipShapeRecords(body);
+            if (!body.AtEnd())
+                throw std::runtime_error("DefineShape has bytes after its records");
+            movie.shapes[shape.id] = shape;
+            break;
+        }
+        case 26: {
+            SwfPlacement placement;
+            uint8_t flags = body.U8();
+            placement.move = flags & 0x01;
+            placement.depth = body.U16();
+            if (flags & 0xF8)
+                throw std::runtime_error("PlaceObject2 with unexpected flags");
+            if (flags & 0x02) {
+                placement.characterId = body.U16();
+                if (!defined.count(placement.characterId))
+                    throw std::runtime_error("placing an undefined character");
+            }
+            if (flags & 0x04) {
+                Matrix matrix = ReadMatrix(body);
+                placement.translateX = matrix.translateX;
+                placement.translateY = matrix.translateY;
+            }
+            if (!body.AtEnd())
+                throw std::runtime_error("PlaceObject2 has bytes after its fields");
+            const bool occupied = displayList.count(placement.depth) != 0;
+            if (occupied != placement.move)
+                throw std::runtime_error("PlaceObject2 move flag does not match the display list");
+            displayList[placement.depth] = placement.characterId;
+            movie.displayListPeak = std::max(movie.displayListPeak, static_cast<int>(displayList.size()));
+            movie.placements.push_back(placement);
+            break;
+        }
+        case 28:
+            displayList.erase(body.U16());
+            break;
+        case 12:
+            if (tag.body == std::vector<uint8_t>{0x07, 0x00})
+                movie.stopFrame = static_cast<int>(movie.frameShapes.size());
+            else
+                throw std::runtime_error("unexpected actions");
+            break;
+        default:
+            throw std::runtime_error("unexpected tag " + std::to_string(tag.code));
+        }
+        movie.tags.push_back(std::move(tag));
+    }
+    if (!in.AtEnd())
+        throw std::runtime_error("bytes after the End tag");
+    return movie;
+}
+
+}  // namespace enctest

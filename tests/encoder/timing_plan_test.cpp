@@ -1,0 +1,182 @@
+// The timing rule, checked over many rates and slide counts against a
+// brute-force search over every 8.8 frame rate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "timing_plan.h"
+
+namespace {
+
+using swfenc::PlanTiming;
+using swfenc::TimingPlan;
+
+constexpr double kTolerance = 0.005;
+constexpr uint32_t kCeiling = 16000;
+constexpr double kSlack = 1e-9;  // exactly 0.5 % off counts as within
+
+bool WithinTolerance(double frames, double rate88, double seconds)
+{
+    return std::fabs(frames * 256.0 / rate88 / seconds - 1.0) <= kTolerance + kSlack;
+}
+
+// Searches from the other side: for each 8.8 rate, the frame counts that fit,
+// and for a frame count, the slowest rates that could fit it.
+struct Oracle {
+    uint32_t slides;
+    double seconds;
+
+    // Some 8.8 rate of at least minRate88 times these frames right.
+    bool Feasible(uint32_t frames, uint32_t minRate88) const
+    {
+        const double lowest = 256.0 * frames / (seconds * (1 + kTolerance));
+        const double start = std::max<double>(minRate88, std::floor(lowest) - 1);
+        for (double rate88 = start; rate88 <= 0xFFFF && rate88 <= start + 3; ++rate88)
+            if (rate88 >= 1 && WithinTolerance(frames, rate88, seconds))
+                return true;
+        return false;
+    }
+    // Some plan at rate88 or faster exists.
+    bool AnyAtOrAbove(uint32_t minRate88) const
+    {
+        for (uint32_t rate88 = minRate88; rate88 <= 0xFFFF; ++rate88) {
+            const double exact = seconds * rate88 / 256.0;
+            const double low = std::max<double>(slides, std::ceil(exact * (1 - kTolerance) - 1e-9));
+            const double high = std::min<double>(kCeiling, std::floor(exact * (1 + kTolerance) + 1e-9));
+            for (double frames = low; frames <= high; ++frames)
+                if (WithinTolerance(frames, rate88, seconds))
+                    return true;
+        }
+        return false;
+    }
+};
+
+std::vector<uint32_t> FramesPerSlide(const TimingPlan& plan)
+{
+    std::vector<uint32_t> frames;
+    for (uint32_t slide = 0; slide < plan.slideCount; ++slide)
+        frames.push_back(plan.FirstFrameOfSlide(slide + 1) - plan.FirstFrameOfSlide(slide));
+    return frames;
+}
+
+class TimingRule : public ::testing::TestWithParam<std::tuple<double, uint32_t>> {};
+
+TEST_P(TimingRule, HoldsForThisRateAndSlideCount)
+{
+    const auto [rate, slides] = GetParam();
+    const double seconds = slides / rate;
+    const auto result = PlanTiming(slides, rate);
+    const Oracle oracle{slides, seconds};
+    if (!result.ok) {
+        // Only when no plan at all exists (one frame per slide at a rate 8.8 cannot express).
+        EXPECT_FALSE(oracle.AnyAtOrAbove(1)) << result.error;
+        EXPECT_NE(result.error.find("cannot be timed"), std::string::npos) << result.error;
+        return;
+    }
+    const TimingPlan& plan = result.plan;
+
+    // The whole movie lasts N / RATE within 0.5 %, within the frame ceiling.
+    EXPECT_LE(plan.frameCount, kCeiling);
+    EXPECT_GE(plan.frameCount, slides);
+    EXPECT_NEAR(plan.Seconds(), seconds, seconds * (kTolerance + kSlack));
+
+    // Slides follow each other without gaps, each at least one frame, at most one frame apart.
+    const auto frames = FramesPerSlide(plan);
+    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
+    EXPECT_EQ(plan.FirstFrameOfSlide(slides), plan.frameCount);
+    const auto [fewest, most] = std::minmax_element(frames.begin(), frames.end());
+    EXPECT_GE(*fewest, 1u);
+    EXPECT_LE(*most - *fewest, 1u);
+    // No drift: slide i starts within one frame of i / RATE.
+    for (uint32_t slide = 0; slide <= slides; slide += std::max<uint32_t>(1, slides / 50))
+        EXPECT_NEAR(plan.FirstFrameOfSlide(slide) / plan.FramesPerSecond(), slide / rate,
+                    1.0 / plan.FramesPerSecond() + slide / rate * kTolerance);
+
+    const bool equal = *fewest == *most;
+    if (oracle.AnyAtOrAbove(swfenc::kBriskFrameRate88)) {
+        EXPECT_GE(plan.frameRate88, swfenc::kBriskFrameRate88) << "4 fps was possible";
+        if (equal) {
+            for (uint32_t fewer = 1; fewer < *most; ++fewer)
+                EXPECT_FALSE(oracle.Feasible(fewer * slides, swfenc::kBriskFrameRate88))
+                    << fewer << " frames per slide would do";
+        } else {
+            for (uint32_t perSlide = 1; perSlide * slides <= kCeiling; ++perSlide)
+                EXPECT_FALSE(oracle.Feasible(perSlide * slides, swfenc::kBriskFrameRate88))
+                    << "equal slides of " << perSlide << " frames were possible";
+            for (uint32_t fewer = slides; fewer < plan.frameCount; ++fewer)
+                ASSERT_FALSE(oracle.Feasible(fewer, swfenc::kBriskFrameRate88)) << fewer << " frames would do";
+        }
+    } else {
+        // The ceiling forces a slower rate: as many frames as it allows.
+        EXPECT_LT(plan.frameRate88, swfenc::kBriskFrameRate88);
+        if (equal) {
+            for (uint32_t more = *most + 1; more * slides <= kCeiling; ++more)
+                EXPECT_FALSE(oracle.Feasible(more * slides, 1)) << more << " frames per slide would fit";
+        } else {
+            for (uint32_t perSlide = 1; perSlide * slides <= kCeiling; ++perSlide)
+                EXPECT_FALSE(oracle.Feasible(perSlide * slides, 1)) << "equal slides were possible";
+            for (uint32_t more = plan.frameCount + 1; more <= kCeiling; ++more)
+                ASSERT_FALSE(oracle.Feasible(more, 1)) << more << " frames would fit";
+        }
+    }
+    if (equal) {
+        // Then every slide, not only the whole movie, lasts 1 / RATE.
+        EXPECT_NEAR(*most / plan.FramesPerSecond(), 1 / rate, (kTolerance + kSlack) / rate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RatesAndSlideCounts, TimingRule,
+    ::testing::Combine(::testing::Values(0.01, 0.0117, 0.03, 0.1, 0.12, 0.2, 0.25, 0.33, 0.5, 0.7, 1.0, 1.5, 2.0,
+                                         3.0, 3.99, 4.0, 4.3, 7.0, 12.5, 24.0, 30.0, 59.94, 99.9, 100.0),
+                       ::testing::Values(1u, 2u, 3u, 7u, 12u, 100u, 999u, 3000u, 16000u)));
+
+// Plans worked out by hand from the rule.
+TEST(TimingPlan, MatchesHandWorkedExamples)
+{
+    struct Case {
+        uint32_t slides;
+        double rate;
+        uint16_t rate88;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {3, 1.0, 1024, 12},     // 4 frames of 1/4 s per slide
+        {1, 0.2, 1024, 20},     // 5 s at 4 fps
+        {10, 100.0, 25600, 10}, // fast enough for one frame per slide
+        {1, 0.05, 1024, 80},    // 20 s at 4 fps; 79 frames would be 1.25 % short
+        {5, 0.33, 1098, 65},    // 12 frames per slide would be 1 % short at 4 fps; 13 at 1098/256 fps
+        {1000, 0.2, 819, 16000},  // the ceiling: 16 frames per slide at 3.2 fps
+    };
+    for (const Case& c : cases) {
+        const auto result = PlanTiming(c.slides, c.rate);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.plan.frameRate88, c.rate88) << c.slides << " slides at " << c.rate;
+        EXPECT_EQ(result.plan.frameCount, c.frames) << c.slides << " slides at " << c.rate;
+    }
+}
+
+TEST(TimingPlan, RefusesWhatCannotBeTimed)
+{
+    struct Case {
+        uint32_t slides;
+        double rate;
+    };
+    const Case cases[] = {
+        {0, 1.0},                    // no slides
+        {16001, 100.0},              // more slides than frames allowed
+        {3, 0.0},                    // no rate
+        {3, -1.0},                   // negative rate
+        {3, std::nan("")},           // not a number
+        {3, 1000.0},                 // faster than 255.99 fps
+        {16000, 1e-6},               // longer than 16,000 frames at 1/256 fps
+    };
+    for (const Case& c : cases) {
+        const auto result = PlanTiming(c.slides, c.rate);
+        EXPECT_FALSE(result.ok) << c.slides << " slides at " << c.rate;
+        EXPECT_FALSE(result.error.empty());
+    }
+}
+
+}  // namespace
