@@ -1,0 +1,270 @@
+#include "platform/filesystem.h"
+
+#include "platform/error.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+// The bytes handed to the system for a path text, or nothing when the text
+// cannot name a file: empty, or holding a character the UTF-8 code page
+// could not represent (a name that was not valid UTF-8 comes back as
+// U+FFFD, which then names nothing, as the "?" did on the original system).
+std::optional<QByteArray> NativePath(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    if (path.contains(QChar(QChar::ReplacementCharacter))) return std::nullopt;
+    if (path.contains(QChar(u'\0'))) return std::nullopt;
+    return path.toUtf8();
+}
+
+QByteArray NativeOrThrow(const QString& path) {
+    const auto native = NativePath(path);
+    if (!native) throw PlatformError(kErrPathNotFound, DescriptionOf(kErrPathNotFound) + ": " + path);
+    return *native;
+}
+
+QString LastComponent(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/')) trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return slash < 0 ? trimmed : trimmed.mid(slash + 1);
+}
+
+// Read-only as a file property: nobody has the write bit, or this user may
+// not write it. The first half keeps the answer the same for root.
+bool IsReadOnly(const QByteArray& native, const struct stat& info) {
+    return (info.st_mode & 0222) == 0 || ::access(native.constData(), W_OK) != 0;
+}
+
+// Plain wildcard match on case-folded texts: "*" any run, "?" one character.
+bool GlobMatch(const QString& pattern, const QString& name) {
+    qsizetype p = 0, n = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+bool HasWildcard(const QString& text) { return text.contains(u'*') || text.contains(u'?'); }
+
+}  // namespace
+
+int GetFileAttributes(const QString& path) {
+    const QByteArray native = NativeOrThrow(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0) throw PlatformError::FromErrno(errno, path);
+    int attributes = 0;
+    struct stat target = link;
+    if (S_ISLNK(link.st_mode)) {
+        attributes |= kAttrReparsePoint;
+        if (::stat(native.constData(), &target) != 0) target = link;  // dangling: no directory bit
+    }
+    if (S_ISDIR(target.st_mode)) attributes |= kAttrDirectory;
+    if (S_ISREG(target.st_mode)) attributes |= kAttrArchive;
+    if (LastComponent(path).startsWith(u'.')) attributes |= kAttrHidden;
+    // Folders the user cannot write are still ordinary folders to the
+    // program's logic, which compares folder attribute words for equality.
+    if (!S_ISDIR(target.st_mode) && IsReadOnly(native, target)) attributes |= kAttrReadOnly;
+    return attributes;
+}
+
+bool ProbeExistingFile(const QString& path) {
+    const auto native = NativePath(path);
+    if (!native) return false;
+    // O_PATH opens the object without any access to its contents, so a FIFO
+    // or a device is never really opened and nothing can block; the type is
+    // then read from the very object that was opened.
+    const int fd = ::open(native->constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+QStringList SearchDirectory(const QString& folder, const QString& pattern, bool includeFolders) {
+    const QByteArray native = NativeOrThrow(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(native.constData());
+    if (dir == nullptr) throw PlatformError::FromErrno(errno, folder);
+    const int dirFd = ::dirfd(dir);
+    QStringList names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..") continue;
+        const QString name = QString::fromUtf8(raw);
+        if (!WildcardMatches(pattern, name)) continue;
+        struct stat info {};
+        const bool isFolder = ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        if (isFolder && !includeFolders) continue;
+        names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), NaturalLess);
+    return names;
+}
+
+bool WildcardMatches(const QString& pattern, const QString& name) {
+    const QString p = pattern.toCaseFolded();
+    const QString n = name.toCaseFolded();
+    if (GlobMatch(p, n)) return true;
+    // A trailing ".*" also matches names without any dot ("*.*" is every name).
+    if (p.endsWith(QStringLiteral(".*")) && !n.contains(u'.') && GlobMatch(p.chopped(2), n)) return true;
+    // A three-character extension also matches longer extensions that begin
+    // with it, the way short-name aliases let "*.ppt" find "talk.pptx".
+    const qsizetype patternDot = p.lastIndexOf(u'.');
+    const qsizetype nameDot = n.lastIndexOf(u'.');
+    if (patternDot >= 0 && nameDot >= 0) {
+        const QString patternExt = p.mid(patternDot + 1);
+        const QString nameExt = n.mid(nameDot + 1);
+        if (patternExt.size() == 3 && !HasWildcard(patternExt) && nameExt.size() > 3 &&
+            nameExt.startsWith(patternExt) && GlobMatch(p.left(patternDot), n.left(nameDot))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NaturalLess(const QString& a, const QString& b) {
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    qsizetype i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (x[i].isDigit() && y[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < x.size() && x[ei].isDigit()) ++ei;
+            while (ej < y.size() && y[ej].isDigit()) ++ej;
+            // Compare the runs as numbers of any length: skip leading zeros,
+            // then the longer run is the bigger number.
+            qsizetype si = i, sj = j;
+            while (si < ei - 1 && x[si] == u'0') ++si;
+            while (sj < ej - 1 && y[sj] == u'0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            for (qsizetype k = 0; k < ei - si; ++k) {
+                if (x[si + k] != y[sj + k]) return x[si + k] < y[sj + k];
+            }
+            if (ei - i != ej - j) return ei - i < ej - j;  // "1" before "01"
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (x[i] != y[j]) return x[i] < y[j];
+        ++i;
+        ++j;
+    }
+    if (x.size() - i != y.size() - j) return x.size() - i < y.size() - j;
+    return a < b;  // names that differ only in case keep a fixed order
+}
+
+FolderInfo GetFolder(const QString& path) {
+    const QByteArray native = NativeOrThrow(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) throw PlatformError::FromErrno(errno, path);
+    if (!S_ISDIR(info.st_mode)) throw PlatformError(kErrPathNotFound, DescriptionOf(kErrPathNotFound) + ": " + path);
+    FolderInfo folder;
+    folder.attributes = GetFileAttributes(path);
+    QString trimmed = path;
+    while (trimmed.endsWith(u'/')) trimmed.chop(1);
+    folder.isRoot = trimmed.isEmpty();
+    return folder;
+}
+
+QStringList SubFolderNames(const QString& path) {
+    const QByteArray native = NativeOrThrow(path);
+    DIR* dir = ::opendir(native.constData());
+    if (dir == nullptr) throw PlatformError::FromErrno(errno, path);
+    const int dirFd = ::dirfd(dir);
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw == "." || raw == "..") continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode)) {
+            names.append(QString::fromUtf8(raw));
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), NaturalLess);
+    return names;
+}
+
+QString RealFolderIdentity(const QString& path) {
+    const auto native = NativePath(path);
+    if (!native) return {};
+    struct stat info {};
+    if (::stat(native->constData(), &info) != 0) return {};
+    return QStringLiteral("%1:%2").arg(static_cast<qulonglong>(info.st_dev)).arg(static_cast<qulonglong>(info.st_ino));
+}
+
+void DeleteFileOrdinary(const QString& path) {
+    const QByteArray native = NativeOrThrow(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) throw PlatformError::FromErrno(errno, path);
+    // The ordinary delete keeps its hands off files the user marked
+    // read-only; only the forced delete removes those.
+    if (!S_ISLNK(info.st_mode) && IsReadOnly(native, info)) throw PlatformError::FromErrno(EACCES, path);
+    if (::unlink(native.constData()) != 0) throw PlatformError::FromErrno(errno, path);
+}
+
+void DeleteFileForce(const QString& path) {
+    const QByteArray native = NativeOrThrow(path);
+    if (::unlink(native.constData()) != 0) throw PlatformError::FromErrno(errno, path);
+}
+
+bool CanReadModificationTime(const QString& path) {
+    const auto native = NativePath(path);
+    if (!native) return false;
+    struct stat info {};
+    return ::stat(native->constData(), &info) == 0;
+}
+
+QString TempFolder() {
+    QString folder = qEnvironmentVariable("TEMP");
+    if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
+    if (folder.isEmpty()) folder = QStringLiteral("/tmp");
+    while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+    return folder;
+}
+
+QString MakeScratchFolder(const QString& prefix) {
+    QString base = TempFolder();
+    if (!base.endsWith(u'/')) base += u'/';
+    QByteArray pattern = NativeOrThrow(base + prefix + QStringLiteral("XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) throw PlatformError::FromErrno(errno, base + prefix);
+    return QString::fromUtf8(pattern);
+}
+
+void RemoveScratchFolder(const QString& folder) {
+    const auto native = NativePath(folder);
+    if (!native) return;
+    // remove_all removes links themselves and never descends through them.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(native->toStdString()), ignored);
+}
+
+}  // namespace orvellis
