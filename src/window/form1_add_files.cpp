@@ -1,13 +1,100 @@
+// The three ways of filling the list from the window: the file dialog,
+// a whole folder tree, and files or folders dropped on the list.
+
 #include "window/form1.h"
 
+#include "app/application_title.h"
+#include "app/error_trap.h"
+#include "filelist/add_files.h"
+#include "filelist/browse_for_folder.h"
+#include "filelist/common_dialog.h"
+#include "filelist/file_list.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+
+#include <QMimeData>
+#include <QUrl>
+
 namespace orvellis {
+namespace {
 
-void Form1::PushButton1_Click() {}
+// The window's file-open dialog, with its design-time result capacity.
+CommonDialog CommonDialog1;
 
-void Form1::PushButton3_Click() {}
+constexpr int kAddFilesFlags = kCdlReadOnly | kCdlAllowMultiselect | kCdlExplorer | kCdlLongNames;
 
-bool Form1::ListView1_OLEDragOver(const QMimeData*) { return false; }
+// The local files a drag carries, in the order the source gave them.
+QStringList LocalFilesOf(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    return paths;
+}
 
-void Form1::ListView1_OLEDragDrop(const QMimeData*) {}
+}  // namespace
+
+void Form1::PushButton1_Click() {
+    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton1_Click ")};
+    trap.Do(100, [&] { CommonDialog1.FileName = QString(); });
+    trap.Do(102, [&] { CommonDialog1.Flags = kAddFilesFlags; });
+    trap.Do(104, [&] { CommonDialog1.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+    trap.Do(106, [&] {
+        CommonDialog1.Filter = QStringLiteral("PowerPoint Files (*.p*)|*.p*|All Files (*.*)|*.*|");
+    });
+
+    try {
+        CommonDialog1.ShowOpen(this);
+    } catch (const PlatformError& e) {
+        if (e.number() == kErrSelectionTooLarge) {
+            CurrentDialogs().Message(this,
+                                     QStringLiteral("You've selected too many files to add.") + "\r\r" +
+                                         QStringLiteral("Please try adding via the \"Add All\" button."),
+                                     MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
+            return;
+        }
+        ShowErrorReport(e.description(), trap.location(), 108);
+    } catch (const std::exception& e) {
+        ShowErrorReport(QString::fromLocal8Bit(e.what()), trap.location(), 108);
+    }
+
+    QString fileName;
+    trap.Do(110, [&] { fileName = CommonDialog1.FileName; });
+    if (fileName.isEmpty()) return;
+    for (const QString& path : PathsFromDialogResult(fileName)) {
+        trap.Do(112, [&] { AppendEntry(*ListView1, path); });
+    }
+}
+
+void Form1::PushButton3_Click() {
+    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton3_Click ")};
+
+    QString extension;
+    trap.Do(100, [&] {
+        extension = CurrentDialogs().Input(
+            this,
+            QStringLiteral("Enter file extension to load:") + "\r\r" +
+                QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+            ApplicationTitle(), GetAppSetting(QStringLiteral("Extension"), QStringLiteral("ppt")));
+    });
+    if (!extension.isEmpty()) trap.Do(102, [&] { SaveAppSetting(QStringLiteral("Extension"), extension); });
+    if (extension.isEmpty()) return;
+
+    QString lastFolder;
+    trap.Do(104, [&] { lastFolder = GetAppSetting(QStringLiteral("LastFolder"), QString()); });
+    QString folder;
+    trap.Do(106, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), lastFolder); });
+    if (folder.isEmpty()) return;
+    trap.Do(108, [&] { SaveAppSetting(QStringLiteral("LastFolder"), folder); });
+
+    trap.Do(110, [&] { SetMousePointer(kPointerHourglass); });
+    AddFolderTree(*ListView1, folder, QStringLiteral("*.") + extension, &trap);
+    trap.Do(130, [&] { SetMousePointer(kPointerDefault); });
+}
+
+bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !LocalFilesOf(data).isEmpty(); }
+
+void Form1::ListView1_OLEDragDrop(const QMimeData* data) { AddDroppedPaths(*ListView1, LocalFilesOf(data)); }
 
 }  // namespace orvellis

@@ -1,0 +1,151 @@
+#include "filelist/folder_scan.h"
+
+#include "app/error_trap.h"
+#include "conversion/paths.h"
+#include "platform/controls.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+
+#include <QSet>
+#include <exception>
+
+namespace orvellis {
+namespace {
+
+// Paths and names this long have always been out of the scan's reach.
+constexpr int kPathLimit = 260;
+
+// Folders the scan keeps out: hidden system folders and hidden system
+// junctions. A root is looked into whatever its attribute word says.
+constexpr int kHiddenSystemFolder = 22;
+constexpr int kHiddenSystemJunction = 1046;
+
+// Labels of the scan's steps, as its error reports name them.
+enum ScanLabel : int {
+    kLabelObtainFolder = 106,
+    kLabelAttributeTest = 108,
+    kLabelListSubFolders = 110,
+    kLabelTakeSubFolder = 112,
+    kLabelAppendFolder = 120,
+};
+
+bool IsScannable(const FolderInfo& folder) {
+    return folder.isRoot ||
+           (folder.attributes != kHiddenSystemFolder && folder.attributes != kHiddenSystemJunction);
+}
+
+bool IsAcceptableName(const QString& name) {
+    return CharacterCount(name) < kPathLimit && !HasUnsafeNameChar(name) && !name.contains(u'?') &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Permission denied and path not found only mean the folder is out of
+// reach: it leaves the list without a word to the user.
+bool IsOutOfReach(const PlatformError& e) {
+    return e.number() == kErrPermissionDenied || e.number() == kErrPathNotFound;
+}
+
+void ReportOther(const QString& description, int label) {
+    ShowErrorReport(description, QString::fromLatin1(kFolderScanLocation), label);
+}
+
+// One level: examines `folders`, collects the level below, lets the
+// deeper levels extend that, then appends the accepted ones. `seen` holds
+// the identities of every real folder already taken, so links that lead
+// back up (or to each other) cannot make the walk run away.
+void ScanLevel(QStringList& folders, bool recurse, QSet<QString>& seen) {
+    QStringList newFolders;
+
+    // The list only shrinks while this level is examined; walk a copy so a
+    // removal does not disturb the walk.
+    const QStringList given = folders;
+    for (const QString& folder : given) {
+        if (!FolderExists(folder)) continue;
+        // Left in the list, but nothing below it is looked for.
+        if (CharacterCount(folder) >= kPathLimit) continue;
+
+        int label = kLabelObtainFolder;
+        try {
+            const FolderInfo info = GetFolder(folder);
+            DoEvents();
+            label = kLabelAttributeTest;
+            if (!IsScannable(info)) continue;
+            label = kLabelListSubFolders;
+            const QStringList names = SubFolderNames(folder);
+            label = kLabelTakeSubFolder;
+            for (const QString& name : names) {
+                DoEvents();
+                if (!IsAcceptableName(name)) continue;
+                const QString sub = folder + name + u'/';
+                const QString identity = RealFolderIdentity(sub);
+                if (!identity.isEmpty()) {
+                    if (seen.contains(identity)) continue;
+                    seen.insert(identity);
+                }
+                newFolders.append(sub);
+            }
+        } catch (const PlatformError& e) {
+            if (IsOutOfReach(e)) {
+                const qsizetype at = folders.indexOf(folder);
+                if (at >= 0) folders.removeAt(at);
+                continue;
+            }
+            // Without the folder's details there is nothing more to look at
+            // in it; one report says so.
+            ReportOther(e.description(), label);
+        } catch (const std::exception& e) {
+            ReportOther(QString::fromLocal8Bit(e.what()), label);
+        }
+    }
+
+    if (recurse && !newFolders.isEmpty()) ScanLevel(newFolders, true, seen);
+
+    for (const QString& folder : newFolders) {
+        if (!FolderExists(folder)) continue;
+        bool take = true;
+        try {
+            DoEvents();
+            take = IsScannable(GetFolder(folder));
+        } catch (const PlatformError& e) {
+            // Gone or closed since it was found: like any other folder out of
+            // reach it is simply not part of the result.
+            if (IsOutOfReach(e)) continue;
+            ReportOther(e.description(), kLabelAppendFolder);
+        } catch (const std::exception& e) {
+            ReportOther(QString::fromLocal8Bit(e.what()), kLabelAppendFolder);
+        }
+        if (take) folders.append(folder);
+    }
+}
+
+}  // namespace
+
+int CharacterCount(const QString& text) {
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        ++count;
+    }
+    return count;
+}
+
+bool HasUnsafeNameChar(const QString& name) {
+    for (const char32_t code : name.toUcs4()) {
+        // U+FFFD is what bytes that are not UTF-8 (or a broken surrogate)
+        // decode to: a character the code page cannot represent, read as "?".
+        if (code == 0xFFFD) return true;
+        if (code < 32 || (code >= 127 && code <= 159) || code == 63) return true;
+    }
+    return false;
+}
+
+void GetSubDirectories2016(QStringList& folders, bool recurse) {
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QString identity = RealFolderIdentity(folder);
+        if (!identity.isEmpty()) seen.insert(identity);
+    }
+    ScanLevel(folders, recurse, seen);
+}
+
+}  // namespace orvellis
