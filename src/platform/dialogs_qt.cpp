@@ -1,7 +1,10 @@
 #include "platform/dialogs_qt.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -40,16 +43,72 @@ QString QtDialogs::Input(QWidget* owner, const QString& prompt, const QString& t
     return ok ? answer : QString();
 }
 
+namespace {
+
+// The open dialog of "Add PowerPoint File(s)": several files at once, and
+// a typed name is taken as it is even when no such file exists. Qt's
+// ExistingFiles mode refuses such names (the Open button stays grey), so
+// the dialog runs in AnyFile mode with multi-selection in its views and
+// takes every chosen name itself.
+class OpenFilesDialog : public QFileDialog {
+public:
+    OpenFilesDialog(QWidget* owner, const QString& title, bool multiSelect) : QFileDialog(owner, title) {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        // Shows "All Files (*.*)" without the pattern Qt really uses.
+        setOption(QFileDialog::HideNameFilterDetails, true);
+        setFileMode(QFileDialog::AnyFile);
+        if (multiSelect) {
+            for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+                if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+                    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            }
+        }
+    }
+
+    const QStringList& chosen() const { return chosen_; }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) return;
+        // One folder (or "..") opens that folder, as in any file dialog.
+        if (files.size() == 1 && (QFileInfo(files.first()).isDir() || files.first().endsWith(QLatin1String("/..")))) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList taken;
+        for (const QString& file : files)
+            if (!QFileInfo(file).isDir()) taken.append(QDir::cleanPath(file));
+        if (taken.isEmpty()) return;
+        chosen_ = taken;
+        QDialog::accept();
+    }
+
+private:
+    QStringList chosen_;
+};
+
+// Qt's filter text for one choice: the description as shown, then the
+// patterns Qt matches with in the last parentheses. "*.*" means every name
+// here, with or without a dot, which Qt spells "*".
+QString QtNameFilter(const QString& description, const QString& pattern) {
+    QStringList patterns;
+    for (const QString& p : pattern.split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = p.trimmed();
+        patterns.append(trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    return description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+}  // namespace
+
 QStringList QtDialogs::OpenFiles(QWidget* owner, const FileOpenRequest& request) {
-    QFileDialog dialog(owner, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    OpenFilesDialog dialog(owner, request.title, request.multiSelect);
     QStringList filters;
-    for (const auto& [description, pattern] : request.filters) filters << description + " (" + pattern + ")";
+    for (const auto& [description, pattern] : request.filters) filters << QtNameFilter(description, pattern);
     dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    return dialog.chosen();
 }
 
 namespace {
