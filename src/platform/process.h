@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace orvellis {
+
+// A program started by us, from a program path and an argument vector (no
+// shell ever sees the arguments). The child gets /dev/null as input, no
+// other descriptor of ours, and a process group of its own, so that
+// stopping it also stops whatever it started itself. What it writes to
+// standard output and standard error is kept in a private in-memory file,
+// so its own message can be shown when it fails.
+//
+// Every live child is known to KillAllChildren(). A child that is still
+// running when its object goes away is killed and reaped: none outlives us
+// as long as we close normally, and none is left a zombie.
+class ChildProcess {
+public:
+    // Starts the program; a name without "/" is looked up on PATH. Throws
+    // PlatformError when it cannot be started: 53 when the program file
+    // does not exist, 70 when it may not be run, 5 otherwise.
+    ChildProcess(const QString& program, const QStringList& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Looks without waiting whether the child has ended; reaps it when it has.
+    // True while it is still running.
+    bool Poll();
+    // The exit code once the child has ended: its own code, or 128 plus the
+    // signal that ended it. Empty while it runs or when it could not be read.
+    std::optional<int> ExitCode() const { return exitCode_; }
+    bool Ended() const { return ended_; }
+
+    // Stops the child and everything in its process group, and reaps it.
+    void Kill();
+
+    // What the child has written to its output and error streams so far
+    // (the last 64 KiB), as text.
+    QString Output() const;
+
+private:
+    pid_t pid_ = -1;
+    int outputFd_ = -1;
+    bool ended_ = false;
+    std::optional<int> exitCode_;
+};
+
+// Kills and reaps every child we started that is still running; the window
+// calls it when it closes.
+void KillAllChildren();
+// How many children we started are still running (tests, shutdown).
+int LiveChildCount();
+
+}  // namespace orvellis

@@ -1,0 +1,190 @@
+#include "platform/process.h"
+
+#include "platform/error.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orvellis {
+namespace {
+
+constexpr off_t kOutputKept = 64 * 1024;
+
+std::set<ChildProcess*>& LiveChildren() {
+    static std::set<ChildProcess*> children;
+    return children;
+}
+
+int StartErrorNumber(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return kErrFileNotFound;
+    case EACCES:
+    case EPERM:
+        return kErrPermissionDenied;
+    default:
+        return kErrInvalidArgument;
+    }
+}
+
+// posix_spawn's own helpers return the error instead of setting errno.
+void Check(int result, const char* what) {
+    if (result != 0) throw PlatformError(kErrInvalidArgument, QStringLiteral("%1: %2").arg(what, std::strerror(result)));
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        Check(posix_spawn_file_actions_init(&actions_), "posix_spawn_file_actions_init");
+        if (posix_spawnattr_init(&attributes_) != 0) {
+            posix_spawn_file_actions_destroy(&actions_);
+            throw PlatformError(kErrInvalidArgument, QStringLiteral("posix_spawnattr_init failed"));
+        }
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments) {
+    if (program.isEmpty()) throw PlatformError(kErrFileNotFound, DescriptionOf(kErrFileNotFound));
+    const QByteArray programBytes = program.toUtf8();
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.reserve(arguments.size() + 1);
+    argumentBytes.push_back(programBytes);
+    for (const QString& argument : arguments) argumentBytes.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+
+    outputFd_ = ::memfd_create("orvellis-child-output", MFD_CLOEXEC);
+    if (outputFd_ < 0) throw PlatformError::FromErrno(errno, QStringLiteral("memfd_create"));
+
+    try {
+        SpawnSetup setup;
+        Check(posix_spawn_file_actions_addopen(&setup.actions_, 0, "/dev/null", O_RDONLY, 0), "addopen");
+        Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 1), "adddup2");
+        Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 2), "adddup2");
+        // Whatever descriptor some library of ours opened without
+        // close-on-exec must not reach the child either.
+        Check(posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3), "addclosefrom");
+
+        // A fresh signal state and a process group of its own.
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t none;
+        sigemptyset(&none);
+        Check(posix_spawnattr_setsigdefault(&setup.attributes_, &all), "setsigdefault");
+        Check(posix_spawnattr_setsigmask(&setup.attributes_, &none), "setsigmask");
+        Check(posix_spawnattr_setpgroup(&setup.attributes_, 0), "setpgroup");
+        Check(posix_spawnattr_setflags(&setup.attributes_,
+                                       POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP),
+              "setflags");
+
+        const bool search = !program.contains(u'/');
+        const int result = search ? posix_spawnp(&pid_, programBytes.constData(), &setup.actions_,
+                                                 &setup.attributes_, argv.data(), environ)
+                                  : posix_spawn(&pid_, programBytes.constData(), &setup.actions_,
+                                                &setup.attributes_, argv.data(), environ);
+        if (result != 0) {
+            const int number = StartErrorNumber(result);
+            throw PlatformError(number, QStringLiteral("%1: %2").arg(program, std::strerror(result)));
+        }
+    } catch (...) {
+        ::close(outputFd_);
+        outputFd_ = -1;
+        pid_ = -1;
+        throw;
+    }
+    LiveChildren().insert(this);
+}
+
+ChildProcess::~ChildProcess() {
+    if (!ended_) Kill();
+    LiveChildren().erase(this);
+    if (outputFd_ >= 0) ::close(outputFd_);
+}
+
+bool ChildProcess::Poll() {
+    if (ended_) return false;
+    int status = 0;
+    pid_t result;
+    do {
+        result = ::waitpid(pid_, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) return true;
+    ended_ = true;
+    LiveChildren().erase(this);
+    if (result == pid_) {
+        if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
+    }
+    return false;
+}
+
+void ChildProcess::Kill() {
+    if (ended_ || pid_ <= 0) return;
+    // The child leads its own group, and the group cannot be taken over by
+    // anyone else while the child is not yet reaped.
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t result;
+    do {
+        result = ::waitpid(pid_, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    ended_ = true;
+    LiveChildren().erase(this);
+    if (result == pid_ && WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
+    else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+}
+
+QString ChildProcess::Output() const {
+    if (outputFd_ < 0) return {};
+    struct stat info {};
+    if (::fstat(outputFd_, &info) != 0) return {};
+    const off_t start = std::max<off_t>(0, info.st_size - kOutputKept);
+    QByteArray bytes(static_cast<qsizetype>(info.st_size - start), '\0');
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(outputFd_, bytes.data() + done, bytes.size() - done, start + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return QString::fromUtf8(bytes);
+}
+
+void KillAllChildren() {
+    // Kill() takes the child out of the set, so work on a copy.
+    const std::set<ChildProcess*> children = LiveChildren();
+    for (ChildProcess* child : children) child->Kill();
+}
+
+int LiveChildCount() { return static_cast<int>(LiveChildren().size()); }
+
+}  // namespace orvellis

@@ -1,0 +1,162 @@
+#include "platform/error.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+// Waits (without reaping) until the process has ended.
+void WaitUntilEnded(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+}
+
+// Gone, or a zombie that only init may still have to reap: in either case
+// no longer running.
+bool ProcessGone(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+int RunToEnd(ChildProcess& child) {
+    WaitUntilEnded(child.pid());
+    EXPECT_FALSE(child.Poll());
+    return child.ExitCode().value_or(-1);
+}
+
+TEST(ChildProcessTest, ExitCodesAndOutput) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString output;
+    } cases[] = {
+        {{"-c", "exit 0"}, 0, ""},
+        {{"-c", "exit 7"}, 7, ""},
+        {{"-c", "echo out; echo err >&2; exit 3"}, 3, "out\nerr\n"},
+        // Arguments reach the child as they are: no shell splits or expands them.
+        {{"-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", "*"}, 0, "a b|$HOME|*|"},
+        {{"-c", "kill -TERM $$"}, 128 + SIGTERM, ""},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child("/bin/sh", c.arguments);
+        EXPECT_EQ(RunToEnd(child), c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(child.Output(), c.output) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(child.Ended());
+        // Reaped: nothing is left to wait for.
+        EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
+
+TEST(ChildProcessTest, StartFailuresCarryTheirNumbers) {
+    QTemporaryDir dir;
+    QFile notExecutable(dir.path() + "/tool");
+    ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.write("#!/bin/sh\n");
+    notExecutable.close();
+    const int before = LiveChildCount();
+    const struct {
+        QString program;
+        int number;
+    } cases[] = {
+        {dir.path() + "/missing", kErrFileNotFound},
+        {"orvellis-no-such-program", kErrFileNotFound},
+        {"", kErrFileNotFound},
+        {dir.path() + "/tool", kErrPermissionDenied},
+    };
+    for (const auto& c : cases) {
+        try {
+            ChildProcess child(c.program, {});
+            ADD_FAILURE() << "started " << c.program.toStdString();
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.program.toStdString();
+            if (!c.program.isEmpty()) {
+                EXPECT_TRUE(e.description().contains(c.program));
+            }
+        }
+    }
+    EXPECT_EQ(LiveChildCount(), before);
+}
+
+TEST(ChildProcessTest, ChildSeesNoDescriptorOfOurs) {
+    // A descriptor opened without close-on-exec, as a careless library might.
+    const int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    ChildProcess child("/bin/sleep", {"30"});
+    // posix_spawn returns after the exec, so the table is the sleeper's own.
+    QStringList descriptors;
+    DIR* dir = ::opendir(QStringLiteral("/proc/%1/fd").arg(child.pid()).toUtf8().constData());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') descriptors.append(QString::fromUtf8(entry->d_name));
+    }
+    ::closedir(dir);
+    std::sort(descriptors.begin(), descriptors.end());
+    EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(child.pid())), "/dev/null");
+    ::close(leaky);
+    child.Kill();
+}
+
+TEST(ChildProcessTest, KillStopsTheWholeGroupAndLeavesNoZombie) {
+    ChildProcess child("/bin/sh", {"-c", "sleep 300 & echo $!; wait"});
+    ASSERT_TRUE(WaitFor([&] { return child.Output().endsWith('\n'); }));
+    const pid_t grandchild = child.Output().trimmed().toInt();
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(child.Poll());
+    child.Kill();
+    EXPECT_TRUE(child.Ended());
+    EXPECT_EQ(child.ExitCode(), 128 + SIGKILL);
+    EXPECT_TRUE(ProcessGone(child.pid()));
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(grandchild); }));
+}
+
+TEST(ChildProcessTest, KillAllChildrenStopsEveryLiveChild) {
+    const int before = LiveChildCount();
+    ChildProcess first("/bin/sleep", {"300"});
+    ChildProcess second("/bin/sleep", {"300"});
+    pid_t third = 0;
+    {
+        ChildProcess finished("/bin/true", {});
+        third = finished.pid();
+        EXPECT_EQ(LiveChildCount(), before + 3);
+    }
+    // Going out of scope killed and reaped it.
+    EXPECT_TRUE(ProcessGone(third));
+    EXPECT_EQ(LiveChildCount(), before + 2);
+    KillAllChildren();
+    EXPECT_EQ(LiveChildCount(), 0);
+    EXPECT_TRUE(first.Ended());
+    EXPECT_TRUE(second.Ended());
+    EXPECT_TRUE(ProcessGone(first.pid()));
+    EXPECT_TRUE(ProcessGone(second.pid()));
+}
+
+}  // namespace
+}  // namespace orvellis
