@@ -39,12 +39,19 @@ QString DescribeCurrentException() {
 
 }  // namespace
 
+void ErrorTrap::Report(const QString& description, int label) const {
+    if (reporter_)
+        reporter_(description, label);
+    else
+        ShowErrorReport(description, location_, label);
+}
+
 bool ErrorTrap::Do(int label, const std::function<void()>& step) {
     try {
         step();
         return true;
     } catch (...) {
-        ShowErrorReport(DescribeCurrentException(), location_, label);
+        Report(DescribeCurrentException(), label);
         return false;
     }
 }
@@ -53,7 +60,7 @@ bool ErrorTrap::Test(int label, const std::function<bool()>& test) {
     try {
         return test();
     } catch (...) {
-        ShowErrorReport(DescribeCurrentException(), location_, label);
+        Report(DescribeCurrentException(), label);
         return true;
     }
 }

@@ -21,7 +21,12 @@ void ShowErrorReport(const QString& description, const QString& location, int la
 // never stops the rest of the work.
 class ErrorTrap {
 public:
-    explicit ErrorTrap(QString location) : location_(std::move(location)) {}
+    // Receives each failure instead of the report box (a front end without
+    // a window prints it).
+    using Reporter = std::function<void(const QString& description, int label)>;
+
+    explicit ErrorTrap(QString location, Reporter reporter = {})
+        : location_(std::move(location)), reporter_(std::move(reporter)) {}
 
     // Runs the step; true when it completed, false when it failed (reported).
     bool Do(int label, const std::function<void()>& step);
@@ -33,7 +38,10 @@ public:
     const QString& location() const { return location_; }
 
 private:
+    void Report(const QString& description, int label) const;
+
     QString location_;
+    Reporter reporter_;
 };
 
 }  // namespace orvellis

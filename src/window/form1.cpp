@@ -208,6 +208,7 @@ void Form1::WireEvents() {
     }
     ListView1->setMouseTracking(true);
     ListView1->installEventFilter(this);
+    WireEntryDrag();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -219,12 +220,19 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         if (watched == viewport) {
             const QPoint p = e->position().toPoint();
             ListView1_MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), p.x(), p.y());
+            // With a button held the move belongs to the entry drag; the
+            // view's own drag-selection and auto-scroll would fight it.
+            return e->buttons() != Qt::NoButton;
         } else if (watched == PushButton1 || watched == PushButton2 || watched == PushButton3 ||
                    watched == PushButton4 || watched == PushButton5 || watched == PushButton7) {
             HandPointer_MouseMove();
         } else if (watched == this || watched == Frame1 || watched == Frame3 || watched == Frame4 ||
                    watched == Option1 || watched == Option2 || watched == Text1 || watched == Text2) {
-            ResetPointer_MouseMove();
+            // A move that a child ignored (a button, the progress bar) comes
+            // up to its parents too; only a move over the surface itself is
+            // theirs.
+            if (static_cast<QWidget*>(watched)->childAt(e->position().toPoint()) == nullptr)
+                ResetPointer_MouseMove();
         }
         return false;
     }
@@ -288,9 +296,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
 
     if (watched == Text1 && type == QEvent::FocusOut) {
-        // A message box shown by the handler takes the focus too; that must
-        // not call the handler again.
-        if (!inLostFocus_) {
+        // Switching to another window is not leaving the box; and a message
+        // box shown by the handler takes the focus too, which must not call
+        // the handler again.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!inLostFocus_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             inLostFocus_ = true;
             Text1_LostFocus();
             inLostFocus_ = false;

@@ -95,6 +95,10 @@ public:
     // The conversion run's own re-entry guard.
     bool ConversionRunning = false;
 
+    // The output folder last chosen with "...", reloaded from the settings
+    // at every browse.
+    QString LastOutputFolder;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +106,8 @@ protected:
 private:
     void BuildControls();
     void WireEvents();
+    // Keeps the drag state clear of entries that leave the list.
+    void WireEntryDrag();
     void ApplyPointer();
 
     int mousePointer_ = kPointerDefault;

@@ -1,16 +1,39 @@
+// The delay box, the two save options and the output folder: every change
+// is written to the settings at once, so a crash or a closed window never
+// loses what the user set.
+
 #include "window/form1.h"
+
+#include "app/application_title.h"
+#include "app/error_trap.h"
+#include "conversion/options.h"
+#include "platform/settings.h"
 
 namespace orvellis {
 
-void Form1::Option1_Click() {}
+namespace {
 
-void Form1::Option2_Click() {}
+void StoreOptions(Form1& form) {
+    SaveAppSetting(QStringLiteral("Option1"), BooleanText(form.Option1->isChecked()));
+    SaveAppSetting(QStringLiteral("Option2"), BooleanText(form.Option2->isChecked()));
+    form.Frame4->setEnabled(form.Option1->isChecked());
+}
 
-void Form1::Text1_Change() {}
+}  // namespace
 
-void Form1::Text2_Change() {}
+void Form1::Option1_Click() { StoreOptions(*this); }
 
-void Form1::Text1_LostFocus() {}
+void Form1::Option2_Click() { StoreOptions(*this); }
+
+void Form1::Text1_Change() { SaveAppSetting(QStringLiteral("Delay"), Text1->text()); }
+
+void Form1::Text2_Change() { SaveAppSetting(QStringLiteral("Text2"), Text2->text()); }
+
+void Form1::Text1_LostFocus() {
+    if (IsNumericText(Text1->text())) return;
+    ShowNotice(QStringLiteral("Must be a numeric entry."));
+    Text1->setFocus(Qt::OtherFocusReason);
+}
 
 void Form1::PushButton7_Click() {}
 

@@ -1,0 +1,77 @@
+#include "conversion/command_line.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+
+namespace orvellis {
+namespace {
+
+TEST(RateText, OneOverDelayRoundedToEvenWithoutTrailingZeros) {
+    struct { const char* delay; const char* rate; } cases[] = {
+        {"5", "0.2"},   {"3", "0.33"}, {"2", "0.5"},   {"0.5", "2"},   {"1", "1"},
+        {"8", "0.12"},  // 0.125: the tie goes to the even neighbour
+        {"1.6", "0.62"},  // 0.625 likewise
+        {"40", "0.02"}, {" 4 ", "0.25"}, {"0.25", "4"}, {"1e1", "0.1"}, {"+10", "0.1"},
+        {"1000", "0"},  // rounds to nothing; the encoder refuses it
+        {"-5", "-0.2"}, {"0.0001", "10000"}, {"7", "0.14"}, {".5", "2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RateText(c.delay), c.rate) << "delay " << c.delay;
+}
+
+TEST(RateText, ZeroAndNonNumbersFail) {
+    struct { const char* delay; int number; } cases[] = {
+        {"0", kErrDivisionByZero}, {"0.0", kErrDivisionByZero}, {"-0", kErrDivisionByZero},
+        {"", kErrTypeMismatch},    {"abc", kErrTypeMismatch},   {"5s", kErrTypeMismatch},
+        {"1,5", kErrTypeMismatch}, {"inf", kErrTypeMismatch},   {"0x10", kErrTypeMismatch},
+    };
+    for (const auto& c : cases) {
+        try {
+            RateText(c.delay);
+            ADD_FAILURE() << "no error for " << c.delay;
+        } catch (const PlatformError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.delay;
+        }
+    }
+}
+
+TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
+    struct {
+        const char* source;
+        bool toFolder, beside;
+        const char* folder;
+        const char* movie;
+    } cases[] = {
+        {"/a/talk.ppt", true, false, "/out/", "/out/talk.swf"},
+        {"/a/talk.ppt", true, false, "/out", "/out/talk.swf"},
+        {"/a/talk.ppt", false, true, "/nowhere", "/a/talk.swf"},
+        {"/decks/Q1.final.pptx", true, false, "/out/", "/out/Q1.final.swf"},
+        {"/a.b/talk", true, false, "/out/", "/out/a.swf"},  // the dot of the folder counts
+        {"/a/talk", true, false, "/out/", "/out/swf"},      // no dot at all
+        {"/a/talk.ppt", false, false, "/out/", "/a/talk."},  // neither option: the bare stem
+        {"/talk.ppt", false, true, "", "/talk.swf"},
+        {"/a/my deck $1 \"x\".odp", true, false, "/o u t/", "/o u t/my deck $1 \"x\".swf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoviePath(c.source, c.toFolder, c.beside, c.folder), c.movie) << c.source;
+}
+
+TEST(EncoderCommand, TextAndArgumentVectorAgree) {
+    const EncoderCommand c = BuildEncoderCommand("/opt/orvellis", "0.2", {"/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg"},
+                                                 "/out/Deck.swf");
+    EXPECT_EQ(c.text, "\"/opt/orvellis/jpeg2swf\" -r 0.2 \"/tmp/s/temp/a.jpg\" \"/tmp/s/temp/b.jpg\"  -o \"/out/Deck.swf\"");
+    EXPECT_EQ(c.program, "/opt/orvellis/jpeg2swf");
+    EXPECT_EQ(c.arguments, (QStringList{"-r", "0.2", "/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg", "-o", "/out/Deck.swf"}));
+
+    const EncoderCommand none = BuildEncoderCommand("/p", "1", {}, "/o.swf");
+    EXPECT_EQ(none.text, "\"/p/jpeg2swf\" -r 1  -o \"/o.swf\"");
+    EXPECT_EQ(none.arguments, (QStringList{"-r", "1", "-o", "/o.swf"}));
+
+    // Quotes, blanks, "$" and backticks stay inside their own argument.
+    const QString odd = "/tmp/s/temp/it's \"$HOME\" `id`.jpg";
+    const EncoderCommand q = BuildEncoderCommand("/p q", "0.33", {odd}, "/o/$x.swf");
+    EXPECT_EQ(q.text, "\"/p q/jpeg2swf\" -r 0.33 \"" + odd + "\"  -o \"/o/$x.swf\"");
+    EXPECT_EQ(q.arguments, (QStringList{"-r", "0.33", odd, "-o", "/o/$x.swf"}));
+}
+
+}  // namespace
+}  // namespace orvellis

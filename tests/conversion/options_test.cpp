@@ -1,0 +1,89 @@
+// The delay box and the save options, on the real window offscreen.
+
+#include "conversion/options.h"
+#include "platform/settings.h"
+#include "support/scripted_dialogs.h"
+#include "window/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace orvellis {
+namespace {
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", saved_); }
+    QTemporaryDir config_;
+    QByteArray saved_;
+};
+
+TEST_F(OptionsTest, ClickingEitherOptionStoresBothAndSwitchesTheFolderBox) {
+    Form1 form;
+    form.show();
+    QTest::mouseClick(form.Option2, Qt::LeftButton);
+    EXPECT_TRUE(form.Option2->isChecked());
+    EXPECT_EQ(GetAppSetting("Option1"), "False");
+    EXPECT_EQ(GetAppSetting("Option2"), "True");
+    EXPECT_FALSE(form.Frame4->isEnabled());
+    EXPECT_FALSE(form.Text2->isEnabled());
+    EXPECT_FALSE(form.PushButton7->isEnabled());
+
+    QTest::mouseClick(form.Option1, Qt::LeftButton);
+    EXPECT_EQ(GetAppSetting("Option1"), "True");
+    EXPECT_EQ(GetAppSetting("Option2"), "False");
+    EXPECT_TRUE(form.Frame4->isEnabled());
+    EXPECT_TRUE(form.PushButton7->isEnabled());
+}
+
+TEST_F(OptionsTest, EveryEditIsStoredVerbatim) {
+    Form1 form;
+    form.show();
+    form.Text1->setFocus();
+    QTest::keyClicks(form.Text1, "abc");
+    EXPECT_EQ(GetAppSetting("Delay", "5"), "abc");
+    form.Text1->clear();
+    EXPECT_EQ(GetAppSetting("Delay", "5"), "");  // stored empty, not absent
+    form.Text2->setText("/home/ann/out/");
+    EXPECT_EQ(GetAppSetting("Text2"), "/home/ann/out/");
+}
+
+TEST_F(OptionsTest, LeavingTheDelayBoxWithANonNumberComplainsAndReturns) {
+    testing::ScriptedDialogs dialogs;
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+
+    form.Text1->setText("0");  // numeric, though the run will refuse it
+    form.Text1->setFocus();
+    form.PushButton1->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    form.Text1->setFocus();
+    form.Text1->setText("abc");
+    form.PushButton1->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(dialogs.MessageTexts(), QStringList{"Must be a numeric entry."});
+    EXPECT_EQ(dialogs.shown[0].title, "Orvellis");
+    EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
+    EXPECT_TRUE(form.Text1->hasFocus());
+    EXPECT_EQ(form.Text1->text(), "abc");  // not changed or restored
+    EXPECT_EQ(GetAppSetting("Delay"), "abc");
+}
+
+TEST(IsNumericText, Table) {
+    for (const char* yes : {"5", "0", "0.5", ".5", "5.", " 7 ", "-3", "+2", "1e3", "2.5E-1"})
+        EXPECT_TRUE(IsNumericText(yes)) << yes;
+    for (const char* no : {"", " ", "abc", "5s", "1,5", "1.2.3", "e5", "--1", "0x10", "inf", "nan"})
+        EXPECT_FALSE(IsNumericText(no)) << no;
+}
+
+}  // namespace
+}  // namespace orvellis
