@@ -37,6 +37,9 @@ public:
     // signal that ended it. Empty while it runs or when it could not be read.
     std::optional<int> ExitCode() const { return exitCode_; }
     bool Ended() const { return ended_; }
+    // Waits up to `milliseconds` for the child to end, waking as soon as it
+    // does; reaps it then. True when it has ended.
+    bool WaitForEnd(int milliseconds);
 
     // Stops the child and everything in its process group, and reaps it.
     void Kill();
@@ -48,6 +51,7 @@ public:
 private:
     pid_t pid_ = -1;
     int outputFd_ = -1;
+    int pidFd_ = -1;  // readable once the child has ended
     bool ended_ = false;
     std::optional<int> exitCode_;
 };

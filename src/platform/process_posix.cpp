@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,12 +123,28 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments)
         throw;
     }
     LiveChildren().insert(this);
+#ifdef SYS_pidfd_open
+    // Not yet reaped, so the pid still names our child.
+    pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+#endif
 }
 
 ChildProcess::~ChildProcess() {
     if (!ended_) Kill();
     LiveChildren().erase(this);
     if (outputFd_ >= 0) ::close(outputFd_);
+    if (pidFd_ >= 0) ::close(pidFd_);
+}
+
+bool ChildProcess::WaitForEnd(int milliseconds) {
+    if (!Poll()) return true;
+    if (pidFd_ >= 0) {
+        pollfd item{pidFd_, POLLIN, 0};
+        ::poll(&item, 1, milliseconds);
+    } else {
+        ::usleep(static_cast<useconds_t>(std::min(milliseconds, 10)) * 1000);
+    }
+    return !Poll();
 }
 
 bool ChildProcess::Poll() {

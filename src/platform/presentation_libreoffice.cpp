@@ -1,0 +1,263 @@
+#include "platform/presentation.h"
+
+#include "platform/controls.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/process.h"
+#include "platform/slide_images.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+// LibreOffice's PDF export is told outright to leave hidden slides out, so
+// a changed default can never put them into a movie.
+const QString kConvertTo =
+    QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
+
+std::chrono::milliseconds& TimeLimit() {
+    static std::chrono::milliseconds limit = std::chrono::minutes(10);
+    return limit;
+}
+
+PresentationOpener& Opener() {
+    static PresentationOpener opener;
+    return opener;
+}
+
+QString MinutesText(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    if (seconds >= 60 && seconds % 60 == 0) {
+        const auto minutes = seconds / 60;
+        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    }
+    if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 ms").arg(limit.count());
+}
+
+bool MakePrivateFolder(const QString& path) {
+    if (::mkdir(path.toUtf8().constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    // A link or a file planted in its place is not our folder.
+    return ::lstat(path.toUtf8().constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+QString CacheFolder() {
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && xdg.startsWith(u'/')) return xdg;
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) return {};
+    return home + QStringLiteral("/.cache");
+}
+
+// What LibreOffice said, less its chatter about Java.
+QString LibreOfficeMessage(const QString& output) {
+    QStringList lines;
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(QStringLiteral("javaldx"))) continue;
+        if (line.startsWith(QStringLiteral("convert "))) continue;
+        lines.append(line.trimmed());
+    }
+    return lines.join(u' ');
+}
+
+class LibreOfficePresentation : public Presentation {
+public:
+    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath)
+        : sourcePath_(std::move(sourcePath)), pdfFolder_(std::move(pdfFolder)), pdfPath_(std::move(pdfPath)) {}
+    ~LibreOfficePresentation() override { Close(); }
+
+    void SaveAs(const QString& fileName, int fileFormat, int /*embedTrueTypeFonts*/) override {
+        if (closed_) throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(sourcePath_));
+        if (fileFormat != kSaveAsJpegImages) {
+            throw PlatformError(kErrInvalidArgument,
+                                QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
+        }
+        // The images go into the folder named like the target without its
+        // extension: "<folder>/temp.jpg" gives "<folder>/temp/".
+        QString folder = fileName;
+        const qsizetype dot = folder.lastIndexOf(u'.');
+        if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
+        if (!MakePrivateFolder(folder)) {
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("The slides of \"%1\" could not be saved: the folder \"%2\" could not be made.")
+                                    .arg(sourcePath_, folder));
+        }
+        try {
+            WriteSlideImages(pdfPath_, folder);
+        } catch (const PlatformError& error) {
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
+                                    .arg(sourcePath_, error.description()));
+        }
+    }
+
+    void Close() override {
+        if (closed_) return;
+        closed_ = true;
+        RemoveScratchFolder(pdfFolder_);
+    }
+
+    bool closed() const { return closed_; }
+
+private:
+    QString sourcePath_;
+    QString pdfFolder_;
+    QString pdfPath_;
+    bool closed_ = false;
+};
+
+class LibreOfficeApplication : public PresentationApplication {
+public:
+    LibreOfficeApplication(std::unique_ptr<LibreOfficeProfile> profile, std::shared_ptr<LibreOfficePresentation> active)
+        : profile_(std::move(profile)), active_(std::move(active)) {}
+    ~LibreOfficeApplication() override { Quit(); }
+
+    std::shared_ptr<Presentation> ActivePresentation() override {
+        if (!active_ || active_->closed()) {
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("No presentation is open."));
+        }
+        return active_;
+    }
+
+    void Quit() override {
+        if (active_) active_->Close();
+        active_.reset();
+        profile_.reset();
+    }
+
+private:
+    std::unique_ptr<LibreOfficeProfile> profile_;
+    std::shared_ptr<LibreOfficePresentation> active_;
+};
+
+std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path, const QString& scratchFolder) {
+    const QString soffice = FindSofficeProgram();
+    if (soffice.isEmpty()) {
+        throw PlatformError(kErrAutomation,
+                            QStringLiteral("LibreOffice Impress is needed to open \"%1\", but the program soffice was not found.")
+                                .arg(path));
+    }
+    if (!CanReadModificationTime(path)) {
+        throw PlatformError(kErrFileNotFound, QStringLiteral("The presentation \"%1\" could not be found.").arg(path));
+    }
+    if (!ProbeExistingFile(path)) {
+        throw PlatformError(kErrPresentationFailed,
+                            QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(path));
+    }
+
+    const QString pdfFolder = scratchFolder + QStringLiteral("/pdf");
+    if (!MakePrivateFolder(pdfFolder)) {
+        throw PlatformError(kErrPresentationFailed,
+                            QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                .arg(path, pdfFolder));
+    }
+    auto profile = LibreOfficeProfile::Lease();
+    const QStringList arguments = {
+        QStringLiteral("--headless"),
+        QStringLiteral("--invisible"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nolockcheck"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->folder()).toString(QUrl::FullyEncoded),
+        QStringLiteral("--convert-to"),
+        kConvertTo,
+        QStringLiteral("--outdir"),
+        pdfFolder,
+        // Absolute, so that no name can pass for an option.
+        QFileInfo(path).absoluteFilePath(),
+    };
+
+    std::unique_ptr<ChildProcess> child;
+    try {
+        child = std::make_unique<ChildProcess>(soffice, arguments);
+    } catch (const PlatformError& error) {
+        throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice could not be started to open \"%1\": %2")
+                                                .arg(path, error.description()));
+    }
+    const auto limit = PresentationTimeLimit();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    DoEvents();
+    while (!child->WaitForEnd(50)) {
+        DoEvents();
+        if (std::chrono::steady_clock::now() >= deadline) {
+            child->Kill();
+            RemoveScratchFolder(pdfFolder);
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
+                                    .arg(MinutesText(limit), path));
+        }
+    }
+    DoEvents();
+
+    const QStringList pdfs = QDir(pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    if (pdfs.size() != 1) {
+        RemoveScratchFolder(pdfFolder);
+        QString text = QStringLiteral("\"%1\" could not be opened as a presentation.").arg(path);
+        const QString said = LibreOfficeMessage(child->Output());
+        if (!said.isEmpty()) text += QStringLiteral(" LibreOffice: ") + said;
+        throw PlatformError(kErrPresentationFailed, text);
+    }
+    auto presentation = std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first());
+    return std::make_unique<LibreOfficeApplication>(std::move(profile), std::move(presentation));
+}
+
+}  // namespace
+
+LibreOfficeProfile::~LibreOfficeProfile() {
+    if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the lock
+    if (temporary_) RemoveScratchFolder(folder_);
+}
+
+std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
+    auto profile = std::unique_ptr<LibreOfficeProfile>(new LibreOfficeProfile);
+    const QString cache = CacheFolder();
+    if (!cache.isEmpty() && QDir().mkpath(cache)) {
+        const QString base = cache + QStringLiteral("/orvellis");
+        if (MakePrivateFolder(base)) {
+            const QByteArray lockPath = (base + QStringLiteral("/libreoffice-profile.lock")).toUtf8();
+            const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                profile->lockFd_ = fd;
+                profile->folder_ = base + QStringLiteral("/libreoffice-profile");
+                return profile;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    // Another running copy has the kept profile (or there is no cache
+    // folder): a fresh one of our own, gone again after use.
+    try {
+        profile->folder_ = MakeScratchFolder(QStringLiteral("orvellis-libreoffice-"));
+    } catch (const PlatformError& error) {
+        throw PlatformError(kErrAutomation,
+                            QStringLiteral("LibreOffice could not be given a profile folder: %1").arg(error.description()));
+    }
+    profile->temporary_ = true;
+    return profile;
+}
+
+std::unique_ptr<PresentationApplication> OpenPresentation(const QString& path, const QString& scratchFolder) {
+    if (Opener()) return Opener()(path, scratchFolder);
+    return OpenWithLibreOffice(path, scratchFolder);
+}
+
+void SetPresentationOpener(PresentationOpener opener) { Opener() = std::move(opener); }
+
+void SetPresentationTimeLimit(std::chrono::milliseconds limit) { TimeLimit() = limit; }
+
+std::chrono::milliseconds PresentationTimeLimit() { return TimeLimit(); }
+
+}  // namespace orvellis

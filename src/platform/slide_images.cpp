@@ -1,0 +1,172 @@
+#include "platform/slide_images.h"
+
+#include "platform/controls.h"
+#include "platform/error.h"
+
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-image.h>
+#include <poppler-page-renderer.h>
+#include <poppler-page.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+constexpr double kDotsPerInch = 96.0;
+constexpr int kJpegQuality = 90;
+constexpr int kMaxWorkers = 4;
+
+void QuietPoppler(const std::string&, void*) {}
+
+struct TurboHandle {
+    TurboHandle() : handle(tjInitCompress()) {}
+    ~TurboHandle() {
+        if (handle != nullptr) tjDestroy(handle);
+    }
+    TurboHandle(const TurboHandle&) = delete;
+    TurboHandle& operator=(const TurboHandle&) = delete;
+    tjhandle handle;
+};
+
+void WriteWholeFile(const QString& path, const unsigned char* data, unsigned long size) {
+    const QByteArray native = path.toUtf8();
+    // Never write through a link someone placed where an image goes.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw PlatformError::FromErrno(errno, path);
+    unsigned long done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw PlatformError::FromErrno(err, path);
+        }
+        done += static_cast<unsigned long>(n);
+    }
+    if (::close(fd) != 0) throw PlatformError::FromErrno(errno, path);
+}
+
+// Renders the pages given to one worker; each worker has its own document
+// and compressor, so nothing is shared between threads but the counters.
+class PageWorker {
+public:
+    PageWorker(const QString& pdfPath, const QString& folder, std::atomic<int>& nextPage, int pageCount)
+        : pdfPath_(pdfPath), folder_(folder), nextPage_(nextPage), pageCount_(pageCount) {}
+
+    // Returns an error text, empty when every page went well.
+    QString Run() {
+        try {
+            const QByteArray native = pdfPath_.toUtf8();
+            std::unique_ptr<poppler::document> document(poppler::document::load_from_file(native.toStdString()));
+            if (!document) return QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath_);
+            TurboHandle compressor;
+            if (compressor.handle == nullptr) return QStringLiteral("The JPEG writer could not be started.");
+            poppler::page_renderer renderer;
+            renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+            renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+            renderer.set_render_hint(poppler::page_renderer::text_hinting, true);
+            renderer.set_image_format(poppler::image::format_bgr24);
+            renderer.set_paper_color(0xffffffff);
+            for (int index = nextPage_++; index < pageCount_; index = nextPage_++) {
+                std::unique_ptr<poppler::page> page(document->create_page(index));
+                if (!page) return QStringLiteral("Slide %1 of \"%2\" could not be read.").arg(index + 1).arg(pdfPath_);
+                const poppler::rectf box = page->page_rect(poppler::crop_box);
+                const bool turned = page->orientation() == poppler::page::landscape ||
+                                    page->orientation() == poppler::page::seascape;
+                const int width = PixelsForPoints(turned ? box.height() : box.width());
+                const int height = PixelsForPoints(turned ? box.width() : box.height());
+                const poppler::image image =
+                    renderer.render_page(page.get(), kDotsPerInch, kDotsPerInch, 0, 0, width, height);
+                if (!image.is_valid() || image.width() < 1 || image.height() < 1) {
+                    return QStringLiteral("Slide %1 of \"%2\" could not be drawn.").arg(index + 1).arg(pdfPath_);
+                }
+                unsigned char* jpeg = nullptr;
+                unsigned long jpegSize = 0;
+                const int result = tjCompress2(compressor.handle,
+                                               reinterpret_cast<const unsigned char*>(image.const_data()),
+                                               image.width(), image.bytes_per_row(), image.height(), TJPF_BGR,
+                                               &jpeg, &jpegSize, TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT);
+                if (result != 0) {
+                    const QString reason = QString::fromUtf8(tjGetErrorStr2(compressor.handle));
+                    tjFree(jpeg);
+                    return QStringLiteral("Slide %1 could not be written as JPEG: %2").arg(index + 1).arg(reason);
+                }
+                try {
+                    WriteWholeFile(QStringLiteral("%1/Slide%2.jpg").arg(folder_).arg(index + 1), jpeg, jpegSize);
+                } catch (...) {
+                    tjFree(jpeg);
+                    throw;
+                }
+                tjFree(jpeg);
+            }
+        } catch (const PlatformError& error) {
+            return error.description();
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+
+private:
+    QString pdfPath_;
+    QString folder_;
+    std::atomic<int>& nextPage_;
+    int pageCount_;
+};
+
+}  // namespace
+
+int PixelsForPoints(double points) {
+    return std::max(1, static_cast<int>(std::lround(points * kDotsPerInch / 72.0)));
+}
+
+int WriteSlideImages(const QString& pdfPath, const QString& folder) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { poppler::set_debug_error_function(QuietPoppler, nullptr); });
+
+    int pageCount = 0;
+    {
+        std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdfPath.toUtf8().toStdString()));
+        if (!document || document->is_locked()) {
+            throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath));
+        }
+        pageCount = document->pages();
+    }
+    if (pageCount == 0) return 0;
+
+    const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = std::min({kMaxWorkers, hardware, pageCount});
+    std::atomic<int> nextPage{0};
+    std::vector<std::future<QString>> results;
+    for (int i = 0; i < workers; ++i) {
+        results.push_back(std::async(std::launch::async, [&] { return PageWorker(pdfPath, folder, nextPage, pageCount).Run(); }));
+    }
+    // The window stays alive while the pages are drawn.
+    QString failure;
+    for (auto& result : results) {
+        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) DoEvents();
+        const QString error = result.get();
+        if (failure.isEmpty()) failure = error;
+    }
+    if (!failure.isEmpty()) throw PlatformError(kErrInvalidArgument, failure);
+    return pageCount;
+}
+
+}  // namespace orvellis

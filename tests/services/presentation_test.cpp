@@ -1,0 +1,277 @@
+// Presentation export through a real LibreOffice.
+
+#include "filelist/probes.h"
+#include "platform/controls.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/presentation.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+namespace orvellis {
+namespace {
+
+struct JpegHeader {
+    bool baseline = false;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool fullColourResolution = false;  // every component sampled 1x1
+};
+
+// Reads the frame header of a JPEG file.
+JpegHeader ReadJpegHeader(const QString& path) {
+    QFile file(path);
+    JpegHeader header;
+    if (!file.open(QIODevice::ReadOnly)) return header;
+    const QByteArray data = file.readAll();
+    auto byte = [&](qsizetype i) { return i < data.size() ? static_cast<unsigned char>(data[i]) : 0u; };
+    if (byte(0) != 0xFF || byte(1) != 0xD8) return header;
+    qsizetype i = 2;
+    while (i + 4 < data.size()) {
+        if (byte(i) != 0xFF) return header;
+        const unsigned marker = byte(i + 1);
+        const int length = static_cast<int>(byte(i + 2) << 8 | byte(i + 3));
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            header.baseline = marker == 0xC0;
+            header.height = static_cast<int>(byte(i + 5) << 8 | byte(i + 6));
+            header.width = static_cast<int>(byte(i + 7) << 8 | byte(i + 8));
+            header.components = static_cast<int>(byte(i + 9));
+            header.fullColourResolution = true;
+            for (int c = 0; c < header.components; ++c) {
+                if (byte(i + 11 + 3 * c) != 0x11) header.fullColourResolution = false;
+            }
+            return header;
+        }
+        i += 2 + length;
+    }
+    return header;
+}
+
+// A deck of flat OpenDocument text: 13.33 x 7.5 inch slides, the ones
+// listed in `hidden` (1-based) hidden from the slide show.
+QByteArray FlatDeck(int slides, const QList<int>& hidden) {
+    QByteArray pages;
+    for (int i = 1; i <= slides; ++i) {
+        const QByteArray style = hidden.contains(i) ? " draw:style-name=\"dpHidden\"" : "";
+        pages += "<draw:page draw:name=\"S" + QByteArray::number(i) + "\"" + style +
+                 " draw:master-page-name=\"Default\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\""
+                 " svg:height=\"4cm\"><draw:text-box><text:p>Slide " +
+                 QByteArray::number(i) + "</text:p></draw:text-box></draw:frame></draw:page>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:styles/>
+<office:automatic-styles>
+<style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="13.333in" fo:page-height="7.5in" style:print-orientation="landscape"/></style:page-layout>
+<style:style style:name="dpHidden" style:family="drawing-page"><style:drawing-page-properties presentation:visibility="hidden"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+<office:body><office:presentation>
+)" + pages + "</office:presentation></office:body></office:document>\n";
+}
+
+// Processes whose command line mentions `text`.
+QStringList ProcessesMentioning(const QString& text) {
+    QStringList found;
+    const QByteArray needle = text.toUtf8();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric) continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        QByteArray line = cmdline.readAll();
+        line.replace('\0', ' ');
+        if (line.contains(needle)) found.append(entry + ": " + QString::fromUtf8(line));
+    }
+    return found;
+}
+
+// Every test gets its own cache folder, so the LibreOffice profile (and
+// thereby every LibreOffice process of the test) can be told apart.
+class PresentationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cache_.isValid());
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", cache_.path().toUtf8());
+        scratch_ = MakeScratchFolder();
+    }
+    void TearDown() override {
+        RemoveScratchFolder(scratch_);
+        if (savedCache_.isNull()) qunsetenv("XDG_CACHE_HOME");
+        else qputenv("XDG_CACHE_HOME", savedCache_);
+        SetPresentationTimeLimit(std::chrono::minutes(10));
+        SetEventPump({});
+        // Nothing we started is left running.
+        EXPECT_EQ(LiveChildCount(), 0);
+        EXPECT_EQ(ProcessesMentioning(cache_.path()), QStringList());
+    }
+
+    QString Profile() const { return cache_.path() + "/orvellis/libreoffice-profile"; }
+
+    // Opens and saves as the conversion run does; returns the image names.
+    QStringList Export(const QString& path) {
+        auto application = OpenPresentation(path, scratch_);
+        auto presentation = application->ActivePresentation();
+        presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
+        const QStringList names = ListFilesInFolder(scratch_ + "/temp", "*.jpg").names();
+        presentation->Close();
+        application->Quit();
+        return names;
+    }
+
+    QTemporaryDir cache_;
+    QByteArray savedCache_;
+    QString scratch_;
+};
+
+TEST_F(PresentationTest, SampleDeckGivesOneImagePerSlideInOrder) {
+    int pumps = 0;
+    SetEventPump([&] { ++pumps; });
+    const QString sample = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples/Slide Order Test.ppt");
+    ASSERT_TRUE(IsExistingFile(sample));
+    const QStringList names = Export(sample);
+    QStringList expected;
+    for (int i = 1; i <= 13; ++i) expected.append(QStringLiteral("Slide%1.jpg").arg(i));
+    EXPECT_EQ(names, expected);
+    // Each slide of the sample has its own background colour, so the
+    // images show whether slide k really landed in Slide<k>.jpg.
+    const QColor backgrounds[] = {"#c62828", "#e65100", "#9e7c00", "#2e7d32", "#00838f", "#1565c0", "#4527a0",
+                                  "#ad1457", "#4e342e", "#37474f", "#558b2f", "#6a1b9a", "#00695c"};
+    for (int k = 1; k <= names.size() && k <= 13; ++k) {
+        const QImage image(scratch_ + "/temp/" + names[k - 1]);
+        ASSERT_FALSE(image.isNull()) << k;
+        const QColor seen = image.pixelColor(10, 300);
+        const QColor& wanted = backgrounds[k - 1];
+        EXPECT_LE(std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+                      std::abs(seen.blue() - wanted.blue()),
+                  24)
+            << "slide " << k << " shows " << seen.name().toStdString();
+    }
+    for (const QString& name : names) {
+        // 28 x 15.75 cm slides at 96 dots per inch.
+        const JpegHeader header = ReadJpegHeader(scratch_ + "/temp/" + name);
+        EXPECT_TRUE(header.baseline) << name.toStdString();
+        EXPECT_EQ(header.width, 1058) << name.toStdString();
+        EXPECT_EQ(header.height, 595) << name.toStdString();
+        EXPECT_EQ(header.components, 3) << name.toStdString();
+        EXPECT_TRUE(header.fullColourResolution) << name.toStdString();
+    }
+    // The window was kept alive while LibreOffice worked.
+    EXPECT_GT(pumps, 0);
+    // The PDF went with the presentation; the images stay for the encoder.
+    EXPECT_FALSE(QFile::exists(scratch_ + "/pdf"));
+    // The profile is kept for the next opening.
+    EXPECT_TRUE(QDir(Profile() + "/user").exists());
+}
+
+TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
+    const QString deck = scratch_ + "/deck.fodp";
+    QFile file(deck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(FlatDeck(4, {2}));
+    file.close();
+
+    auto application = OpenPresentation(deck, scratch_);
+    auto presentation = application->ActivePresentation();
+    try {
+        presentation->SaveAs(scratch_ + "/temp.png", 18, 0);
+        ADD_FAILURE() << "format 18 was accepted";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.number(), kErrInvalidArgument);
+    }
+    presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
+    EXPECT_EQ(ListFilesInFolder(scratch_ + "/temp", "*.jpg").names(),
+              (QStringList{"Slide1.jpg", "Slide2.jpg", "Slide3.jpg"}));
+    const JpegHeader header = ReadJpegHeader(scratch_ + "/temp/Slide3.jpg");
+    EXPECT_EQ(header.width, 1280);
+    EXPECT_EQ(header.height, 720);
+
+    presentation->Close();
+    EXPECT_THROW(presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0), PlatformError);
+    EXPECT_THROW(application->ActivePresentation(), PlatformError);
+    application->Quit();
+    application->Quit();
+}
+
+TEST_F(PresentationTest, FilesThatAreNoPresentationFailWithTheirName) {
+    const QString text = scratch_ + "/notes.pptx";
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("This is plain text, not a presentation.\n");
+    file.close();
+    const QString fifo = scratch_ + "/pipe.pptx";
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {text, "could not be opened as a presentation"},
+        {scratch_ + "/missing.pptx", "could not be found"},
+        {fifo, "could not be opened as a presentation"},
+    };
+    for (const auto& c : cases) {
+        try {
+            auto application = OpenPresentation(c.path, scratch_);
+            ADD_FAILURE() << "opened " << c.path.toStdString();
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(e.description().contains(c.path)) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.says)) << e.description().toStdString();
+        }
+    }
+}
+
+TEST_F(PresentationTest, HangingLibreOfficeIsStoppedAfterTheTimeLimit) {
+    // A stand-in soffice that never finishes, found first on PATH.
+    QTemporaryDir bin;
+    const QString pids = bin.path() + "/pids";
+    QFile script(bin.path() + "/soffice");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ > \"" + pids.toUtf8() + "\"\nsleep 300 &\necho $! >> \"" + pids.toUtf8() +
+                 "\"\nwait\n");
+    script.close();
+    ASSERT_EQ(::chmod(script.fileName().toUtf8().constData(), 0755), 0);
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + savedPath);
+    SetPresentationTimeLimit(std::chrono::milliseconds(800));
+
+    const QString sample = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples/Slide Order Test.ppt");
+    try {
+        auto application = OpenPresentation(sample, scratch_);
+        ADD_FAILURE() << "the hanging LibreOffice was not stopped";
+    } catch (const PlatformError& e) {
+        EXPECT_TRUE(e.description().contains("was stopped")) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(sample)) << e.description().toStdString();
+    }
+    qputenv("PATH", savedPath);
+
+    QFile list(pids);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> started = list.readAll().split('\n');
+    ASSERT_GE(started.size(), 2);
+    for (const QByteArray& pid : started) {
+        if (pid.trimmed().isEmpty()) continue;
+        // Gone, or at most a zombie waiting for init.
+        QFile stat("/proc/" + QString::fromUtf8(pid.trimmed()) + "/stat");
+        if (stat.open(QIODevice::ReadOnly)) {
+            EXPECT_TRUE(stat.readAll().contains(") Z ")) << pid.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvellis
