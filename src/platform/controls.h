@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -46,5 +47,11 @@ enum MousePointer : int {
 void DoEvents();
 // Replaces the pump (tests count calls); an empty function restores Qt's.
 void SetEventPump(std::function<void()> pump);
+
+// The pointer's position on the screen in pixels, y counted from the top
+// edge of the screen. Tests replace the source to place the pointer; an
+// empty function restores the real one.
+QPoint ScreenPointerPosition();
+void SetScreenPointerSource(std::function<QPoint()> source);
 
 }  // namespace orvellis

@@ -1,7 +1,14 @@
+#include "app/error_trap.h"
 #include "window/form1.h"
+#include "window/samples.h"
 
 namespace orvellis {
 
-void Form1::PushButton5_Click() {}
+void Form1::PushButton5_Click() {
+    // Loading the samples does not wait for a run or a scan to finish: it
+    // only appends entries.
+    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton5_Click ")};
+    trap.Do(100, [&] { LoadSampleFiles(*ListView1, this); });
+}
 
 }  // namespace orvellis

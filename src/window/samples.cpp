@@ -1,0 +1,87 @@
+#include "window/samples.h"
+
+#include "app/application_title.h"
+#include "app/environment.h"
+#include "filelist/file_list.h"
+#include "filelist/probes.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+
+#include <QFileInfo>
+
+namespace orvellis {
+namespace {
+
+constexpr int kErrOverflow = 6;
+const QString kSnapshotSetting = QStringLiteral("Snapshot");
+
+QString SamplesFolder() { return ProgramFolder() + QStringLiteral("/Samples"); }
+
+// Walks text and key together; `combine` makes one output byte from a text
+// byte and a key byte.
+template <typename Combine>
+QByteArray WalkWithKey(const QByteArray& text, const QByteArray& key, Combine combine) {
+    if (text.size() > kMaxScrambledLength) throw PlatformError(kErrOverflow, QStringLiteral("Overflow"));
+    if (key.isEmpty()) throw PlatformError(kErrInvalidArgument, DescriptionOf(kErrInvalidArgument));
+    QByteArray result(text.size(), '\0');
+    qsizetype keyPosition = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        DoEvents();
+        const int a = static_cast<uchar>(text[i]);
+        const int b = static_cast<uchar>(key[keyPosition]);
+        keyPosition = (keyPosition + 1) % key.size();
+        result[i] = static_cast<char>(combine(a, b));
+    }
+    return result;
+}
+
+}  // namespace
+
+QByteArray ScrambleText(const QByteArray& text, const QByteArray& key) {
+    return WalkWithKey(text, key, [](int a, int b) {
+        int v = a + b;
+        if (v > 255) v -= 255;
+        return v;
+    });
+}
+
+QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key) {
+    return WalkWithKey(text, key, [](int a, int b) {
+        int v = a - b;
+        if (v < 1) v += 255;
+        return v;
+    });
+}
+
+void RecordSampleFiles() {
+    const QString folder = SamplesFolder();
+    QStringList paths;
+    // A program installed without samples simply has none to offer.
+    if (QFileInfo::exists(folder)) {
+        const NameArray names = ListFilesInFolder(folder, QStringLiteral("*.*"));
+        for (int i = 1; i <= names.UpperBound(); ++i) paths << folder + '/' + names[i];
+    }
+    const QByteArray plain = paths.join('|').toUtf8();
+    SaveAppSettingBytes(kSnapshotSetting, ScrambleText(plain, kSnapshotKey));
+}
+
+void LoadSampleFiles(ListControl& list, QWidget* owner) {
+    // An absent record reads as the Boolean False; unscrambled, that names
+    // no file.
+    const QByteArray stored = GetAppSettingBytes(kSnapshotSetting, QByteArrayLiteral("False"));
+    const QByteArray plain = UnscrambleText(stored, kSnapshotKey);
+    if (!plain.isEmpty()) {
+        for (const QByteArray& piece : plain.split('|')) {
+            const QString path = QString::fromUtf8(piece);
+            if (FileExists(path) && !IsInFileList(list, path)) AppendEntry(list, path);
+        }
+    }
+    const MessageAnswer answer = CurrentDialogs().Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion),
+                                                          MessageButtons::YesNo, MessageIcon::None,
+                                                          ApplicationTitle());
+    if (answer == MessageAnswer::Yes) CurrentDialogs().OpenFolderInBrowser(SamplesFolder() + '/');
+}
+
+}  // namespace orvellis

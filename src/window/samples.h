@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace orvellis {
+
+class ListControl;
+
+// The sample presentations shipped in Samples/ beside the program. Their
+// paths are recorded once, scrambled, in the setting "Snapshot"; the
+// "Load Sample/Example Files" button adds the recorded files that still
+// exist and are not listed yet.
+
+// The fixed key of the scrambled record.
+inline constexpr const char* kSnapshotKey = "quillbax";
+
+// The question asked after loading the samples.
+inline constexpr const char* kOpenSampleFolderQuestion =
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?";
+
+// Longest text the scrambling handles, in bytes.
+inline constexpr qsizetype kMaxScrambledLength = 32767;
+
+// Adds each byte of the key in turn to the bytes of the text, wrapping
+// past 255 back to 1; unscrambling subtracts. Texts whose bytes are 1 to
+// 255 come back unchanged, the result is as long as the text, and it
+// never holds a zero byte. Lets window events run once per byte. Throws
+// PlatformError (overflow) for a text longer than kMaxScrambledLength.
+QByteArray ScrambleText(const QByteArray& text, const QByteArray& key);
+QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key);
+
+// Records the files of Samples/ in "Snapshot". A missing folder records
+// nothing; a folder that cannot be read throws.
+void RecordSampleFiles();
+
+// Adds the recorded samples that exist and are not listed yet, then asks
+// whether to open the sample folder and opens it on Yes.
+void LoadSampleFiles(ListControl& list, QWidget* owner = nullptr);
+
+}  // namespace orvellis

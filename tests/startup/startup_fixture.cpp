@@ -1,0 +1,47 @@
+#include "startup/startup_fixture.h"
+
+#include "app/application_title.h"
+#include "app/environment.h"
+#include "platform/controls.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvellis::testing {
+
+void StartupFixture::SetUp() {
+    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
+    programDir_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(programDir_->isValid());
+    SetProgramFolder(programDir_->path());
+    dialogs = std::make_unique<ScriptedDialogs>();
+}
+
+void StartupFixture::TearDown() {
+    dialogs.reset();
+    SetProgramFolder(QString());
+    SetSofficeLocatorForTesting({});
+    SetSpecialFolderResolverForTesting({});
+    SetEventPump({});
+    SetApplicationTitleText(QString::fromLatin1(kProductName));
+    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
+}
+
+QString StartupFixture::WriteProgramFile(const QString& relative, const QByteArray& bytes) {
+    const QString path = programFolder() + '/' + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+QString StartupFixture::CopyResource(const QString& name) {
+    QFile source(QStringLiteral(ORVELLIS_RESOURCES_DIR "/") + name);
+    if (!source.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing resource " << name.toStdString();
+    return WriteProgramFile(name, source.readAll());
+}
+
+}  // namespace orvellis::testing
