@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/controls.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+// Readable texts in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace orvellis::testing {
+
+// A file list without a window, for the logic that needs none.
+class MemoryList : public ListControl {
+public:
+    int Count() const override { return static_cast<int>(texts.size()); }
+    QString Text(int index) const override { return texts.value(index - 1); }
+    void SetText(int index, const QString& text) override { texts[index - 1] = text; }
+    void Add(const QString& text) override { texts.append(text); }
+    void Remove(int index) override { texts.removeAt(index - 1); }
+    void Clear() override { texts.clear(); }
+    int SelectedIndex() const override { return 0; }
+    void Select(int) override {}
+    void EnsureVisible(int) override {}
+
+    QStringList texts;
+};
+
+// A scratch tree on disk. Paths are given relative to the root, as bytes so
+// that names which are not UTF-8 can be made too.
+class Tree {
+public:
+    Tree();
+    ~Tree();
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    QString root() const { return dir_.path(); }
+    // root + "/" + relative, as text.
+    QString Path(const QString& relative) const { return root() + u'/' + relative; }
+    QByteArray Native(const QByteArray& relative) const { return root().toUtf8() + '/' + relative; }
+
+    void Folder(const QByteArray& relative) const;
+    void File(const QByteArray& relative, mode_t mode = 0644) const;
+    void Link(const QByteArray& target, const QByteArray& relative) const;
+    // Lets another user look into the tree (the unprivileged cases need it).
+    void OpenToEveryone() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Runs `work` as a user without privileges, so that permission bits hold
+// even when the tests run as root (a child process that gives up root and
+// hands the result back). Without root it simply runs `work`.
+QStringList RunUnprivileged(const std::function<QStringList()>& work);
+
+// Installs an event pump for one test and restores Qt's afterwards.
+class PumpScope {
+public:
+    explicit PumpScope(std::function<void()> pump);
+    ~PumpScope();
+};
+
+// A folder path (with its final "/") exactly `length` characters long under
+// the tree, made of nested folders whose names repeat `fill`.
+QString MakeFolderOfLength(const Tree& tree, int length, char fill);
+
+}  // namespace orvellis::testing
