@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/conversion_run.h"
 #include "platform/controls_qt.h"
 
 #include <QCursor>
@@ -17,7 +18,7 @@ namespace orvellis {
 // The main window. Controls keep the names our users' screenshots and the
 // error reports refer to; each handled event goes to one handler named
 // control_event.
-class Form1 : public QWidget {
+class Form1 : public QWidget, public ConversionHost {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
@@ -98,6 +99,20 @@ public:
     // The output folder last chosen with "...", reloaded from the settings
     // at every browse.
     QString LastOutputFolder;
+
+    // What the conversion run reads and shows.
+    ListControl& Entries() override;
+    ProgressControl& Progress() override;
+    QString DelayText() const override;
+    QString OutputFolderText() const override;
+    bool SaveToFolder() const override;
+    bool SaveBesideSource() const override;
+    int Pointer() const override;
+    void SetPointer(int pointer) override;
+    bool& RunningFlag() override;
+    QString ProgramFolder() const override;
+    void ShowMessage(const QString& text) override;
+    void ReportError(const QString& description, const QString& location, int label) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

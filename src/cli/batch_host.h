@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli/batch_options.h"
+#include "cli/memory_list.h"
+#include "conversion/conversion_run.h"
+
+#include <functional>
+
+namespace orvellis {
+
+// The progress bar of a run without a window: remembers the value and
+// passes the text on (the terminal shows it next to its own bar).
+class TextProgress : public ProgressControl {
+public:
+    std::function<void(const QString&)> onText;
+    double Value() const override { return value_; }
+    void SetValue(double value) override { value_ = value; }
+    QString Text() const override { return text_; }
+    void SetText(const QString& text) override {
+        text_ = text;
+        if (onText) onText(text);
+    }
+
+private:
+    double value_ = 0;
+    QString text_ = QStringLiteral("Progress Bar");
+};
+
+// One file's result, as printed and as passed between processes.
+struct FileResult {
+    QString source;
+    QString moviePath;
+    int slideCount = 0;
+    bool ok = false;
+    QStringList errors;
+    double seconds = 0;
+    qint64 movieBytes = 0;
+
+    QByteArray ToJsonLine() const;
+    static FileResult FromJsonLine(const QByteArray& line);
+};
+
+// Runs the window's conversion on a single presentation with the batch's
+// options, through the same run the window uses.
+FileResult ConvertOneFile(const BatchOptions& options, const QString& source,
+                          const std::function<void(const QString&)>& onProgressText = {});
+
+}  // namespace orvellis

@@ -1,0 +1,132 @@
+#include "cli/batch_options.h"
+
+#include "conversion/command_line.h"
+#include "conversion/paths.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace orvellis {
+namespace {
+
+// The window's reading of its save options; a value that is not a Boolean
+// counts as the window's own default.
+bool StoredOption(const char* key, bool fallback) {
+    try {
+        return ToBoolean(GetAppSetting(QString::fromLatin1(key), fallback ? "1" : "0"));
+    } catch (const PlatformError&) {
+        return fallback;
+    }
+}
+
+QString DefaultOutputFolder() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return GetAppSetting(QStringLiteral("Text2"), desktop.isEmpty() ? QString() : desktop + '/');
+}
+
+}  // namespace
+
+QString BatchUsage() {
+    return QStringLiteral(
+        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--fail-fast] PATH...\n"
+        "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
+        "\n"
+        "  PATH            a presentation, or a folder: every file in it and in all folders\n"
+        "                  below it whose extension matches EXT is converted\n"
+        "  -d SECONDS      how long each slide stays on screen (default: the window's last delay)\n"
+        "  -o FOLDER       write every movie into FOLDER (default: the window's last choice)\n"
+        "  --beside        write each movie beside its presentation\n"
+        "  -e EXT          extension of the files taken from folders, without the dot;\n"
+        "                  \"*\" for all files (default: ppt, which also finds .pptx)\n"
+        "  -j N            convert up to N presentations at the same time (default 1)\n"
+        "  --fail-fast     stop at the first file that fails\n"
+        "  --list          show what would be converted and where, convert nothing\n"
+        "  -h, --help      show this help\n"
+        "  -V, --version   show the version\n"
+        "\n"
+        "Exit status: 0 when every file became a movie, 1 when any failed, 2 for wrong usage.\n");
+}
+
+std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QString* error) {
+    BatchOptions o;
+    std::optional<QString> delay, folder;
+    bool beside = false;
+    bool onlyPaths = false;
+    auto fail = [&](const QString& text) {
+        *error = text;
+        return std::optional<BatchOptions>();
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        auto value = [&](QString* out) {
+            if (i + 1 >= arguments.size()) return false;
+            *out = arguments[++i];
+            return true;
+        };
+        if (onlyPaths || !a.startsWith('-') || a == "-") {
+            o.paths << a;
+        } else if (a == "--") {
+            onlyPaths = true;
+        } else if (a == "-d") {
+            QString v;
+            if (!value(&v)) return fail("-d needs the seconds per slide");
+            delay = v;
+        } else if (a == "-o") {
+            QString v;
+            if (!value(&v)) return fail("-o needs a folder");
+            folder = v;
+        } else if (a == "--beside") {
+            beside = true;
+        } else if (a == "-e") {
+            if (!value(&o.extension) || o.extension.isEmpty()) return fail("-e needs an extension");
+        } else if (a == "-j") {
+            QString v;
+            bool ok = false;
+            if (!value(&v)) return fail("-j needs a number");
+            o.jobs = v.toInt(&ok);
+            if (!ok || o.jobs < 1 || o.jobs > 64) return fail("-j needs a number from 1 to 64");
+        } else if (a == "--fail-fast") {
+            o.failFast = true;
+        } else if (a == "--list") {
+            o.listOnly = true;
+        } else if (a == "--worker") {
+            o.worker = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "-V" || a == "--version") {
+            o.version = true;
+        } else {
+            return fail("unknown option " + a);
+        }
+    }
+    if (o.help || o.version) return o;
+    if (folder && beside) return fail("-o and --beside exclude each other");
+    if (o.paths.isEmpty() && !o.worker) return fail("no presentation or folder given");
+
+    o.delay = delay ? *delay : GetAppSetting(QStringLiteral("Delay"), QStringLiteral("5"));
+    try {
+        const QString rate = RateText(o.delay);
+        if (rate.toDouble() <= 0) return fail("the delay \"" + o.delay + "\" gives no usable slide rate");
+    } catch (const PlatformError&) {
+        return fail("the delay \"" + o.delay + "\" is not a number of seconds");
+    }
+
+    if (beside) {
+        o.saveToFolder = false;
+    } else if (folder) {
+        o.saveToFolder = true;
+        o.outputFolder = *folder;
+    } else {
+        o.saveToFolder = StoredOption("Option1", true) || !StoredOption("Option2", false);
+        o.outputFolder = DefaultOutputFolder();
+    }
+    if (o.saveToFolder) {
+        if (!FolderExists(o.outputFolder)) return fail("the output folder \"" + o.outputFolder + "\" does not exist");
+        o.outputFolder = QDir(o.outputFolder).absolutePath();
+    }
+    return o;
+}
+
+}  // namespace orvellis

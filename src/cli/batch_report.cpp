@@ -1,0 +1,79 @@
+#include "cli/batch_report.h"
+
+#include "conversion/paths.h"
+
+#include <unistd.h>
+
+namespace orvellis {
+
+QString HumanSize(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + " B";
+    if (bytes < 1024 * 1024) return QString::number(bytes / 1024.0, 'f', 1) + " KB";
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MB";
+}
+
+BatchReport::BatchReport(int total, std::FILE* out, std::FILE* err)
+    : total_(total), out_(out), err_(err), terminal_(isatty(fileno(err)) != 0) {
+    timer_.start();
+}
+
+void BatchReport::ClearBar() {
+    if (!barShown_) return;
+    std::fprintf(err_, "\r\033[K");
+    std::fflush(err_);
+    barShown_ = false;
+}
+
+void BatchReport::Working(const QString& name, const QString& detail) {
+    if (!terminal_) return;
+    constexpr int width = 24;
+    const int filled = total_ > 0 ? done_ * width / total_ : 0;
+    QString bar = QString(filled, '#') + QString(width - filled, '-');
+    QString line = QStringLiteral("[%1] %2/%3 %4").arg(bar).arg(done_).arg(total_).arg(name);
+    if (!detail.isEmpty()) line += "  " + detail;
+    if (line.size() > 110) line = line.left(107) + "...";
+    std::fprintf(err_, "\r\033[K%s", qPrintable(line));
+    std::fflush(err_);
+    barShown_ = true;
+}
+
+void BatchReport::Finished(const FileResult& r) {
+    ClearBar();
+    ++done_;
+    const QString counter = QStringLiteral("[%1/%2]").arg(done_).arg(total_);
+    if (r.ok) {
+        std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter), qPrintable(r.source),
+                     qPrintable(r.moviePath), r.slideCount, r.slideCount == 1 ? "" : "s",
+                     qPrintable(HumanSize(r.movieBytes)), r.seconds);
+    } else {
+        failed_ << r.source;
+        std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), qPrintable(r.source), r.seconds);
+        for (const QString& e : r.errors)
+            std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(r.source), qPrintable(QString(e).replace('\n', ' ')));
+    }
+    std::fflush(out_);
+}
+
+void BatchReport::NotFound(const QString& path, const QString& cause) {
+    ClearBar();
+    ++done_;
+    failed_ << path;
+    std::fprintf(out_, "[%d/%d] FAIL  %s\n", done_, total_, qPrintable(path));
+    std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(path), qPrintable(cause));
+    std::fflush(out_);
+}
+
+int BatchReport::Summary() {
+    ClearBar();
+    const int converted = done_ - failures();
+    std::fprintf(out_, "%d file%s: %d converted, %d failed in %.1f s\n", done_, done_ == 1 ? "" : "s", converted,
+                 failures(), timer_.elapsed() / 1000.0);
+    if (!failed_.isEmpty()) {
+        std::fprintf(err_, "Failed:\n");
+        for (const QString& f : failed_) std::fprintf(err_, "  %s\n", qPrintable(f));
+    }
+    std::fflush(out_);
+    return failed_.isEmpty() ? 0 : 1;
+}
+
+}  // namespace orvellis

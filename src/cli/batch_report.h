@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/batch_host.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace orvellis {
+
+// What the batch tells the person running it: a line per file on stdout,
+// causes of failures on stderr, a bar on a terminal, a summary at the end.
+class BatchReport {
+public:
+    BatchReport(int total, std::FILE* out = stdout, std::FILE* err = stderr);
+
+    void Working(const QString& name, const QString& detail);  // redraws the bar on a terminal
+    void Finished(const FileResult& result);
+    void NotFound(const QString& path, const QString& cause);
+    // Prints the summary; returns the exit status.
+    int Summary();
+
+    int failures() const { return static_cast<int>(failed_.size()); }
+
+private:
+    void ClearBar();
+
+    int total_;
+    int done_ = 0;
+    QStringList failed_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool terminal_;
+    bool barShown_ = false;
+    QElapsedTimer timer_;
+};
+
+QString HumanSize(qint64 bytes);
+
+}  // namespace orvellis
