@@ -249,15 +249,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             if (hit > 0) {
                 ListView1->Select(hit);
                 ListView1_ItemClick();
-                return true;
             }
-            return false;
+            // The view never sees the press: a click on the empty area
+            // would clear the selection that a double-click there removes.
+            return true;
         }
         case QEvent::MouseButtonRelease: {
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint p = e->position().toPoint();
             ListView1_MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
-            return false;
+            return true;
         }
         case QEvent::MouseButtonDblClick:
             ListView1_DblClick();

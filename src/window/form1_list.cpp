@@ -65,7 +65,7 @@ void Form1::ListView1_ItemClick() {
     // The drag picture is a nicety: without it (missing or unreadable file)
     // the drag works the same under the default pointer.
     try {
-        SetListMouseIcon(LoadPointerPicture(ProgramFolder() + QStringLiteral("/drag.ico")), true);
+        SetListMouseIcon(LoadPointerPicture(orvellis::ProgramFolder() + QStringLiteral("/drag.ico")), true);
     } catch (const PlatformError&) {
         SetListMouseIcon(QCursor(), false);
     }

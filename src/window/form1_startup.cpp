@@ -46,7 +46,7 @@ void Form1::Form_Load() {
     trap.Do(102, [&] { SetApplicationTitle(); });
 
     // Without the hand cursor file the buttons keep the default pointer.
-    const QString handCursor = ProgramFolder() + QStringLiteral("/HAND-M.CUR");
+    const QString handCursor = orvellis::ProgramFolder() + QStringLiteral("/HAND-M.CUR");
     if (trap.Test(104, [&] { return FileExists(handCursor); }))
         trap.Do(106, [&] { SetMouseIcon(LoadPointerPicture(handCursor), true); });
 
