@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -69,7 +71,7 @@ public:
     const QStringList& chosen() const { return chosen_; }
 
     void accept() override {
-        const QStringList files = selectedFiles();
+        const QStringList files = ChosenFiles();
         if (files.isEmpty()) return;
         // One folder (or "..") opens that folder, as in any file dialog.
         if (files.size() == 1 && (QFileInfo(files.first()).isDir() || files.first().endsWith(QLatin1String("/..")))) {
@@ -85,6 +87,37 @@ public:
     }
 
 private:
+    // What the name box says, when it says anything: one name, or several
+    // in double quotes. Qt's own reading drops typed names of missing files
+    // as soon as one of them exists, so the box is read here.
+    QStringList ChosenFiles() const {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString text = edit != nullptr ? edit->text() : QString();
+        if (text.isEmpty()) return selectedFiles();
+        QStringList names;
+        if (text.contains(u'"')) {
+            static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+            for (auto it = quoted.globalMatch(text); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (!name.isEmpty()) names.append(name);
+            }
+        } else {
+            names.append(text);
+        }
+        QStringList paths;
+        const QString folder = directory().absolutePath();
+        for (const QString& name : names) {
+            if (name.startsWith(u'/')) {
+                paths.append(name);
+            } else if (name.startsWith(QLatin1String("~/"))) {
+                paths.append(QDir::homePath() + name.mid(1));
+            } else {
+                paths.append(folder + u'/' + name);
+            }
+        }
+        return paths;
+    }
+
     QStringList chosen_;
 };
 
