@@ -91,7 +91,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     WireEvents();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The list dies with the window's children, after this object's own
+    // part is gone: its last signals must not reach our handlers.
+    ListView1->model()->disconnect(this);
+    ListView1->disconnect(this);
+}
 
 void Form1::BuildControls() {
     setWindowTitle(QStringLiteral("Form1"));

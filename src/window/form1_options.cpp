@@ -7,6 +7,7 @@
 #include "app/application_title.h"
 #include "app/error_trap.h"
 #include "conversion/options.h"
+#include "filelist/browse_for_folder.h"
 #include "platform/settings.h"
 
 namespace orvellis {
@@ -35,6 +36,25 @@ void Form1::Text1_LostFocus() {
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
-void Form1::PushButton7_Click() {}
+void Form1::PushButton7_Click() {
+    ErrorTrap trap(QStringLiteral("in Quarnet2021/08/31.Form1.PushButton7_Click "));
+    QString chosen;
+    trap.Do(100, [&] {
+        LastOutputFolder = GetAppSetting(QStringLiteral("LastFolderDot"), QString());
+        chosen = BrowseForFolder(this, QStringLiteral("Please select folder:"), LastOutputFolder);
+    });
+    if (!trap.Test(102, [&] { return !chosen.isEmpty(); })) return;
+    bool endsWithSeparator = false;
+    trap.Do(104, [&] {
+        LastOutputFolder = chosen;
+        SaveAppSetting(QStringLiteral("LastFolderDot"), LastOutputFolder);
+        endsWithSeparator = chosen.endsWith(u'/');
+    });
+    // The box always ends in "/", the remembered folder is kept as picked.
+    if (!endsWithSeparator)
+        trap.Do(106, [&] { Text2->setText(chosen + u'/'); });
+    else
+        trap.Do(108, [&] { Text2->setText(chosen); });
+}
 
 }  // namespace orvellis

@@ -87,3 +87,37 @@ TEST(IsNumericText, Table) {
 
 }  // namespace
 }  // namespace orvellis
+
+namespace orvellis {
+namespace {
+
+TEST_F(OptionsTest, BrowsingSetsTheFolderBoxWithAFinalSeparator) {
+    testing::ScriptedDialogs dialogs;
+    QTemporaryDir picked;
+    Form1 form;
+    form.Text2->setText("/before/");
+
+    dialogs.AnswerFolder("");  // cancelled: nothing changes
+    form.PushButton7->click();
+    EXPECT_EQ(form.Text2->text(), "/before/");
+    EXPECT_EQ(GetAppSetting("LastFolderDot", "absent"), "absent");
+
+    dialogs.AnswerFolder(picked.path());
+    form.PushButton7->click();
+    EXPECT_EQ(form.Text2->text(), picked.path() + "/");
+    EXPECT_EQ(GetAppSetting("Text2"), picked.path() + "/");
+    EXPECT_EQ(GetAppSetting("LastFolderDot"), picked.path());
+
+    // The next browse opens on the folder picked last; the root stays as it is.
+    dialogs.AnswerFolder("/");
+    form.PushButton7->click();
+    ASSERT_EQ(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[2].kind, testing::ShownDialog::PickFolder);
+    EXPECT_EQ(dialogs.shown[2].text, "Please select folder:");
+    EXPECT_EQ(dialogs.shown[2].pickerStart, picked.path());
+    EXPECT_EQ(form.Text2->text(), "/");
+    EXPECT_EQ(GetAppSetting("LastFolderDot"), "/");
+}
+
+}  // namespace
+}  // namespace orvellis
