@@ -81,7 +81,8 @@ public:
             poppler::page_renderer renderer;
             renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
             renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-            renderer.set_render_hint(poppler::page_renderer::text_hinting, true);
+            // No hinting: glyph shapes as designed, the way PDF viewers draw them.
+            renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
             renderer.set_image_format(poppler::image::format_bgr24);
             renderer.set_paper_color(0xffffffff);
             for (int index = nextPage_++; index < pageCount_; index = nextPage_++) {
