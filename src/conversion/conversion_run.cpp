@@ -39,7 +39,18 @@ NameArray ListImages(const QString& folder) {
     return ListFilesInFolder(folder, QStringLiteral("*.jpg"));
 }
 
+// The scratch folder of the entry being converted, for AbandonConversion.
+QString& ActiveScratch() {
+    static QString folder;
+    return folder;
+}
+
 }  // namespace
+
+void AbandonConversion() {
+    if (!ActiveScratch().isEmpty()) RemoveScratchFolder(ActiveScratch());
+    ActiveScratch().clear();
+}
 
 void RunConversion(ConversionHost& host) {
     ListControl& list = host.Entries();
@@ -92,6 +103,7 @@ void RunConversion(ConversionHost& host) {
             std::shared_ptr<Presentation> presentation;
             trap.Do(130, [&] {
                 scratch = MakeScratchFolder();
+                ActiveScratch() = scratch;
                 application = OpenPresentation(source, scratch);
             });
             trap.Do(132, [&] {
@@ -161,6 +173,7 @@ void RunConversion(ConversionHost& host) {
                 });
             }
             if (!scratch.isEmpty()) RemoveScratchFolder(scratch);
+            ActiveScratch().clear();
 
             entryErrors = nullptr;
             host.EntryFinished(outcome);

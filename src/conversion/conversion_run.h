@@ -52,4 +52,8 @@ inline constexpr const char* kConversionRunLocation = "in Quarnet2021/08/31.Form
 // slides, encode the movie, clean up.
 void RunConversion(ConversionHost& host);
 
+// Removes the scratch folder of a run that is being abandoned because the
+// program ends in the middle of it. Its processes are stopped separately.
+void AbandonConversion();
+
 }  // namespace orvellis

@@ -90,6 +90,7 @@ void Form1::Form_Load() {
 void Form1::Form_Unload() {
     // The encoder of a run in progress must not outlive the window.
     KillAllChildren();
+    AbandonConversion();
     // A run or a folder scan lets window events through from inside its own
     // loop. Returning to it would let it carry on with the window gone, so
     // the program ends here and now.

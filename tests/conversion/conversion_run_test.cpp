@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -273,6 +274,60 @@ TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovieInTheFolderAndBesideTheSour
     EXPECT_EQ(FfprobePackets(dir_.path() + "/in/Slide Order Test.swf"), 13);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(", ").toStdString();
     EXPECT_EQ(LiveChildCount(), 0);
+}
+
+}  // namespace
+}  // namespace orvellis
+
+namespace orvellis {
+namespace {
+
+// A stand-in LibreOffice that is still working (a real child process of
+// ours) when the user closes the window.
+class BusyApplication : public PresentationApplication {
+public:
+    explicit BusyApplication(std::unique_ptr<ChildProcess> child) : child_(std::move(child)) {}
+    std::shared_ptr<Presentation> ActivePresentation() override { return nullptr; }
+    void Quit() override {}
+
+private:
+    std::unique_ptr<ChildProcess> child_;
+};
+
+bool MarkerProcessRunning(const QString& marker) {
+    QProcess p;
+    p.start("pgrep", {"-f", marker});
+    p.waitForFinished(10000);
+    return p.exitCode() == 0;
+}
+
+TEST(ClosingMidRun, EndsAtOnceWithNothingOfOursLeft) {
+    // The child must see this test's folder and marker, so it is forked, not re-run.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir temp;
+    const QString marker = QStringLiteral("987.%1").arg(QCoreApplication::applicationPid());
+    qputenv("TEMP", temp.path().toUtf8());
+    EXPECT_EXIT(
+        {
+            testing::ScriptedDialogs dialogs;
+            Form1 form;
+            form.Text1->setText("1");
+            form.Text2->setText(temp.path());
+            form.ListView1->Add(temp.path() + "/talk.ppt");
+            SetPresentationOpener([&](const QString&, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
+                QFile(scratch + "/temp.pdf").open(QIODevice::WriteOnly);  // work in progress
+                auto child = std::make_unique<ChildProcess>("sleep", QStringList{marker});
+                form.close();  // the user closes the window while it works
+                return std::make_unique<BusyApplication>(std::move(child));
+            });
+            form.show();
+            form.PushButton2->click();
+            std::_Exit(3);  // not reached: closing ends the program
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(MarkerProcessRunning("sleep " + marker));
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(", ").toStdString();
 }
 
 }  // namespace
