@@ -107,6 +107,20 @@ bool ProbeExistingFile(const QString& path) {
     return regular;
 }
 
+namespace {
+
+// Whether a directory entry is a folder (links followed). The entry's own
+// type answers without a system call except for links and file systems
+// that do not report types.
+bool IsFolderEntry(int dirFd, const dirent& entry) {
+    if (entry.d_type == DT_DIR) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat info {};
+    return ::fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 QStringList SearchDirectory(const QString& folder, const QString& pattern, bool includeFolders) {
     const QByteArray native = NativeOrThrow(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR* dir = ::opendir(native.constData());
@@ -119,9 +133,7 @@ QStringList SearchDirectory(const QString& folder, const QString& pattern, bool 
         if (raw == "." || raw == "..") continue;
         const QString name = QString::fromUtf8(raw);
         if (!WildcardMatches(pattern, name)) continue;
-        struct stat info {};
-        const bool isFolder = ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-        if (isFolder && !includeFolders) continue;
+        if (IsFolderEntry(dirFd, *entry) && !includeFolders) continue;
         names.append(name);
     }
     ::closedir(dir);
@@ -203,10 +215,7 @@ QStringList SubFolderNames(const QString& path) {
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..") continue;
-        struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode)) {
-            names.append(QString::fromUtf8(raw));
-        }
+        if (IsFolderEntry(dirFd, *entry)) names.append(QString::fromUtf8(raw));
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end(), NaturalLess);

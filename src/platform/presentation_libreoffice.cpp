@@ -216,6 +216,10 @@ std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path
 
 }  // namespace
 
+namespace {
+constexpr int kKeptProfiles = 8;
+}  // namespace
+
 LibreOfficeProfile::~LibreOfficeProfile() {
     if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the lock
     if (temporary_) RemoveScratchFolder(folder_);
@@ -226,18 +230,23 @@ std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
     const QString cache = CacheFolder();
     if (!cache.isEmpty() && QDir().mkpath(cache)) {
         const QString base = cache + QStringLiteral("/orvellis");
-        if (MakePrivateFolder(base)) {
-            const QByteArray lockPath = (base + QStringLiteral("/libreoffice-profile.lock")).toUtf8();
+        // A few kept profiles, so that copies converting side by side
+        // (orvellis-convert -j) each find a warm one instead of paying
+        // LibreOffice's first start for every presentation.
+        for (int slot = 1; slot <= kKeptProfiles && MakePrivateFolder(base); ++slot) {
+            const QString name = slot == 1 ? QStringLiteral("libreoffice-profile")
+                                           : QStringLiteral("libreoffice-profile-%1").arg(slot);
+            const QByteArray lockPath = (base + '/' + name + QStringLiteral(".lock")).toUtf8();
             const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 profile->lockFd_ = fd;
-                profile->folder_ = base + QStringLiteral("/libreoffice-profile");
+                profile->folder_ = base + '/' + name;
                 return profile;
             }
             if (fd >= 0) ::close(fd);
         }
     }
-    // Another running copy has the kept profile (or there is no cache
+    // Other running copies have every kept profile (or there is no cache
     // folder): a fresh one of our own, gone again after use.
     try {
         profile->folder_ = MakeScratchFolder(QStringLiteral("orvellis-libreoffice-"));

@@ -9,7 +9,7 @@
 namespace orvellis {
 namespace {
 
-TEST(LibreOfficeProfileTest, KeptProfileIsLockedSoASecondUserGetsATemporaryOne) {
+TEST(LibreOfficeProfileTest, KeptProfilesAreLockedAndTheNinthUserGetsATemporaryOne) {
     QTemporaryDir cache;
     QTemporaryDir temp;
     const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
@@ -20,17 +20,24 @@ TEST(LibreOfficeProfileTest, KeptProfileIsLockedSoASecondUserGetsATemporaryOne) 
 
     QString temporaryFolder;
     {
-        auto first = LibreOfficeProfile::Lease();
-        EXPECT_EQ(first->folder(), kept);
-        EXPECT_FALSE(first->temporary());
-        auto second = LibreOfficeProfile::Lease();
-        EXPECT_TRUE(second->temporary());
-        temporaryFolder = second->folder();
+        std::vector<std::unique_ptr<LibreOfficeProfile>> held;
+        held.push_back(LibreOfficeProfile::Lease());
+        EXPECT_EQ(held[0]->folder(), kept);
+        EXPECT_FALSE(held[0]->temporary());
+        // Copies working side by side each get a kept profile of their own.
+        for (int slot = 2; slot <= 8; ++slot) {
+            held.push_back(LibreOfficeProfile::Lease());
+            EXPECT_EQ(held.back()->folder(), kept + "-" + QString::number(slot));
+            EXPECT_FALSE(held.back()->temporary());
+        }
+        auto ninth = LibreOfficeProfile::Lease();
+        EXPECT_TRUE(ninth->temporary());
+        temporaryFolder = ninth->folder();
         EXPECT_TRUE(temporaryFolder.startsWith(temp.path() + "/"));
         EXPECT_TRUE(QDir(temporaryFolder).exists());
     }
     EXPECT_FALSE(QDir(temporaryFolder).exists());
-    // Released: the next opening gets the kept profile again.
+    // Released: the next opening gets the first kept profile again.
     EXPECT_EQ(LibreOfficeProfile::Lease()->folder(), kept);
 
     if (savedCache.isNull()) qunsetenv("XDG_CACHE_HOME");
