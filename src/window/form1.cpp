@@ -166,6 +166,15 @@ void Form1::BuildControls() {
                        static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Option1),
                        static_cast<QWidget*>(Option2)})
         PaintWhite(w);
+    // A plain white frame with its caption set into the top line; the
+    // widget style's own group box paints a grey panel behind white
+    // controls.
+    for (QGroupBox* frame : {Frame1, Frame3, Frame4}) {
+        frame->setStyleSheet(QStringLiteral(
+            "QGroupBox { background-color: white; border: 1px solid #b4b4b4; border-radius: 2px; font-weight: bold;"
+            " margin-top: 7px; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; background-color: white; }"));
+    }
     {
         QPalette palette = ProgressBar1->palette();
         palette.setColor(QPalette::Base, Qt::white);
