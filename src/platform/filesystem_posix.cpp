@@ -96,15 +96,12 @@ int GetFileAttributes(const QString& path) {
 bool ProbeExistingFile(const QString& path) {
     const auto native = NativePath(path);
     if (!native) return false;
-    // O_PATH opens the object without any access to its contents, so a FIFO
-    // or a device is never really opened and nothing can block; the type is
-    // then read from the very object that was opened.
-    const int fd = ::open(native->constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return false;
+    // Looking the path up is all an open asking for no access would do: it
+    // follows links, needs search rights on the folders, and never touches
+    // the contents, so a FIFO or a device cannot block. One call instead of
+    // three matters when a folder tree holds tens of thousands of files.
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    return ::stat(native->constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 namespace {
