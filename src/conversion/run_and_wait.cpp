@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace orvellis {
 namespace {
@@ -19,12 +18,15 @@ std::function<void(pid_t)>& Pause() {
     return pause;
 }
 
-void PauseBetweenPolls(pid_t child) {
+// The 100 ms between polls, cut short when the child ends meanwhile: the
+// polls keep their rhythm while it works, and the caller is not kept
+// waiting up to two more intervals after it is done.
+void PauseBetweenPolls(ChildProcess& child) {
     if (Pause()) {
-        Pause()(child);
+        Pause()(child.pid());
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    child.WaitForEnd(100);
 }
 
 // Whole numbers with ties going to the even neighbour (2.5 -> 2, 3.5 -> 4).
@@ -67,7 +69,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
         running = child->Poll();
         if (!running && child->ExitCode()) exitCode = *child->ExitCode();
         DoEvents();
-        PauseBetweenPolls(child->pid());
+        PauseBetweenPolls(*child);
         if (bar != nullptr) {
             DoEvents();
             ++counter;

@@ -1,6 +1,8 @@
 // orvellis-convert as a user runs it: the real program, real files, and for
 // the conversions the real LibreOffice and the real encoder.
 
+#include "support/environment.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -135,13 +137,7 @@ TEST_F(CliTest, FifosAndLinkLoopsInAFolderAreHarmless) {
     EXPECT_EQ(r.out.trimmed(), R("tree/a.ppt") + " -> " + R("tree/a.swf"));
 }
 
-int FfprobePackets(const QString& movie) {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                        "stream=nb_read_packets", "-of", "csv=p=0", movie});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().trimmed().toInt();
-}
+int FfprobePackets(const QString& movie) { return orvellis::testing::FfprobePictureCount(movie); }
 
 TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
     const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");

@@ -10,6 +10,7 @@
 #include "platform/presentation.h"
 #include "platform/process.h"
 #include "platform/settings.h"
+#include "support/environment.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"
 
@@ -63,11 +64,7 @@ class ConversionRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        savedTemp_ = qgetenv("TEMP");
-        qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
         QDir(dir_.path()).mkpath("tmp");
-        qputenv("TEMP", (dir_.path() + "/tmp").toUtf8());
         QDir(dir_.path()).mkpath("out");
         QDir(dir_.path()).mkpath("in");
         SetProgramFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR));
@@ -85,8 +82,6 @@ protected:
         SetPresentationOpener({});
         SetEventPump({});
         SetProgramFolder(QString());
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
-        qputenv("TEMP", savedTemp_);
     }
 
     QString In(const QString& name) {
@@ -98,16 +93,11 @@ protected:
     QString Out(const QString& name) const { return dir_.path() + "/out/" + name; }
     QStringList TempLeftovers() const { return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
 
-    static int FfprobePackets(const QString& movie) {
-        QProcess p;
-        p.start("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_packets", "-of", "csv=p=0", movie});
-        p.waitForFinished(60000);
-        return p.readAllStandardOutput().trimmed().toInt();
-    }
+    static int FfprobePackets(const QString& movie) { return testing::FfprobePictureCount(movie); }
 
     QTemporaryDir dir_;
-    QByteArray savedConfig_, savedTemp_;
+    testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path() + "/config"};
+    testing::ScopedEnv temp_{"TEMP", dir_.path() + "/tmp"};
     testing::ScriptedDialogs dialogs_;
     Form1 form_;
     QStringList opened, scratchFolders;
@@ -306,7 +296,7 @@ TEST(ClosingMidRun, EndsAtOnceWithNothingOfOursLeft) {
     GTEST_FLAG_SET(death_test_style, "fast");
     QTemporaryDir temp;
     const QString marker = QStringLiteral("987.%1").arg(QCoreApplication::applicationPid());
-    qputenv("TEMP", temp.path().toUtf8());
+    testing::ScopedEnv tempEnv("TEMP", temp.path());
     EXPECT_EXIT(
         {
             testing::ScriptedDialogs dialogs;

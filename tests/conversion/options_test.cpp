@@ -2,6 +2,7 @@
 
 #include "conversion/options.h"
 #include "platform/settings.h"
+#include "support/environment.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"
 
@@ -15,13 +16,8 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", saved_); }
     QTemporaryDir config_;
-    QByteArray saved_;
+    testing::ScopedEnv env_{"XDG_CONFIG_HOME", config_.path()};
 };
 
 TEST_F(OptionsTest, ClickingEitherOptionStoresBothAndSwitchesTheFolderBox) {

@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 #include "platform/error.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ namespace {
 // Each test gets an empty store of its own.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", saved_); }
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     QString FilePath() const { return dir_.path() + "/Kestrelon.ini"; }
     QByteArray FileText() const {
@@ -34,7 +30,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QByteArray saved_;
+    testing::ScopedEnv env_{"XDG_CONFIG_HOME", dir_.path()};
 };
 
 TEST_F(SettingsTest, AbsentGivesTheDefaultButEmptyIsAValue) {

@@ -66,6 +66,25 @@ MessageAnswer ScriptedDialogs::Message(QWidget*, const QString& text, MessageBut
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
+namespace {
+
+// Takes the next scripted answer for a dialog that needs one. An action
+// answer runs and stands for a cancel.
+template <typename T, typename Queue>
+T TakeAnswer(Queue& answers, const char* dialog) {
+    if (answers.empty()) throw std::logic_error(std::string(dialog) + " shown without a scripted answer");
+    auto a = answers.front();
+    answers.pop_front();
+    if (auto* number = std::get_if<int>(&a.value)) throw PlatformError(*number, DescriptionOf(*number));
+    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
+        (*f)();
+        return T();
+    }
+    return std::get<T>(a.value);
+}
+
+}  // namespace
+
 QString ScriptedDialogs::Input(QWidget*, const QString& prompt, const QString& title, const QString& preset) {
     ShownDialog d;
     d.kind = ShownDialog::Input;
@@ -73,14 +92,7 @@ QString ScriptedDialogs::Input(QWidget*, const QString& prompt, const QString& t
     d.title = title;
     d.preset = preset;
     shown.push_back(d);
-    if (answers_.empty()) throw std::logic_error("input box shown without a scripted answer");
-    Answer a = answers_.front();
-    answers_.pop_front();
-    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
-        (*f)();
-        return {};
-    }
-    return std::get<QString>(a.value);
+    return TakeAnswer<QString>(answers_, "input box");
 }
 
 QStringList ScriptedDialogs::OpenFiles(QWidget*, const FileOpenRequest& request) {
@@ -89,15 +101,7 @@ QStringList ScriptedDialogs::OpenFiles(QWidget*, const FileOpenRequest& request)
     d.text = request.title;
     d.request = request;
     shown.push_back(d);
-    if (answers_.empty()) throw std::logic_error("file dialog shown without a scripted answer");
-    Answer a = answers_.front();
-    answers_.pop_front();
-    if (auto* number = std::get_if<int>(&a.value)) throw PlatformError(*number, DescriptionOf(*number));
-    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
-        (*f)();
-        return {};
-    }
-    return std::get<QStringList>(a.value);
+    return TakeAnswer<QStringList>(answers_, "file dialog");
 }
 
 QString ScriptedDialogs::PickFolder(QWidget*, const QString& prompt, const FolderPickerCallback& callback) {
@@ -108,14 +112,7 @@ QString ScriptedDialogs::PickFolder(QWidget*, const QString& prompt, const Folde
     if (callback) callback(picker, kPickerInitialised, QString());
     d.pickerStart = picker.selected;
     shown.push_back(d);
-    if (answers_.empty()) throw std::logic_error("folder picker shown without a scripted answer");
-    Answer a = answers_.front();
-    answers_.pop_front();
-    if (auto* f = std::get_if<std::function<void()>>(&a.value)) {
-        (*f)();
-        return {};
-    }
-    return std::get<QString>(a.value);
+    return TakeAnswer<QString>(answers_, "folder picker");
 }
 
 void ScriptedDialogs::OpenFolderInBrowser(const QString& folder) {
