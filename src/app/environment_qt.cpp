@@ -52,8 +52,11 @@ void ApplySkin(QWidget* window) {
     PaintButtonFace(window, face);
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child))
+            qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
+            // The window's own frame drawing gives way to the skin's.
+            if (qobject_cast<QGroupBox*>(child)) child->setStyleSheet(QString());
             PaintButtonFace(child, face);
+        }
     }
 
     QFile file(skin);
