@@ -115,7 +115,12 @@ int main(int argc, char** argv) {
         for (const QString& f : files) {
             const QString name = QFileInfo(f).fileName();
             report.Working(name, QString());
-            const FileResult r = ConvertOneFile(options, f, [&](const QString& text) { report.Working(name, text); });
+            // The bar text names the file, which the line shows already;
+            // only the waiting counter adds something.
+            const FileResult r = ConvertOneFile(options, f, [&](const QString& text) {
+                const qsizetype wait = text.indexOf(QStringLiteral("Please wait"));
+                report.Working(name, wait >= 0 ? text.mid(wait) : QString());
+            });
             report.Finished(r);
             if (!r.ok && options.failFast) break;
         }
