@@ -110,6 +110,11 @@ bool MovieFile::Write(const uint8_t* data, size_t size)
         return true;
     }
     // Large image data goes straight to the file without another copy.
+    return WriteAll(data, size);
+}
+
+bool MovieFile::WriteAll(const uint8_t* data, size_t size)
+{
     while (size > 0) {
         ssize_t written = write(fd_, data, size);
         if (written < 0 && errno == EINTR)
@@ -124,17 +129,8 @@ bool MovieFile::Write(const uint8_t* data, size_t size)
 
 bool MovieFile::Flush()
 {
-    const uint8_t* data = buffer_.data();
-    size_t size = buffer_.size();
-    while (size > 0) {
-        ssize_t written = write(fd_, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Fail("cannot write");
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
+    if (!WriteAll(buffer_.data(), buffer_.size()))
+        return false;
     buffer_.clear();
     return true;
 }

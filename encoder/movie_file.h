@@ -28,6 +28,7 @@ public:
 
 private:
     bool Flush();
+    bool WriteAll(const uint8_t* data, size_t size);
     bool Fail(const std::string& what);
     void Discard();
 

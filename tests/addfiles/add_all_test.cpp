@@ -29,11 +29,7 @@ using testing::PumpScope;
 using testing::ScriptedDialogs;
 using testing::Tree;
 
-QStringList Entries(const Form1& form) {
-    QStringList out;
-    for (int i = 1; i <= form.ListView1->Count(); ++i) out << form.ListView1->Text(i);
-    return out;
-}
+QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1); }
 
 // Runs the click with an extension and a picked folder.
 QStringList RunAddAll(const QString& extension, const QString& folder, ScriptedDialogs* seen = nullptr) {

@@ -30,11 +30,7 @@ namespace {
 using testing::ScriptedDialogs;
 using testing::Tree;
 
-QStringList Entries(const Form1& form) {
-    QStringList out;
-    for (int i = 1; i <= form.ListView1->Count(); ++i) out << form.ListView1->Text(i);
-    return out;
-}
+QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1); }
 
 TEST(AddByDialog, AsksWithTheFourSettings) {
     Form1 form;

@@ -104,3 +104,13 @@ QString MakeFolderOfLength(const Tree& tree, int length, char fill) {
 }
 
 }  // namespace orvellis::testing
+
+namespace orvellis::testing {
+
+QStringList Entries(const ListControl& list) {
+    QStringList out;
+    for (int i = 1; i <= list.Count(); ++i) out << list.Text(i);
+    return out;
+}
+
+}  // namespace orvellis::testing

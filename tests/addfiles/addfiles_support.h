@@ -70,4 +70,7 @@ public:
 // the tree, made of nested folders whose names repeat `fill`.
 QString MakeFolderOfLength(const Tree& tree, int length, char fill);
 
+// The texts of the window's list, top to bottom.
+QStringList Entries(const ListControl& list);
+
 }  // namespace orvellis::testing

@@ -22,11 +22,7 @@ namespace {
 
 using testing::Tree;
 
-QStringList Entries(const Form1& form) {
-    QStringList out;
-    for (int i = 1; i <= form.ListView1->Count(); ++i) out << form.ListView1->Text(i);
-    return out;
-}
+QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1); }
 
 QMimeData* FileDrag(const QStringList& paths) {
     auto* data = new QMimeData;
