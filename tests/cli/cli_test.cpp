@@ -155,3 +155,30 @@ TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
+    const QString broken = Make("in/broken.pptx", "this is not a presentation");
+    const QString missing = R("in/missing.ppt");
+    const QString good = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/Colours and Shapes.odp");
+
+    CliRun r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", broken, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("1 file: 0 converted, 1 failed")) << r.out.toStdString();
+    EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
+
+    // A path that is not there counts as a failure before anything starts.
+    r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", missing, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(missing + ": no such file or folder")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
+
+    // Without it, every file is tried.
+    r = Convert({"-d", "1", "-o", R("out"), broken, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("2 files: 1 converted, 1 failed")) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(R("out/Colours and Shapes.swf")));
+}
+
+}  // namespace
