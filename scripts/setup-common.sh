@@ -11,7 +11,7 @@ ORVELLIS_PACKAGES=(
   libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core
   # tests: an independent decoder for our movies, PDF tools for the benches
-  ffmpeg poppler-utils
+  ffmpeg poppler-utils procps
 )
 
 orvellis_install_missing() {
