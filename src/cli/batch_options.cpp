@@ -1,12 +1,12 @@
 #include "cli/batch_options.h"
 
+#include "app/environment.h"
 #include "conversion/command_line.h"
 #include "conversion/paths.h"
 #include "platform/error.h"
 #include "platform/settings.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace orvellis {
 namespace {
@@ -21,9 +21,14 @@ bool StoredOption(const char* key, bool fallback) {
     }
 }
 
+// The window's output folder; its default is the desktop, when there is one.
 QString DefaultOutputFolder() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return GetAppSetting(QStringLiteral("Text2"), desktop.isEmpty() ? QString() : desktop + '/');
+    QString desktop;
+    try {
+        desktop = GetDesktopFolder();
+    } catch (const PlatformError&) {
+    }
+    return GetAppSetting(QStringLiteral("Text2"), desktop);
 }
 
 }  // namespace

@@ -16,9 +16,7 @@
 namespace orvellis {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
-int Px(int twips) { return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel)); }
+int Px(int twips) { return Form1::TwipsToPixels(twips); }
 
 void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(Px(left), Px(top), Px(width), Px(height));
@@ -84,6 +82,11 @@ int KeyCodeOf(int qtKey) {
 }
 
 }  // namespace
+
+int Form1::TwipsToPixels(int twips) {
+    constexpr int kTwipsPerPixel = 15;
+    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));

@@ -51,6 +51,9 @@ public:
     void SetListMousePointer(int value);
     void SetListMouseIcon(const QCursor& cursor, bool present);
 
+    // The layout is drawn in twips, 15 to a pixel at 96 dpi.
+    static int TwipsToPixels(int twips);
+
     // Option buttons can both be off when the stored settings say so;
     // Qt's exclusive radio buttons would refuse that.
     static void SetOptionValue(QRadioButton* option, bool value);

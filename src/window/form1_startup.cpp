@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
-#include <cmath>
 
 // The icon lives in a resource of a static library: nothing else refers to
 // it, so it has to be pulled in by name.
@@ -23,7 +22,6 @@ namespace {
 
 const QString kFormLoadLocation = QStringLiteral("in Quarnet2021/08/31.Form1.Form_Load ");
 constexpr int kFileListColumnTwips = 7000;
-constexpr int kTwipsPerPixel = 15;
 
 QIcon ProgramIcon() {
     InitWindowResources();
@@ -59,8 +57,7 @@ void Form1::Form_Load() {
 
     trap.Do(132, [&] { ListView1->setHeaderLabels({QStringLiteral("MS PowerPoint File(s)")}); });
     trap.Do(134, [&] {
-        ListView1->setColumnWidth(
-            0, static_cast<int>(std::lround(static_cast<double>(kFileListColumnTwips) / kTwipsPerPixel)));
+        ListView1->setColumnWidth(0, TwipsToPixels(kFileListColumnTwips));
     });
 
     // Restoring the controls raises their change handlers, which write the
