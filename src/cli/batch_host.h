@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/batch_options.h"
-#include "cli/memory_list.h"
+#include "filelist/memory_list.h"
 #include "conversion/conversion_run.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "cli/batch_host.h"
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
-#include "cli/memory_list.h"
+#include "filelist/memory_list.h"
 #include "cli/parallel_batch.h"
 #include "conversion/command_line.h"
 #include "filelist/add_files.h"

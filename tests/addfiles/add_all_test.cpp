@@ -94,7 +94,7 @@ TEST_F(AddAll, HiddenFilePassesWhereTheUserCannotWriteIt) {
     const QStringList added = testing::RunUnprivileged([&] {
         MemoryList list;
         AddFolderTree(list, tree.root(), "*.ppt");
-        return list.texts;
+        return list.entries();
     });
     // .hidden.ppt may be written by anyone (34, left out); .others.ppt and
     // .readonly.ppt may not be written by this user (35, taken).
@@ -184,7 +184,7 @@ TEST_F(AddAll, RootFolderEntriesHaveOneSeparator) {
     // on the entries the listing would produce.
     MemoryList list;
     AddFilesOfFolder(list, tree.root() + "/", "*.txt", nullptr);
-    EXPECT_EQ(list.texts, QStringList({tree.Path("notes.txt")}));
+    EXPECT_EQ(list.entries(), QStringList({tree.Path("notes.txt")}));
 }
 
 TEST_F(AddAll, OnlyRegularFilesAndAwkwardNamesStayNames) {

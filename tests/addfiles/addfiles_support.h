@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filelist/memory_list.h"
 #include "platform/controls.h"
 
 #include <QByteArray>
@@ -15,21 +16,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace orvellis::testing {
 
-// A file list without a window, for the logic that needs none.
-class MemoryList : public ListControl {
-public:
-    int Count() const override { return static_cast<int>(texts.size()); }
-    QString Text(int index) const override { return texts.value(index - 1); }
-    void SetText(int index, const QString& text) override { texts[index - 1] = text; }
-    void Add(const QString& text) override { texts.append(text); }
-    void Remove(int index) override { texts.removeAt(index - 1); }
-    void Clear() override { texts.clear(); }
-    int SelectedIndex() const override { return 0; }
-    void Select(int) override {}
-    void EnsureVisible(int) override {}
-
-    QStringList texts;
-};
+using orvellis::MemoryList;
 
 // A scratch tree on disk. Paths are given relative to the root, as bytes so
 // that names which are not UTF-8 can be made too.

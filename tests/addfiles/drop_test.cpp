@@ -126,7 +126,7 @@ TEST_F(DropOnList, FolderThatVanishedOrCannotBeReadAddsNothingElseGoesOn) {
         testing::ScriptedDialogs dialogs;
         testing::MemoryList list;
         AddDroppedPaths(list, dropped);
-        return dialogs.shown.empty() ? list.texts : QStringList{"a dialog was shown"};
+        return dialogs.shown.empty() ? list.entries() : QStringList{"a dialog was shown"};
     });
     EXPECT_EQ(unprivileged,
               QStringList({P("loose.ppt"), P("F/one.ppt"), P("F/two.txt"), P("F/sub/three.odp")}));

@@ -77,7 +77,7 @@ TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
 
     MemoryList list;
     AddFolderTree(list, tree.root(), "*.*");
-    EXPECT_TRUE(list.texts.isEmpty()) << list.texts.join(" | ").toStdString();
+    EXPECT_TRUE(list.entries().isEmpty()) << list.entries().join(" | ").toStdString();
 }
 
 TEST(FolderScan, UnsafeCharacterTable) {
@@ -193,7 +193,7 @@ TEST(FolderScan, UnreadableSubfolderIsRemovedWhileParentAndSiblingsStay) {
     const QStringList added = RunUnprivileged([&] {
         MemoryList list;
         AddFolderTree(list, tree.root(), "*.*");
-        return list.texts;
+        return list.entries();
     });
     EXPECT_EQ(added, QStringList({tree.Path("A/a.ppt"), tree.Path("C/c.ppt")}));
     ::chmod(tree.Path("B").toUtf8().constData(), 0755);
@@ -212,7 +212,7 @@ TEST(FolderScan, UnreadableChosenFolderAddsNothing) {
     const QStringList added = RunUnprivileged([&] {
         MemoryList list;
         AddFolderTree(list, tree.Path("chosen"), "*.*");
-        return list.texts;
+        return list.entries();
     });
     EXPECT_EQ(added, QStringList());
     ::chmod(tree.Path("chosen").toUtf8().constData(), 0755);

@@ -5,30 +5,13 @@
 
 #include "app/application_title.h"
 #include "platform/controls.h"
-#include "platform/dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "window/form1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
 
-namespace {
-
-class QuietDialogs : public orvellis::Dialogs {
-public:
-    QStringList messages;
-    orvellis::MessageAnswer Message(QWidget*, const QString& text, orvellis::MessageButtons, orvellis::MessageIcon,
-                                    const QString&) override {
-        messages << text;
-        return orvellis::MessageAnswer::Ok;
-    }
-    QString Input(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList OpenFiles(QWidget*, const orvellis::FileOpenRequest&) override { return {}; }
-    QString PickFolder(QWidget*, const QString&, const orvellis::FolderPickerCallback&) override { return {}; }
-    void OpenFolderInBrowser(const QString&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -37,8 +20,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: convert_bench_driver OUT DECK...\n");
         return 2;
     }
-    QuietDialogs dialogs;
-    orvellis::InstallDialogs(&dialogs);
+    orvellis::testing::ScriptedDialogs dialogs;  // "Done." needs no answer
     orvellis::SetProgramFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR));
 
     QElapsedTimer clock;
@@ -60,8 +42,8 @@ int main(int argc, char** argv) {
     const qint64 total = clock.nsecsElapsed();
     longest = std::max(longest, total - last);
 
-    const bool ok = dialogs.messages == QStringList{"Done."};
+    const bool ok = dialogs.MessageTexts() == QStringList{"Done."};
     std::printf("%.3f %.1f\n", total / 1e9, longest / 1e6);
-    if (!ok) std::fprintf(stderr, "messages: %s\n", qPrintable(dialogs.messages.join(" | ")));
+    if (!ok) std::fprintf(stderr, "messages: %s\n", qPrintable(dialogs.MessageTexts().join(" | ")));
     return ok ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 
 namespace orvellis {
 
-// The file list without a window: entries in memory, nothing selected.
+// The file list without a window (the command-line front end, tests):
+// entries in memory, nothing selected.
 class MemoryList : public ListControl {
 public:
     int Count() const override { return static_cast<int>(entries_.size()); }
