@@ -1,15 +1,48 @@
+// The window program: builds the services the window works with and owns
+// them for the life of the program.
+
+#include "common/application_title.h"
+#include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
+#include "platform/event_pump.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/stop_signals.h"
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
+using namespace orvellis;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    orvellis::QtDialogs dialogs;
-    orvellis::InstallDialogs(&dialogs);
-    orvellis::Form1 form;
-    form.Form_Load();
+
+    // SIGINT, SIGTERM and SIGHUP end the program through its normal path:
+    // long work in progress unwinds at its next pump (its children stopped,
+    // its scratch folder removed), then the event loop ends.
+    StopSignals stopSignals;
+    StopRequest stop;
+    QSocketNotifier signalNotifier(stopSignals.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        if (stopSignals.Collect(stop)) QCoreApplication::exit(stop.ExitStatus());
+    });
+
+    QtEventPump pump(&stop, &stopSignals);
+    QtDialogs dialogs;
+    SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
+    SofficeRenderer renderer;
+    const WindowServices services =
+        WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});
+
+    Form1 form(services);
+    try {
+        form.Form_Load();
+    } catch (const StopRequested& stopped) {
+        return stopped.ExitStatus();
+    }
     if (form.EndRequested()) return 0;
+    if (stopSignals.Collect(stop)) return stop.ExitStatus();
     form.show();
-    return app.exec();
+    const int status = QApplication::exec();
+    return stop.Requested() ? stop.ExitStatus() : status;
 }

@@ -1,6 +1,6 @@
 #include "cli/batch_host.h"
 
-#include "app/application_title.h"
+#include "filelist/memory_list.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,23 +11,20 @@
 namespace orvellis {
 namespace {
 
-class BatchHost : public ConversionHost {
+// Watches the run of one file and gathers its result.
+class BatchObserver : public ConversionObserver {
 public:
-    BatchHost(const BatchOptions& options, FileResult& result) : options_(options), result_(result) {}
+    BatchObserver(FileResult& result, const std::function<void(int)>& onWaiting)
+        : result_(result), onWaiting_(onWaiting) {}
 
-    ListControl& Entries() override { return list_; }
     ProgressControl& Progress() override { return progress_; }
-    QString DelayText() const override { return options_.delay; }
-    QString OutputFolderText() const override { return options_.outputFolder; }
-    bool SaveToFolder() const override { return options_.saveToFolder; }
-    bool SaveBesideSource() const override { return !options_.saveToFolder; }
-    int Pointer() const override { return pointer_; }
-    void SetPointer(int pointer) override { pointer_ = pointer; }
-    bool& RunningFlag() override { return running_; }
-    QString ProgramFolder() const override { return orvellis::ProgramFolder(); }
+    void SetBusy(bool) override {}
     void ShowMessage(const QString&) override {}  // the batch prints its own summary
     void ReportError(const QString& description, const QString&, int) override {
         if (!result_.errors.contains(description)) result_.errors << description;
+    }
+    void Waiting(int counter) override {
+        if (onWaiting_) onWaiting_(counter);
     }
     void EntryFinished(const EntryOutcome& outcome) override {
         result_.moviePath = outcome.moviePath;
@@ -35,28 +32,31 @@ public:
         result_.ok = outcome.movieWritten && outcome.errors.isEmpty();
     }
 
-    MemoryList list_;
-    TextProgress progress_;
-
 private:
-    const BatchOptions& options_;
     FileResult& result_;
-    int pointer_ = 0;
-    bool running_ = false;
+    const std::function<void(int)>& onWaiting_;
+    TextProgress progress_;
 };
 
 }  // namespace
 
-FileResult ConvertOneFile(const BatchOptions& options, const QString& source,
-                          const std::function<void(const QString&)>& onProgressText) {
+FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const BatchServices& services,
+                          const std::function<void(int counter)>& onWaiting) {
     FileResult result;
     result.source = source;
     QElapsedTimer timer;
     timer.start();
-    BatchHost host(options, result);
-    host.progress_.onText = onProgressText;
-    host.list_.Add(source);
-    RunConversion(host);
+    BatchObserver observer(result, onWaiting);
+    MemoryList list;
+    list.Add(source);
+    const ConversionServices run{list,
+                                 [&options] { return ConversionOptions{options.delay, options.saveMode, options.outputFolder}; },
+                                 observer,
+                                 services.renderer,
+                                 services.pump,
+                                 services.programFolder};
+    bool running = false;
+    RunConversion(run, running);
     result.seconds = timer.elapsed() / 1000.0;
     if (result.ok) result.movieBytes = QFileInfo(result.moviePath).size();
     if (!result.ok && result.errors.isEmpty()) result.errors << QStringLiteral("no movie was written");

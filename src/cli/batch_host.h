@@ -4,9 +4,14 @@
 #include "filelist/memory_list.h"
 #include "conversion/conversion_run.h"
 
+#include "platform/controls.h"
+
 #include <functional>
 
 namespace orvellis {
+
+class EventPump;
+class SlideRenderer;
 
 // The progress bar of a run without a window: remembers the value and
 // passes the text on (the terminal shows it next to its own bar).
@@ -40,9 +45,18 @@ struct FileResult {
     static FileResult FromJsonLine(const QByteArray& line);
 };
 
+// What a lane of the batch converts with: its renderer and its pump (which
+// ends the conversion by StopRequested when the program is being stopped).
+struct BatchServices {
+    SlideRenderer& renderer;
+    EventPump& pump;
+    QString programFolder;
+};
+
 // Runs the window's conversion on a single presentation with the batch's
-// options, through the same run the window uses.
-FileResult ConvertOneFile(const BatchOptions& options, const QString& source,
-                          const std::function<void(const QString&)>& onProgressText = {});
+// options, through the same run the window uses. `onWaiting` hears the
+// encoder wait's counter.
+FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const BatchServices& services,
+                          const std::function<void(int counter)>& onWaiting = {});
 
 }  // namespace orvellis

@@ -1,37 +1,37 @@
 #include "cli/batch_options.h"
 
-#include "app/environment.h"
+#include "common/environment.h"
+#include "common/settings_store.h"
 #include "conversion/command_line.h"
-#include "conversion/paths.h"
+#include "filelist/probes.h"
 #include "platform/error.h"
-#include "platform/settings.h"
 
 #include <QDir>
 
 namespace orvellis {
 namespace {
 
-// The window's reading of its save options; a value that is not a Boolean
-// counts as the window's own default.
-bool StoredOption(const char* key, bool fallback) {
-    try {
-        return ToBoolean(GetAppSetting(QString::fromLatin1(key), fallback ? "1" : "0"));
-    } catch (const PlatformError&) {
-        return fallback;
-    }
-}
-
 // The window's output folder; its default is the desktop, when there is one.
-QString DefaultOutputFolder() {
+QString DefaultOutputFolder(const SettingsStore& settings) {
     QString desktop;
     try {
         desktop = GetDesktopFolder();
     } catch (const PlatformError&) {
     }
-    return GetAppSetting(QStringLiteral("Text2"), desktop);
+    return StoredOutputFolder(settings, desktop);
 }
 
 }  // namespace
+
+QStringList WorkerArguments(const BatchOptions& o) {
+    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay};
+    switch (o.saveMode) {
+    case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
+    case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
+    case SaveMode::BareStem: args << QStringLiteral("--bare-stem") << o.outputFolder; break;
+    }
+    return args;
+}
 
 QString BatchUsage() {
     return QStringLiteral(
@@ -54,9 +54,10 @@ QString BatchUsage() {
         "Exit status: 0 when every file became a movie, 1 when any failed, 2 for wrong usage.\n");
 }
 
-std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QString* error) {
+std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, const SettingsStore& settings,
+                                                QString* error) {
     BatchOptions o;
-    std::optional<QString> delay, folder;
+    std::optional<QString> delay, folder, bareStemFolder;
     bool beside = false;
     bool onlyPaths = false;
     auto fail = [&](const QString& text) {
@@ -98,6 +99,11 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QS
             o.listOnly = true;
         } else if (a == "--worker") {
             o.worker = true;
+        } else if (a == "--bare-stem") {
+            // Internal, for workers: neither save option is selected.
+            QString v;
+            if (!value(&v)) return fail("--bare-stem needs a folder");
+            bareStemFolder = v;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "-V" || a == "--version") {
@@ -110,7 +116,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QS
     if (folder && beside) return fail("-o and --beside exclude each other");
     if (o.paths.isEmpty() && !o.worker) return fail("no presentation or folder given");
 
-    o.delay = delay ? *delay : GetAppSetting(QStringLiteral("Delay"), QStringLiteral("5"));
+    o.delay = delay ? *delay : StoredDelay(settings);
     try {
         const QString rate = RateText(o.delay);
         if (rate.toDouble() <= 0) return fail("the delay \"" + o.delay + "\" gives no usable slide rate");
@@ -119,15 +125,20 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QS
     }
 
     if (beside) {
-        o.saveToFolder = false;
+        o.saveMode = SaveMode::BesideSource;
     } else if (folder) {
-        o.saveToFolder = true;
+        o.saveMode = SaveMode::ToFolder;
         o.outputFolder = *folder;
+    } else if (bareStemFolder) {
+        o.saveMode = SaveMode::BareStem;
+        o.outputFolder = *bareStemFolder;
     } else {
-        o.saveToFolder = StoredOption("Option1", true) || !StoredOption("Option2", false);
-        o.outputFolder = DefaultOutputFolder();
+        o.saveMode = StoredSaveOptions(settings).Mode();
+        o.outputFolder = DefaultOutputFolder(settings);
     }
-    if (o.saveToFolder) {
+    // As in the window, the folder must exist unless each movie goes beside
+    // its presentation.
+    if (o.saveMode != SaveMode::BesideSource) {
         if (!FolderExists(o.outputFolder)) return fail("the output folder \"" + o.outputFolder + "\" does not exist");
         o.outputFolder = QDir(o.outputFolder).absolutePath();
     }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "common/settings_catalogue.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace orvellis {
 
+class SettingsStore;
+
 // What the command line asked for.
 struct BatchOptions {
     QString delay;            // seconds per slide, as text
-    bool saveToFolder = true;  // all movies into outputFolder
-    QString outputFolder;
+    SaveMode saveMode = SaveMode::ToFolder;
+    QString outputFolder;     // for SaveMode::ToFolder
     QString extension = QStringLiteral("ppt");  // for folders given as PATH
     int jobs = 1;
     bool failFast = false;
@@ -22,9 +26,13 @@ struct BatchOptions {
 };
 
 // Reads the arguments (without the program name). Options not given take
-// the window's last choices from the settings store. On a usage error,
-// returns nothing and sets `error`.
-std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, QString* error);
+// the window's last choices from the settings store, by the window's own
+// rules. On a usage error, returns nothing and sets `error`.
+std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, const SettingsStore& settings,
+                                                QString* error);
+
+// The arguments that hand the same delay and save choice to a worker.
+QStringList WorkerArguments(const BatchOptions& options);
 
 QString BatchUsage();
 

@@ -4,19 +4,21 @@
 #include "cli/batch_host.h"
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
-#include "filelist/memory_list.h"
 #include "cli/parallel_batch.h"
+#include "cli/worker_input.h"
+#include "common/application_title.h"
+#include "common/settings_store.h"
 #include "conversion/command_line.h"
 #include "filelist/add_files.h"
-#include "platform/process.h"
+#include "filelist/memory_list.h"
+#include "platform/event_pump.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <csignal>
 #include <cstdio>
-#include <iostream>
-#include <string>
 
 using namespace orvellis;
 
@@ -28,15 +30,20 @@ struct Missing {
     QString cause;
 };
 
+// Failures of the folder scan itself (other than folders out of reach).
+void PrintScanFailure(const QString& description, const QString&, int) {
+    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(description));
+}
+
 // Files as given; folders expanded with the same scan and tests as the
 // window's "Add All File(s) In Folder".
-QStringList ExpandPaths(const BatchOptions& options, QList<Missing>* missing) {
+QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Missing>* missing) {
     MemoryList list;
     for (const QString& given : options.paths) {
         const QFileInfo info(given);
         const QString absolute = QDir::cleanPath(info.absoluteFilePath());
         if (info.isDir()) {
-            AddFolderTree(list, absolute, "*." + options.extension);
+            AddFolderTree(list, absolute, "*." + options.extension, pump, PrintScanFailure);
         } else if (info.exists()) {
             list.Add(absolute);
         } else {
@@ -46,12 +53,15 @@ QStringList ExpandPaths(const BatchOptions& options, QList<Missing>* missing) {
     return list.entries();
 }
 
-// One of the parallel workers: reads paths on stdin, answers a JSON line each.
-int RunWorker(const BatchOptions& options) {
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        const FileResult r = ConvertOneFile(options, QString::fromStdString(line));
+// One of the parallel workers: reads paths on stdin, answers a JSON line
+// each. Waiting for the next path, it still hears a stop.
+int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals,
+              StopRequest& stop) {
+    WorkerInput input(stopSignals, stop);
+    QByteArray line;
+    while (input.ReadLine(line)) {
+        if (line.isEmpty()) continue;
+        const FileResult r = ConvertOneFile(options, QString::fromUtf8(line), services);
         const QByteArray out = r.ToJsonLine();
         std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
         std::fflush(stdout);
@@ -59,11 +69,51 @@ int RunWorker(const BatchOptions& options) {
     return 0;
 }
 
-void StopChildrenAndExit(int signal) {
-    // Only what is safe in a signal handler: our children die with their
-    // process groups, which KillAllChildren reaches.
-    KillAllChildren();
-    std::_Exit(128 + signal);
+int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
+    for (const QString& f : files) {
+        const QString movie = MoviePath(f, options.saveMode, options.outputFolder);
+        std::printf("%s -> %s\n", qPrintable(f), qPrintable(movie));
+    }
+    for (const Missing& m : missing)
+        std::fprintf(stderr, "orvellis-convert: %s: %s\n", qPrintable(m.path), qPrintable(m.cause));
+    return missing.isEmpty() ? 0 : 1;
+}
+
+int ConvertInTurn(const BatchOptions& options, const QStringList& files, const BatchServices& services,
+                  BatchReport& report) {
+    for (const QString& f : files) {
+        const QString name = QFileInfo(f).fileName();
+        report.Working(name, QString());
+        // The line names the file already; only the waiting counter adds
+        // something.
+        const FileResult r = ConvertOneFile(options, f, services, [&](int counter) {
+            report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
+        });
+        report.Finished(r);
+        if (!r.ok && options.failFast) break;
+    }
+    return report.Summary();
+}
+
+int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop) {
+    QtEventPump pump(&stop, &stopSignals);
+    SofficeRenderer renderer;
+    const BatchServices services{renderer, pump, ProgramFolder()};
+    if (options.worker) return RunWorker(options, services, stopSignals, stop);
+
+    QList<Missing> missing;
+    const QStringList files = ExpandPaths(options, pump, &missing);
+    if (options.listOnly) return ListOnly(options, files, missing);
+
+    BatchReport report(static_cast<int>(files.size() + missing.size()));
+    for (const Missing& m : missing) report.NotFound(m.path, m.cause);
+    if (options.failFast && !missing.isEmpty()) return report.Summary();
+    if (options.jobs > 1 && files.size() > 1) {
+        RunParallelBatch(options, files, report, stopSignals, stop);
+        if (stop.Requested()) return stop.ExitStatus();
+        return report.Summary();
+    }
+    return ConvertInTurn(options, files, services, report);
 }
 
 }  // namespace
@@ -74,8 +124,10 @@ int main(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
+    // The command line only reads the window's settings; it never writes.
+    const SettingsStore settings;
     QString error;
-    const std::optional<BatchOptions> parsed = ParseBatchArguments(arguments, &error);
+    const std::optional<BatchOptions> parsed = ParseBatchArguments(arguments, settings, &error);
     if (!parsed) {
         std::fprintf(stderr, "orvellis-convert: %s\n\n%s", qPrintable(error), qPrintable(BatchUsage()));
         return 2;
@@ -89,41 +141,17 @@ int main(int argc, char** argv) {
         std::printf("orvellis-convert %s\n", ORVELLIS_VERSION);
         return 0;
     }
-    std::signal(SIGINT, StopChildrenAndExit);
-    std::signal(SIGTERM, StopChildrenAndExit);
-    if (options.worker) return RunWorker(options);
 
-    QList<Missing> missing;
-    const QStringList files = ExpandPaths(options, &missing);
-    if (options.listOnly) {
-        for (const QString& f : files) {
-            const QString movie = MoviePath(f, options.saveToFolder, !options.saveToFolder, options.outputFolder);
-            std::printf("%s -> %s\n", qPrintable(f), qPrintable(movie));
-        }
-        for (const Missing& m : missing)
-            std::fprintf(stderr, "orvellis-convert: %s: %s\n", qPrintable(m.path), qPrintable(m.cause));
-        return missing.isEmpty() ? 0 : 1;
+    // SIGINT, SIGTERM and SIGHUP end the run through its normal path: the
+    // presentation in hand unwinds at its next pump, its LibreOffice and
+    // encoder are stopped and its scratch folder removed.
+    StopSignals stopSignals;
+    StopRequest stop;
+    try {
+        const int status = Run(options, stopSignals, stop);
+        return stopSignals.Collect(stop) ? stop.ExitStatus() : status;
+    } catch (const StopRequested& stopped) {
+        std::fflush(stdout);
+        return stopped.ExitStatus();
     }
-
-    BatchReport report(static_cast<int>(files.size() + missing.size()));
-    for (const Missing& m : missing) report.NotFound(m.path, m.cause);
-    if (options.failFast && !missing.isEmpty()) return report.Summary();
-
-    if (options.jobs > 1 && files.size() > 1) {
-        RunParallelBatch(options, files, report);
-    } else {
-        for (const QString& f : files) {
-            const QString name = QFileInfo(f).fileName();
-            report.Working(name, QString());
-            // The bar text names the file, which the line shows already;
-            // only the waiting counter adds something.
-            const FileResult r = ConvertOneFile(options, f, [&](const QString& text) {
-                const qsizetype wait = text.indexOf(QStringLiteral("Please wait"));
-                report.Working(name, wait >= 0 ? text.mid(wait) : QString());
-            });
-            report.Finished(r);
-            if (!r.ok && options.failFast) break;
-        }
-    }
-    return report.Summary();
 }

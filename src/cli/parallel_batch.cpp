@@ -1,11 +1,16 @@
 #include "cli/parallel_batch.h"
 
+#include "platform/stop_signals.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace orvellis {
 namespace {
@@ -16,24 +21,39 @@ struct Worker {
     QString current;     // the file it is working on, "" when idle
 };
 
-QStringList WorkerArguments(const BatchOptions& o) {
-    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay};
-    if (o.saveToFolder)
-        args << QStringLiteral("-o") << o.outputFolder;
-    else
-        args << QStringLiteral("--beside");
-    return args;
+// A worker that has been told to stop gets this long to stop its own
+// LibreOffice and remove its scratch folder.
+constexpr int kWorkerStopMs = 3000;
+
+void StopWorkers(std::vector<Worker>& workers) {
+    for (Worker& w : workers)
+        if (w.process->state() != QProcess::NotRunning) w.process->terminate();
+    for (Worker& w : workers) {
+        if (w.process->state() == QProcess::NotRunning) continue;
+        if (!w.process->waitForFinished(kWorkerStopMs)) {
+            w.process->kill();
+            w.process->waitForFinished(kWorkerStopMs);
+        }
+    }
 }
 
 }  // namespace
 
-void RunParallelBatch(const BatchOptions& options, const QStringList& files, BatchReport& report) {
+void RunParallelBatch(const BatchOptions& options, const QStringList& files, BatchReport& report,
+                      StopSignals& stopSignals, StopRequest& stop) {
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
     std::vector<Worker> workers(static_cast<std::size_t>(count));
     qsizetype next = 0;
     int busy = 0;
     bool stopping = false;
     QEventLoop loop;
+    QSocketNotifier signalNotifier(stopSignals.ReadFd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &loop, [&] {
+        if (!stopSignals.Collect(stop)) return;
+        stopping = true;
+        loop.quit();
+    });
+    const pid_t parent = ::getpid();
 
     auto dispatch = [&](Worker& w) {
         if (stopping || next >= files.size()) {
@@ -53,6 +73,11 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, Bat
         w.process->setArguments(WorkerArguments(options));
         w.process->setProcessChannelMode(QProcess::SeparateChannels);
         w.process->setReadChannel(QProcess::StandardOutput);
+        // A worker dies with us, also when we are killed outright; one
+        // whose parent is already gone stops before it starts.
+        w.process->setChildProcessModifier([parent] {
+            if (!DieWithParent(parent)) ::_exit(128 + 15);
+        });
         QProcess* p = w.process.get();
         Worker* self = &w;
         QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, [&, p, self] {
@@ -103,7 +128,12 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, Bat
     bool anyRunning = false;
     for (const Worker& w : workers)
         if (w.process->state() != QProcess::NotRunning) anyRunning = true;
-    if (anyRunning) loop.exec();
+    if (anyRunning && !stopSignals.Collect(stop)) loop.exec();
+    if (stop.Requested()) {
+        // Nothing more of what they say is wanted: the batch is over.
+        for (Worker& w : workers) w.process->disconnect();
+        StopWorkers(workers);
+    }
 }
 
 }  // namespace orvellis

@@ -48,12 +48,14 @@ QString OutputStem(const QString& sourcePath) {
     return stem;
 }
 
-QString MoviePath(const QString& sourcePath, bool saveToFolder, bool saveBesideSource,
-                  const QString& outputFolder) {
+QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outputFolder) {
     const QString stem = OutputStem(sourcePath);
     const QString name = FileNameOfPath(stem + "swf");
-    if (saveToFolder) return CollapsePathSlashes(outputFolder + '/' + name);
-    if (saveBesideSource) return CollapsePathSlashes(FolderOfPath(sourcePath) + '/' + name);
+    switch (mode) {
+    case SaveMode::ToFolder: return CollapsePathSlashes(outputFolder + '/' + name);
+    case SaveMode::BesideSource: return CollapsePathSlashes(FolderOfPath(sourcePath) + '/' + name);
+    case SaveMode::BareStem: break;
+    }
     return stem;
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/settings_catalogue.h"
+
 namespace orvellis {
 
 // The encoder's slide rate for a delay text: 1 / delay, rounded to two
@@ -18,8 +20,7 @@ QString OutputStem(const QString& sourcePath);
 
 // The movie's path: into `outputFolder` when saving to one folder, beside
 // the source when saving there, and the bare stem when neither is chosen.
-QString MoviePath(const QString& sourcePath, bool saveToFolder, bool saveBesideSource,
-                  const QString& outputFolder);
+QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outputFolder);
 
 // The encoder started for one entry: the program and its argument vector,
 // and the same command as one line of text for display and the record.

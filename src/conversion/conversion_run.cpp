@@ -4,24 +4,28 @@
 
 #include "conversion/conversion_run.h"
 
-#include "app/error_trap.h"
+#include "common/error_trap.h"
 #include "conversion/command_line.h"
 #include "conversion/paths.h"
 #include "conversion/run_and_wait.h"
 #include "filelist/probes.h"
 #include "platform/controls.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/presentation.h"
 
 #include <QFileInfo>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace orvellis {
 namespace {
 
-
+PlatformError ObjectNotSet() {
+    return PlatformError(91, QStringLiteral("Object variable or With block variable not set"));
+}
 
 // The images of one entry, without those whose names begin with "~".
 QStringList ImagePaths(const NameArray& names, const QString& folder) {
@@ -39,153 +43,196 @@ NameArray ListImages(const QString& folder) {
     return ListFilesInFolder(folder, QStringLiteral("*.jpg"));
 }
 
-// The scratch folder of the entry being converted, for AbandonConversion.
-QString& ActiveScratch() {
-    static QString folder;
-    return folder;
+// One run over the list.
+class ConversionRun {
+public:
+    explicit ConversionRun(const ConversionServices& services)
+        : s_(services),
+          bar_(services.observer.Progress()),
+          trap_(QString::fromLatin1(kConversionRunLocation),
+                [this](const QString& description, const QString& location, int label) {
+                    // The observer decides how a failed step is shown (a
+                    // window shows the report; a terminal prints it).
+                    if (entryErrors_ != nullptr) entryErrors_->append(description);
+                    s_.observer.ReportError(description, location, label);
+                }) {}
+
+    void Run(bool& running);
+
+private:
+    void ConvertAll();
+    void ConvertEntry(int i);
+    // Labels 130-134: open the presentation and save its slides as images.
+    void Export(const QString& source, std::optional<ScratchFolder>& scratch,
+                std::unique_ptr<PresentationApplication>& application, std::shared_ptr<Presentation>& presentation);
+    // Labels 166-168: build the encoder's command and run it.
+    void Encode(const QStringList& images, const QString& moviePath, EntryOutcome& outcome);
+    // Labels 170-188: close the presentation and delete the images.
+    void CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
+                 std::shared_ptr<Presentation>& presentation);
+
+    const ConversionServices& s_;
+    ProgressControl& bar_;
+    QStringList* entryErrors_ = nullptr;
+    ErrorTrap trap_;
+};
+
+void ConversionRun::Run(bool& running) {
+    if (trap_.Test(100, [&] { return running; })) return;
+    trap_.Do(102, [&] { running = true; });
+    // Stopped in the middle, the program ends; the flag still goes back.
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } clearOnExit{running};
+
+    ListControl& list = s_.entries;
+    bool noFiles = false;
+    bool noFolder = false;
+    if (trap_.Test(104, [&] { return list.Count() == 0; })) {
+        noFiles = true;
+    } else if (trap_.Test(106, [&] {
+                   const ConversionOptions options = s_.options();
+                   return !FolderExists(options.outputFolder) && options.saveMode != SaveMode::BesideSource;
+               })) {
+        noFolder = true;
+    } else {
+        ConvertAll();
+    }
+    if (noFolder)
+        trap_.Do(204, [&] { s_.observer.ShowMessage(QStringLiteral("Folder does not exist. Please select another folder.")); });
+    if (noFiles) trap_.Do(206, [&] { s_.observer.ShowMessage(QStringLiteral("No files added.")); });
+    trap_.Do(208, [&] { running = false; });
+}
+
+void ConversionRun::ConvertAll() {
+    trap_.Do(108, [&] { s_.observer.SetBusy(true); });
+    int count = 0;
+    trap_.Do(110, [&] { count = s_.entries.Count(); });
+    for (int i = 1; i <= count; ++i) ConvertEntry(i);
+    trap_.Do(192, [&] { s_.observer.SetBusy(false); });
+    trap_.Do(194, [&] { bar_.SetValue(0); });
+    trap_.Do(196, [&] { bar_.SetText(QStringLiteral("Progress Bar")); });
+    trap_.Do(202, [&] { s_.observer.ShowMessage(QStringLiteral("Done.")); });
+}
+
+void ConversionRun::ConvertEntry(int i) {
+    ListControl& list = s_.entries;
+    EntryOutcome outcome;
+    outcome.index = i;
+    entryErrors_ = &outcome.errors;
+
+    QString source;
+    trap_.Do(112, [&] {
+        if (i > list.Count()) throw PlatformError(35600, QStringLiteral("Index out of bounds"));
+        source = list.Text(i);
+    });
+    outcome.source = source;
+    trap_.Do(114, [&] { bar_.SetValue(static_cast<double>(i) / list.Count() * 100.0); });
+    trap_.Do(116, [&] { bar_.SetText("Processing: " + FileNameOfPath(source)); });
+    trap_.Do(118, [&] { s_.pump.Pump(); });
+    QString stem;
+    trap_.Do(120, [&] { stem = OutputStem(source); });
+
+    // Each entry works in a private folder of its own, so images of one
+    // entry can never end up in another's movie and nobody else's files
+    // under TEMP are ever touched. It goes when the entry ends, however it
+    // ends. Declared before the presentation, so LibreOffice is done with
+    // the folder before it is removed.
+    std::optional<ScratchFolder> scratch;
+    std::unique_ptr<PresentationApplication> application;
+    std::shared_ptr<Presentation> presentation;
+    Export(source, scratch, application, presentation);
+    const QString scratchPath = scratch ? scratch->path() : QString();
+    // No scratch folder, no images: never look anywhere else for them.
+    const QString imageFolder = scratchPath.isEmpty() ? QString() : scratchPath + QStringLiteral("/temp");
+
+    NameArray names;
+    trap_.Do(136, [&] { names = ListImages(imageFolder); });
+    QStringList images;
+    trap_.Do(148, [&] { images = ImagePaths(names, imageFolder); });
+    outcome.slideCount = static_cast<int>(images.size());
+
+    QString moviePath = stem;
+    trap_.Do(158, [&] {
+        const ConversionOptions options = s_.options();
+        moviePath = MoviePath(source, options.saveMode, options.outputFolder);
+    });
+    outcome.moviePath = moviePath;
+    Encode(images, moviePath, outcome);
+    CleanUp(imageFolder, application, presentation);
+
+    entryErrors_ = nullptr;
+    s_.observer.EntryFinished(outcome);
+}
+
+void ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& scratch,
+                           std::unique_ptr<PresentationApplication>& application,
+                           std::shared_ptr<Presentation>& presentation) {
+    trap_.Do(130, [&] {
+        scratch.emplace();
+        application = s_.renderer.Open(source, scratch->path(), s_.pump);
+    });
+    trap_.Do(132, [&] {
+        if (!application) throw ObjectNotSet();
+        presentation = application->ActivePresentation();
+    });
+    trap_.Do(134, [&] {
+        if (!presentation) throw ObjectNotSet();
+        presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
+    });
+}
+
+void ConversionRun::Encode(const QStringList& images, const QString& moviePath, EntryOutcome& outcome) {
+    // Without a command line for this entry the encoder is not run: running
+    // the last entry's command again would overwrite its movie.
+    std::optional<EncoderCommand> command;
+    trap_.Do(166, [&] {
+        command = BuildEncoderCommand(s_.programFolder, RateText(s_.options().delayText), images, moviePath);
+    });
+    if (!command) return;
+    const bool encoded = trap_.Do(168, [&] {
+        RunOutput output;
+        const WaitPacing pacing{s_.pump, s_.encoderPause, [this](int counter) { s_.observer.Waiting(counter); }};
+        const int result = RunAndWait(command->program, command->arguments, 0, &bar_, bar_.Text(),
+                                      static_cast<int>(std::lround(bar_.Value())), s_.entries.Count(), pacing,
+                                      &output);
+        if (result != 0) {
+            QString message = output.text.trimmed();
+            if (message.isEmpty())
+                message = QStringLiteral("The encoder %1 failed (exit code %2).").arg(command->program).arg(result);
+            throw PlatformError(kErrInvalidArgument, message);
+        }
+        if (!QFileInfo(moviePath).isFile())
+            throw PlatformError(kErrFileNotFound, QStringLiteral("The encoder wrote no movie at %1").arg(moviePath));
+    });
+    outcome.movieWritten = encoded && QFileInfo(moviePath).isFile();
+}
+
+void ConversionRun::CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
+                            std::shared_ptr<Presentation>& presentation) {
+    trap_.Do(170, [&] {
+        if (!presentation) throw ObjectNotSet();
+        presentation->Close();
+    });
+    trap_.Do(172, [&] {
+        if (!application) throw ObjectNotSet();
+        application->Quit();
+    });
+    trap_.Do(174, [&] { presentation.reset(); });
+    trap_.Do(176, [&] { application.reset(); });
+
+    NameArray leftovers;
+    trap_.Do(178, [&] { leftovers = ListImages(imageFolder); });
+    for (int k = 1; k <= leftovers.UpperBound(); ++k) {
+        trap_.Do(182, [&] {
+            if (!leftovers[k].startsWith(u'~')) DeleteFileQuietly(imageFolder + '/' + leftovers[k], s_.pump);
+        });
+    }
 }
 
 }  // namespace
 
-void AbandonConversion() {
-    if (!ActiveScratch().isEmpty()) RemoveScratchFolder(ActiveScratch());
-    ActiveScratch().clear();
-}
-
-void RunConversion(ConversionHost& host) {
-    ListControl& list = host.Entries();
-    ProgressControl& bar = host.Progress();
-    bool& running = host.RunningFlag();
-
-    // The host decides how a failed step is reported (a window shows the
-    // report; a terminal prints it), so the trap hands reports to it.
-    QStringList* entryErrors = nullptr;
-    ErrorTrap trap(kConversionRunLocation, [&](const QString& description, int label) {
-        if (entryErrors != nullptr) entryErrors->append(description);
-        host.ReportError(description, QString::fromLatin1(kConversionRunLocation), label);
-    });
-
-    if (trap.Test(100, [&] { return running; })) return;
-    trap.Do(102, [&] { running = true; });
-
-    bool noFiles = false;
-    bool noFolder = false;
-    if (trap.Test(104, [&] { return list.Count() == 0; })) {
-        noFiles = true;
-    } else if (trap.Test(106, [&] { return !FolderExists(host.OutputFolderText()) && !host.SaveBesideSource(); })) {
-        noFolder = true;
-    } else {
-        trap.Do(108, [&] { host.SetPointer(kPointerHourglass); });
-        int count = 0;
-        trap.Do(110, [&] { count = list.Count(); });
-        for (int i = 1; i <= count; ++i) {
-            EntryOutcome outcome;
-            outcome.index = i;
-            entryErrors = &outcome.errors;
-
-            QString source;
-            trap.Do(112, [&] {
-                if (i > list.Count()) throw PlatformError(35600, QStringLiteral("Index out of bounds"));
-                source = list.Text(i);
-            });
-            outcome.source = source;
-            trap.Do(114, [&] { bar.SetValue(static_cast<double>(i) / list.Count() * 100.0); });
-            trap.Do(116, [&] { bar.SetText("Processing: " + FileNameOfPath(source)); });
-            trap.Do(118, [&] { DoEvents(); });
-            QString stem;
-            trap.Do(120, [&] { stem = OutputStem(source); });
-
-            // Each entry works in a private folder of its own, so images of
-            // one entry can never end up in another's movie and nobody
-            // else's files under TEMP are ever touched.
-            QString scratch;
-            std::unique_ptr<PresentationApplication> application;
-            std::shared_ptr<Presentation> presentation;
-            trap.Do(130, [&] {
-                scratch = MakeScratchFolder();
-                ActiveScratch() = scratch;
-                application = OpenPresentation(source, scratch);
-            });
-            trap.Do(132, [&] {
-                if (!application) throw PlatformError(91, QStringLiteral("Object variable or With block variable not set"));
-                presentation = application->ActivePresentation();
-            });
-            const QString exportTarget = scratch + QStringLiteral("/temp.jpg");
-            // No scratch folder, no images: never look anywhere else for them.
-            const QString imageFolder = scratch.isEmpty() ? QString() : scratch + QStringLiteral("/temp");
-            trap.Do(134, [&] {
-                if (!presentation) throw PlatformError(91, QStringLiteral("Object variable or With block variable not set"));
-                presentation->SaveAs(exportTarget, kSaveAsJpegImages, 0);
-            });
-
-            NameArray names;
-            trap.Do(136, [&] { names = ListImages(imageFolder); });
-            QStringList images;
-            trap.Do(148, [&] { images = ImagePaths(names, imageFolder); });
-            outcome.slideCount = static_cast<int>(images.size());
-
-            QString moviePath = stem;
-            trap.Do(158, [&] {
-                moviePath = MoviePath(source, host.SaveToFolder(), host.SaveBesideSource(), host.OutputFolderText());
-            });
-            outcome.moviePath = moviePath;
-
-            // Without a command line for this entry the encoder is not run:
-            // running the last entry's command again would overwrite its movie.
-            std::optional<EncoderCommand> command;
-            trap.Do(166, [&] {
-                command = BuildEncoderCommand(host.ProgramFolder(), RateText(host.DelayText()), images, moviePath);
-            });
-            if (command) {
-                const bool encoded = trap.Do(168, [&] {
-                    RunOutput output;
-                    const int result = RunAndWait(command->program, command->arguments, 0, &bar, bar.Text(),
-                                                  static_cast<int>(std::lround(bar.Value())), list.Count(), &output);
-                    if (result != 0) {
-                        QString message = output.text.trimmed();
-                        if (message.isEmpty())
-                            message = QStringLiteral("The encoder %1 failed (exit code %2).").arg(command->program).arg(result);
-                        throw PlatformError(kErrInvalidArgument, message);
-                    }
-                    if (!QFileInfo(moviePath).isFile())
-                        throw PlatformError(kErrFileNotFound,
-                                            QStringLiteral("The encoder wrote no movie at %1").arg(moviePath));
-                });
-                outcome.movieWritten = encoded && QFileInfo(moviePath).isFile();
-            }
-
-            trap.Do(170, [&] {
-                if (!presentation) throw PlatformError(91, QStringLiteral("Object variable or With block variable not set"));
-                presentation->Close();
-            });
-            trap.Do(172, [&] {
-                if (!application) throw PlatformError(91, QStringLiteral("Object variable or With block variable not set"));
-                application->Quit();
-            });
-            trap.Do(174, [&] { presentation.reset(); });
-            trap.Do(176, [&] { application.reset(); });
-
-            NameArray leftovers;
-            trap.Do(178, [&] { leftovers = ListImages(imageFolder); });
-            for (int k = 1; k <= leftovers.UpperBound(); ++k) {
-                trap.Do(182, [&] {
-                    if (!leftovers[k].startsWith(u'~')) DeleteFileQuietly(imageFolder + '/' + leftovers[k]);
-                });
-            }
-            if (!scratch.isEmpty()) RemoveScratchFolder(scratch);
-            ActiveScratch().clear();
-
-            entryErrors = nullptr;
-            host.EntryFinished(outcome);
-        }
-        trap.Do(192, [&] { host.SetPointer(kPointerDefault); });
-        trap.Do(194, [&] { bar.SetValue(0); });
-        trap.Do(196, [&] { bar.SetText(QStringLiteral("Progress Bar")); });
-        trap.Do(202, [&] { host.ShowMessage(QStringLiteral("Done.")); });
-    }
-    if (noFolder) trap.Do(204, [&] { host.ShowMessage(QStringLiteral("Folder does not exist. Please select another folder.")); });
-    if (noFiles) trap.Do(206, [&] { host.ShowMessage(QStringLiteral("No files added.")); });
-    trap.Do(208, [&] { running = false; });
-}
+void RunConversion(const ConversionServices& services, bool& running) { ConversionRun(services).Run(running); }
 
 }  // namespace orvellis

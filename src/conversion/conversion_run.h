@@ -1,16 +1,29 @@
 #pragma once
 
+#include "common/settings_catalogue.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <sys/types.h>
+
 namespace orvellis {
 
+class EventPump;
 class ListControl;
 class ProgressControl;
+class SlideRenderer;
 
-// What one entry of a run came to, for front ends that tell the user per
-// file (the window shows its reports as they come; a command-line front end
-// prints a line per file).
+// What the user chose for the movies, read anew for every entry so that a
+// change made during a run applies from the next entry on.
+struct ConversionOptions {
+    QString delayText;  // seconds per slide, as typed
+    SaveMode saveMode = SaveMode::ToFolder;
+    QString outputFolder;
+};
+
+// What one entry of a run came to.
 struct EntryOutcome {
     int index = 0;            // 1-based position in the list
     QString source;           // the presentation
@@ -20,40 +33,46 @@ struct EntryOutcome {
     bool movieWritten = false;  // the encoder succeeded and the movie is there
 };
 
-// Everything the conversion run reads and shows, so that the same run
-// serves the main window and a front end without one.
-class ConversionHost {
+// Who watches a run: the window shows the bar, the hourglass and its
+// message boxes; a command line prints a line per file.
+class ConversionObserver {
 public:
-    virtual ~ConversionHost() = default;
+    virtual ~ConversionObserver() = default;
 
-    virtual ListControl& Entries() = 0;
+    // The bar: its value and the text shown in it.
     virtual ProgressControl& Progress() = 0;
-    virtual QString DelayText() const = 0;      // seconds per slide, as typed
-    virtual QString OutputFolderText() const = 0;
-    virtual bool SaveToFolder() const = 0;      // all movies into the output folder
-    virtual bool SaveBesideSource() const = 0;  // each movie beside its source
-    virtual int Pointer() const = 0;
-    virtual void SetPointer(int pointer) = 0;
-    virtual bool& RunningFlag() = 0;            // refuses a second run meanwhile
-    virtual QString ProgramFolder() const = 0;  // where jpeg2swf lives
-
+    // The busy sign, on from the first entry until the last has ended.
+    virtual void SetBusy(bool busy) = 0;
     // A plain notice ("Done.", "No files added.", ...).
     virtual void ShowMessage(const QString& text) = 0;
     // A failed step: the "Application Error" report.
     virtual void ReportError(const QString& description, const QString& location, int label) = 0;
+    // The encoder has been waited for a while; `counter` grows by one per
+    // 100 ms poll (the number the bar shows).
+    virtual void Waiting(int counter) { (void)counter; }
     // Called after each entry.
     virtual void EntryFinished(const EntryOutcome& outcome) { (void)outcome; }
+};
+
+// Everything a run needs, built and owned by its front end.
+struct ConversionServices {
+    ListControl& entries;
+    std::function<ConversionOptions()> options;
+    ConversionObserver& observer;
+    SlideRenderer& renderer;
+    EventPump& pump;
+    QString programFolder;  // where jpeg2swf lives
+    // Replaces the encoder wait's 100 ms pause (tests); empty: real time.
+    std::function<void(pid_t child)> encoderPause = {};
 };
 
 // The location text of the run's error reports.
 inline constexpr const char* kConversionRunLocation = "in Quarnet2021/08/31.Form1.PushButton2_Click ";
 
-// Converts every entry of the host's list, top to bottom: export the
-// slides, encode the movie, clean up.
-void RunConversion(ConversionHost& host);
-
-// Removes the scratch folder of a run that is being abandoned because the
-// program ends in the middle of it. Its processes are stopped separately.
-void AbandonConversion();
+// Converts every entry of the list, top to bottom: export the slides,
+// encode the movie, clean up. `running` refuses a second run meanwhile.
+// A stop of the program (StopRequested from the pump) passes through,
+// after the entry's children are stopped and its scratch folder removed.
+void RunConversion(const ConversionServices& services, bool& running);
 
 }  // namespace orvellis

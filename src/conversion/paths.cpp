@@ -1,6 +1,6 @@
 #include "conversion/paths.h"
 
-#include "platform/controls.h"
+#include "platform/event_pump.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 
@@ -14,16 +14,8 @@ QString FolderOfPath(const QString& path) {
 
 QString FileNameOfPath(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-bool FolderExists(const QString& path) {
-    try {
-        return (GetFileAttributes(path) & kAttrDirectory) != 0;
-    } catch (const PlatformError&) {
-        return false;
-    }
-}
-
-void DeleteFileQuietly(const QString& path) {
-    DoEvents();
+void DeleteFileQuietly(const QString& path, EventPump& pump) {
+    pump.Pump();
     try {
         DeleteFileOrdinary(path);
     } catch (const PlatformError&) {

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/process.h"
 
 #include <cmath>
@@ -13,17 +14,12 @@ namespace {
 constexpr int kPollsBeforeText = 50;
 constexpr int kPollsPerStep = 150;
 
-std::function<void(pid_t)>& Pause() {
-    static std::function<void(pid_t)> pause;
-    return pause;
-}
-
 // The 100 ms between polls, cut short when the child ends meanwhile: the
 // polls keep their rhythm while it works, and the caller is not kept
 // waiting up to two more intervals after it is done.
-void PauseBetweenPolls(ChildProcess& child) {
-    if (Pause()) {
-        Pause()(child.pid());
+void PauseBetweenPolls(ChildProcess& child, const WaitPacing& pacing) {
+    if (pacing.pause) {
+        pacing.pause(child.pid());
         return;
     }
     child.WaitForEnd(100);
@@ -49,7 +45,9 @@ int SettleWindowStyle(std::optional<int> windowStyle) {
 }
 
 int RunAndWait(const QString& program, const QStringList& arguments, std::optional<int> windowStyle,
-               ProgressControl* bar, const QString& baseText, int startValue, int total, RunOutput* output) {
+               ProgressControl* bar, const QString& baseText, int startValue, int total, const WaitPacing& pacing,
+               RunOutput* output) {
+    const auto DoEvents = [&pacing] { pacing.pump.Pump(); };
     // The programs run here have no window, so the style only matters to
     // the caller's intent; it is settled all the same.
     (void)SettleWindowStyle(windowStyle);
@@ -69,7 +67,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
         running = child->Poll();
         if (!running && child->ExitCode()) exitCode = *child->ExitCode();
         DoEvents();
-        PauseBetweenPolls(*child);
+        PauseBetweenPolls(*child, pacing);
         if (bar != nullptr) {
             DoEvents();
             ++counter;
@@ -79,6 +77,7 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
                 if (!text.isEmpty()) text += QStringLiteral(", ");
                 text += QStringLiteral("Please wait.. ") + QString::number(counter - kPollsBeforeText);
                 bar->SetText(text);
+                if (pacing.waiting) pacing.waiting(counter - kPollsBeforeText);
                 if ((counter - kPollsBeforeText) % kPollsPerStep == 0) MoveBar(*bar, counter, startValue, total);
                 DoEvents();
             }
@@ -91,7 +90,5 @@ int RunAndWait(const QString& program, const QStringList& arguments, std::option
     if (bar != nullptr) bar->SetText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
     return exitCode;
 }
-
-void SetRunAndWaitPause(std::function<void(pid_t child)> pause) { Pause() = std::move(pause); }
 
 }  // namespace orvellis

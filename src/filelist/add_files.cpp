@@ -1,6 +1,6 @@
 #include "filelist/add_files.h"
 
-#include "app/error_trap.h"
+#include "common/error_trap.h"
 #include "filelist/file_list.h"
 #include "filelist/folder_scan.h"
 #include "filelist/probes.h"
@@ -77,13 +77,14 @@ void AddFilesOfFolder(ListControl& list, const QString& folder, const QString& p
     }
 }
 
-void AddFolderTree(ListControl& list, const QString& folder, const QString& pattern, ErrorTrap* trap) {
+void AddFolderTree(ListControl& list, const QString& folder, const QString& pattern, EventPump& pump,
+                   const ErrorReporter& scanReport, ErrorTrap* trap) {
     QStringList folders{folder + u'/'};
-    RunStep(trap, kLabelScan, [&] { GetSubDirectories2016(folders, true); });
+    RunStep(trap, kLabelScan, [&] { GetSubDirectories2016(folders, true, pump, scanReport); });
     for (const QString& entry : folders) AddFilesOfFolder(list, entry.chopped(1), pattern, trap);
 }
 
-void AddDroppedPaths(ListControl& list, const QStringList& paths) {
+void AddDroppedPaths(ListControl& list, const QStringList& paths, EventPump& pump, const ErrorReporter& scanReport) {
     for (const QString& path : paths) {
         int attributes = 0;
         try {
@@ -93,7 +94,7 @@ void AddDroppedPaths(ListControl& list, const QStringList& paths) {
             continue;
         }
         if ((attributes & kAttrDirectory) != 0) {
-            AddFolderTree(list, path, QStringLiteral("*.*"));
+            AddFolderTree(list, path, QStringLiteral("*.*"), pump, scanReport);
         } else {
             AppendEntry(list, path);
         }

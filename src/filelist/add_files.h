@@ -3,9 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/error_trap.h"
+
 namespace orvellis {
 
-class ErrorTrap;
+class EventPump;
 class ListControl;
 
 // The entries a file dialog result stands for: one full path as it is, or
@@ -23,12 +25,14 @@ void AddFilesFromDialogResult(ListControl& list, const QString& fileName);
 void AddFilesOfFolder(ListControl& list, const QString& folder, const QString& pattern, ErrorTrap* trap);
 
 // Appends the matching files of `folder` and of every folder the scan finds
-// below it, folder by folder in the scan's order. Label 118 is the scan.
-void AddFolderTree(ListControl& list, const QString& folder, const QString& pattern, ErrorTrap* trap = nullptr);
+// below it, folder by folder in the scan's order. Label 118 is the scan;
+// the scan's own failures go to `scanReport`.
+void AddFolderTree(ListControl& list, const QString& folder, const QString& pattern, EventPump& pump,
+                   const ErrorReporter& scanReport, ErrorTrap* trap = nullptr);
 
 // Appends dropped items in order: a file as it is, a folder expanded with
 // all its files like AddFolderTree with every name. An item that can no
 // longer be examined adds nothing and the rest of the drop goes on.
-void AddDroppedPaths(ListControl& list, const QStringList& paths);
+void AddDroppedPaths(ListControl& list, const QStringList& paths, EventPump& pump, const ErrorReporter& scanReport);
 
 }  // namespace orvellis

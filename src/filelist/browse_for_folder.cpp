@@ -4,8 +4,6 @@
 
 namespace orvellis {
 
-QString BrowseStartFolder;
-
 namespace {
 
 QString BeforeFirstNul(const QString& text) {
@@ -15,19 +13,22 @@ QString BeforeFirstNul(const QString& text) {
 
 }  // namespace
 
-QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder) {
-    BrowseStartFolder = startFolder + QChar(u'\0');
-    const QString picked = CurrentDialogs().PickFolder(owner, prompt, BrowseCallback);
+QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& prompt, const QString& startFolder) {
+    const QString start = startFolder + QChar(u'\0');
+    const QString picked = dialogs.PickFolder(owner, prompt, [start](FolderPicker& picker, int message,
+                                                                     const QString& highlighted) {
+        return BrowseCallback(picker, message, highlighted, start);
+    });
     if (picked.isEmpty()) return {};
     return BeforeFirstNul(picked);
 }
 
-int BrowseCallback(FolderPicker& picker, int message, const QString& highlighted) {
+int BrowseCallback(FolderPicker& picker, int message, const QString& highlighted, const QString& startFolder) {
     try {
         if (message == kPickerInitialised) {
             // An empty start folder, or one that is no folder, leaves the
             // picker on its own first choice.
-            picker.SelectFolder(BeforeFirstNul(BrowseStartFolder));
+            picker.SelectFolder(BeforeFirstNul(startFolder));
         } else if (message == kPickerSelectionChanged) {
             // The picker has no status line, so this shows nothing; it keeps
             // the highlighted path at hand for pickers that have one.

@@ -8,18 +8,14 @@ class QWidget;
 
 namespace orvellis {
 
-// The folder the picker should open on, followed by one NUL; set by
-// BrowseForFolder for its callback.
-extern QString BrowseStartFolder;
-
 // Lets the user pick a folder, starting on `startFolder` (empty: wherever
 // the picker starts by itself). Returns the folder without a trailing "/"
 // (the root stays "/"), or "" when the user cancelled.
-QString BrowseForFolder(QWidget* owner, const QString& prompt, const QString& startFolder);
+QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& prompt, const QString& startFolder);
 
 // Called by the picker while it is open. When the picker is ready it is
-// moved to BrowseStartFolder; nothing else the user could see happens.
-// Always 0; failures inside are ignored.
-int BrowseCallback(FolderPicker& picker, int message, const QString& highlighted);
+// moved to `startFolder` (the text up to its first NUL); nothing else the
+// user could see happens. Always 0; failures inside are ignored.
+int BrowseCallback(FolderPicker& picker, int message, const QString& highlighted, const QString& startFolder);
 
 }  // namespace orvellis

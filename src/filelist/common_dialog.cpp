@@ -48,13 +48,13 @@ QString ComposeDialogResult(const QStringList& paths) {
     return result;
 }
 
-void CommonDialog::ShowOpen(QWidget* owner) {
+void CommonDialog::ShowOpen(Dialogs& dialogs, QWidget* owner) {
     FileOpenRequest request;
     request.title = DialogTitle;
     request.filters = ParseDialogFilter(Filter);
     request.multiSelect = (Flags & kCdlAllowMultiselect) != 0;
     FileName.clear();
-    const QString result = ComposeDialogResult(CurrentDialogs().OpenFiles(owner, request));
+    const QString result = ComposeDialogResult(dialogs.OpenFiles(owner, request));
     if (CharacterCount(result) > MaxFileSize) {
         throw PlatformError(kErrSelectionTooLarge, DescriptionOf(kErrSelectionTooLarge));
     }

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace orvellis {
 
+class Dialogs;
+
 // Flags of the file-open dialog that this program uses.
 enum CommonDialogFlag : int {
     kCdlReadOnly = 1,
@@ -32,7 +34,7 @@ struct CommonDialog {
 
     // Shows the dialog modally. Throws PlatformError 20476 when the result
     // does not fit MaxFileSize; FileName is then "".
-    void ShowOpen(QWidget* owner);
+    void ShowOpen(Dialogs& dialogs, QWidget* owner);
 };
 
 // The choices of a Filter text as (description, pattern) pairs.

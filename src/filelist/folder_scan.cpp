@@ -1,9 +1,8 @@
 #include "filelist/folder_scan.h"
 
-#include "app/error_trap.h"
-#include "conversion/paths.h"
-#include "platform/controls.h"
+#include "filelist/probes.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 
 #include <QSet>
@@ -45,15 +44,23 @@ bool IsOutOfReach(const PlatformError& e) {
     return e.number() == kErrPermissionDenied || e.number() == kErrPathNotFound;
 }
 
-void ReportOther(const QString& description, int label) {
-    ShowErrorReport(description, QString::fromLatin1(kFolderScanLocation), label);
-}
+// What one scan works with besides the folders.
+struct ScanContext {
+    EventPump& pump;
+    const ErrorReporter& report;
+    QSet<QString> seen;
+
+    void ReportOther(const QString& description, int label) const {
+        if (report) report(description, QString::fromLatin1(kFolderScanLocation), label);
+    }
+};
 
 // One level: examines `folders`, collects the level below, lets the
 // deeper levels extend that, then appends the accepted ones. `seen` holds
 // the identities of every real folder already taken, so links that lead
 // back up (or to each other) cannot make the walk run away.
-void ScanLevel(QStringList& folders, bool recurse, QSet<QString>& seen) {
+void ScanLevel(QStringList& folders, bool recurse, ScanContext& scan) {
+    QSet<QString>& seen = scan.seen;
     QStringList newFolders;
 
     // The list only shrinks while this level is examined; walk a copy so a
@@ -67,14 +74,14 @@ void ScanLevel(QStringList& folders, bool recurse, QSet<QString>& seen) {
         int label = kLabelObtainFolder;
         try {
             const FolderInfo info = GetFolder(folder);
-            DoEvents();
+            scan.pump.Pump();
             label = kLabelAttributeTest;
             if (!IsScannable(info)) continue;
             label = kLabelListSubFolders;
             const QStringList names = SubFolderNames(folder);
             label = kLabelTakeSubFolder;
             for (const QString& name : names) {
-                DoEvents();
+                scan.pump.Pump();
                 if (!IsAcceptableName(name)) continue;
                 const QString sub = folder + name + u'/';
                 const QString identity = RealFolderIdentity(sub);
@@ -92,27 +99,27 @@ void ScanLevel(QStringList& folders, bool recurse, QSet<QString>& seen) {
             }
             // Without the folder's details there is nothing more to look at
             // in it; one report says so.
-            ReportOther(e.description(), label);
+            scan.ReportOther(e.description(), label);
         } catch (const std::exception& e) {
-            ReportOther(QString::fromLocal8Bit(e.what()), label);
+            scan.ReportOther(QString::fromLocal8Bit(e.what()), label);
         }
     }
 
-    if (recurse && !newFolders.isEmpty()) ScanLevel(newFolders, true, seen);
+    if (recurse && !newFolders.isEmpty()) ScanLevel(newFolders, true, scan);
 
     for (const QString& folder : newFolders) {
         if (!FolderExists(folder)) continue;
         bool take = true;
         try {
-            DoEvents();
+            scan.pump.Pump();
             take = IsScannable(GetFolder(folder));
         } catch (const PlatformError& e) {
             // Gone or closed since it was found: like any other folder out of
             // reach it is simply not part of the result.
             if (IsOutOfReach(e)) continue;
-            ReportOther(e.description(), kLabelAppendFolder);
+            scan.ReportOther(e.description(), kLabelAppendFolder);
         } catch (const std::exception& e) {
-            ReportOther(QString::fromLocal8Bit(e.what()), kLabelAppendFolder);
+            scan.ReportOther(QString::fromLocal8Bit(e.what()), kLabelAppendFolder);
         }
         if (take) folders.append(folder);
     }
@@ -139,13 +146,13 @@ bool HasUnsafeNameChar(const QString& name) {
     return false;
 }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse) {
-    QSet<QString> seen;
+void GetSubDirectories2016(QStringList& folders, bool recurse, EventPump& pump, const ErrorReporter& report) {
+    ScanContext scan{pump, report, {}};
     for (const QString& folder : folders) {
         const QString identity = RealFolderIdentity(folder);
-        if (!identity.isEmpty()) seen.insert(identity);
+        if (!identity.isEmpty()) scan.seen.insert(identity);
     }
-    ScanLevel(folders, recurse, seen);
+    ScanLevel(folders, recurse, scan);
 }
 
 }  // namespace orvellis

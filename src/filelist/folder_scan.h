@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/error_trap.h"
+
 namespace orvellis {
+
+class EventPump;
 
 // Where the folder scan's error reports say they come from.
 inline constexpr const char* kFolderScanLocation = "in TalveskTitle2021/08/31.AddFolder.GetSubDirectories2016 ";
@@ -14,7 +18,9 @@ inline constexpr const char* kFolderScanLocation = "in TalveskTitle2021/08/31.Ad
 // listing is refused (permission denied, path not found) is taken out of
 // the list, so none of its files are ever listed. Folders reached again
 // through links are examined once only.
-void GetSubDirectories2016(QStringList& folders, bool recurse);
+// Lets events run through `pump` as it goes; failures other than folders
+// out of reach go to `report` under kFolderScanLocation.
+void GetSubDirectories2016(QStringList& folders, bool recurse, EventPump& pump, const ErrorReporter& report);
 
 // True when a name holds a character the scan keeps away from: a control
 // character, 127 to 159, "?" or a character the code page cannot represent

@@ -1,5 +1,6 @@
 #include "filelist/probes.h"
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 
 namespace orvellis {
@@ -7,29 +8,22 @@ namespace orvellis {
 bool IsExistingFile(const QString& path) { return ProbeExistingFile(path); }
 
 NameArray ListFilesInFolder(const QString& folder, const QString& pattern) {
-    constexpr int kInitialCapacity = 100;
-    constexpr int kGrowth = 50;
-
     QString base = folder;
     if (!base.endsWith(u'/')) base += u'/';
 
     NameArray result;
-    QStringList& names = result.names_;
-    // The working array keeps the sizes the listing has always used, so the
-    // number of growths stays visible to callers and tests.
-    names.resize(kInitialCapacity);
-    int count = 0;
     for (const QString& name : SearchDirectory(base, pattern, false)) {
-        if (!IsExistingFile(base + name)) continue;
-        ++count;
-        if (count > names.size()) {
-            names.resize(names.size() + kGrowth);
-            ++result.growths_;
-        }
-        names[count - 1] = name;
+        if (IsExistingFile(base + name)) result.names_.append(name);
     }
-    names.resize(count);
     return result;
+}
+
+bool FolderExists(const QString& path) {
+    try {
+        return (GetFileAttributes(path) & kAttrDirectory) != 0;
+    } catch (const PlatformError&) {
+        return false;
+    }
 }
 
 }  // namespace orvellis

@@ -12,13 +12,13 @@ public:
     int UpperBound() const { return static_cast<int>(names_.size()); }
     const QString& operator[](int index) const { return names_[index - 1]; }
     const QStringList& names() const { return names_; }
-    // How many times the working array had to grow while listing.
-    int growths() const { return growths_; }
 
 private:
     friend NameArray ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// True only for an existing folder (with or without a final "/"); never throws.
+bool FolderExists(const QString& path);
     QStringList names_;
-    int growths_ = 0;
 };
 
 // True when the path opens as an existing regular file.
@@ -28,5 +28,8 @@ bool IsExistingFile(const QString& path);
 // wildcard pattern and pass IsExistingFile, in the directory search's
 // order. A folder that cannot be read throws PlatformError.
 NameArray ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// True only for an existing folder (with or without a final "/"); never throws.
+bool FolderExists(const QString& path);
 
 }  // namespace orvellis

@@ -2,7 +2,6 @@
 
 #include <QPoint>
 #include <QString>
-#include <functional>
 
 namespace orvellis {
 
@@ -41,17 +40,5 @@ enum MousePointer : int {
     kPointerHourglass = 11,
     kPointerCustom = 99,
 };
-
-// Lets pending window events run. Long work calls it at fixed points so the
-// window stays alive without threads.
-void DoEvents();
-// Replaces the pump (tests count calls); an empty function restores Qt's.
-void SetEventPump(std::function<void()> pump);
-
-// The pointer's position on the screen in pixels, y counted from the top
-// edge of the screen. Tests replace the source to place the pointer; an
-// empty function restores the real one.
-QPoint ScreenPointerPosition();
-void SetScreenPointerSource(std::function<QPoint()> source);
 
 }  // namespace orvellis

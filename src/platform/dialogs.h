@@ -59,9 +59,4 @@ public:
     virtual void OpenFolderInBrowser(const QString& folder) = 0;
 };
 
-// The service in use. The program installs the Qt dialogs at start; tests
-// install a scripted stand-in.
-Dialogs& CurrentDialogs();
-void InstallDialogs(Dialogs* dialogs);
-
 }  // namespace orvellis

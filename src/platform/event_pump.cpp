@@ -1,25 +1,16 @@
-#include "platform/controls.h"
+#include "platform/event_pump.h"
+
+#include "platform/stop_signals.h"
 
 #include <QCoreApplication>
 
 namespace orvellis {
-namespace {
 
-std::function<void()>& Pump() {
-    static std::function<void()> pump;
-    return pump;
-}
-
-}  // namespace
-
-void DoEvents() {
-    if (Pump()) {
-        Pump()();
-        return;
-    }
+void QtEventPump::Pump() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+    if (stop_ == nullptr) return;
+    if (signals_ != nullptr) signals_->Collect(*stop_);
+    stop_->ThrowIfRequested();
 }
-
-void SetEventPump(std::function<void()> pump) { Pump() = std::move(pump); }
 
 }  // namespace orvellis

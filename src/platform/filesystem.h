@@ -77,4 +77,21 @@ QString MakeScratchFolder(const QString& prefix = QStringLiteral("orvellis-"));
 // following links out of it. Failures are ignored.
 void RemoveScratchFolder(const QString& folder);
 
+// A private scratch folder that lives as long as the object: made with
+// MakeScratchFolder, removed with everything in it when the object goes,
+// also when the work that needed it is abandoned by an exception.
+class ScratchFolder {
+public:
+    // Throws PlatformError when the folder cannot be made.
+    explicit ScratchFolder(const QString& prefix = QStringLiteral("orvellis-")) : path_(MakeScratchFolder(prefix)) {}
+    ~ScratchFolder() { RemoveScratchFolder(path_); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 }  // namespace orvellis

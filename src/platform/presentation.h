@@ -2,11 +2,11 @@
 
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 
 namespace orvellis {
+
+class EventPump;
 
 // The presentation application is LibreOffice, run headless.
 
@@ -43,22 +43,22 @@ public:
     virtual void Quit() = 0;
 };
 
-// Opens the presentation at `path`, using `scratchFolder` (a private folder
-// of the caller's, e.g. from MakeScratchFolder) for its working files. Lets
-// window events run while it works. Throws PlatformError with a description
-// naming the file when it cannot be opened, and when LibreOffice is missing
-// or takes longer than the time limit (it is then stopped).
-std::unique_ptr<PresentationApplication> OpenPresentation(const QString& path, const QString& scratchFolder);
+// What turns presentations into slide images: the seam between the
+// conversion run and the program that does the drawing. The front end
+// builds one and hands it to the run; a renderer serves one presentation
+// at a time and may keep whatever it started between presentations.
+class SlideRenderer {
+public:
+    virtual ~SlideRenderer() = default;
 
-// Replaces what OpenPresentation does (tests use a stand-in that writes
-// given images); an empty function restores LibreOffice.
-using PresentationOpener =
-    std::function<std::unique_ptr<PresentationApplication>(const QString& path, const QString& scratchFolder)>;
-void SetPresentationOpener(PresentationOpener opener);
-
-// How long LibreOffice may take to open one presentation before it is
-// stopped; 10 minutes unless changed.
-void SetPresentationTimeLimit(std::chrono::milliseconds limit);
-std::chrono::milliseconds PresentationTimeLimit();
+    // Opens the presentation at `path`, working inside `scratchFolder` (a
+    // private folder that belongs to this one presentation; the caller
+    // removes it afterwards). Lets events run through `pump` while it
+    // works, so a stop asked for meanwhile ends it (StopRequested passes
+    // through). Throws PlatformError with a description naming the file
+    // when it cannot be opened.
+    virtual std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+                                                          EventPump& pump) = 0;
+};
 
 }  // namespace orvellis

@@ -1,7 +1,7 @@
 #include "platform/presentation.h"
 
-#include "platform/controls.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/presentation_libreoffice.h"
 #include "platform/process.h"
@@ -25,16 +25,6 @@ namespace {
 // a changed default can never put them into a movie.
 const QString kConvertTo =
     QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
-
-std::chrono::milliseconds& TimeLimit() {
-    static std::chrono::milliseconds limit = std::chrono::minutes(10);
-    return limit;
-}
-
-PresentationOpener& Opener() {
-    static PresentationOpener opener;
-    return opener;
-}
 
 QString MinutesText(std::chrono::milliseconds limit) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
@@ -74,8 +64,9 @@ QString LibreOfficeMessage(const QString& output) {
 
 class LibreOfficePresentation : public Presentation {
 public:
-    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath)
-        : sourcePath_(std::move(sourcePath)), pdfFolder_(std::move(pdfFolder)), pdfPath_(std::move(pdfPath)) {}
+    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, EventPump& pump)
+        : sourcePath_(std::move(sourcePath)), pdfFolder_(std::move(pdfFolder)), pdfPath_(std::move(pdfPath)),
+          pump_(pump) {}
     ~LibreOfficePresentation() override { Close(); }
 
     void SaveAs(const QString& fileName, int fileFormat, int /*embedTrueTypeFonts*/) override {
@@ -95,7 +86,7 @@ public:
                                     .arg(sourcePath_, folder));
         }
         try {
-            WriteSlideImages(pdfPath_, folder);
+            WriteSlideImages(pdfPath_, folder, pump_);
         } catch (const PlatformError& error) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
@@ -115,6 +106,7 @@ private:
     QString sourcePath_;
     QString pdfFolder_;
     QString pdfPath_;
+    EventPump& pump_;
     bool closed_ = false;
 };
 
@@ -142,7 +134,10 @@ private:
     std::shared_ptr<LibreOfficePresentation> active_;
 };
 
-std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path, const QString& scratchFolder) {
+}  // namespace
+
+std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& path, const QString& scratchFolder,
+                                                               EventPump& pump) {
     const QString soffice = FindSofficeProgram();
     if (soffice.isEmpty()) {
         throw PlatformError(kErrAutomation,
@@ -163,6 +158,17 @@ std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path
                             QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
                                 .arg(path, pdfFolder));
     }
+    // LibreOffice's own temporary files (lu*.tmp) are kept inside the
+    // scratch folder, so whatever it leaves when it is stopped goes with it.
+    const QString tempFolder = scratchFolder + QStringLiteral("/lotemp");
+    if (!MakePrivateFolder(tempFolder)) {
+        RemoveScratchFolder(pdfFolder);
+        throw PlatformError(kErrPresentationFailed,
+                            QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                .arg(path, tempFolder));
+    }
+    const QStringList environment = {QStringLiteral("TMPDIR=") + tempFolder, QStringLiteral("TMP=") + tempFolder,
+                                     QStringLiteral("TEMP=") + tempFolder};
     auto profile = LibreOfficeProfile::Lease();
     const QStringList arguments = {
         QStringLiteral("--headless"),
@@ -182,16 +188,16 @@ std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path
 
     std::unique_ptr<ChildProcess> child;
     try {
-        child = std::make_unique<ChildProcess>(soffice, arguments);
+        child = std::make_unique<ChildProcess>(soffice, arguments, environment);
     } catch (const PlatformError& error) {
         throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice could not be started to open \"%1\": %2")
                                                 .arg(path, error.description()));
     }
-    const auto limit = PresentationTimeLimit();
+    const auto limit = timeLimit_;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    DoEvents();
+    pump.Pump();
     while (!child->WaitForEnd(50)) {
-        DoEvents();
+        pump.Pump();
         if (std::chrono::steady_clock::now() >= deadline) {
             child->Kill();
             RemoveScratchFolder(pdfFolder);
@@ -200,7 +206,7 @@ std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path
                                     .arg(MinutesText(limit), path));
         }
     }
-    DoEvents();
+    pump.Pump();
 
     const QStringList pdfs = QDir(pdfFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     if (pdfs.size() != 1) {
@@ -210,11 +216,10 @@ std::unique_ptr<PresentationApplication> OpenWithLibreOffice(const QString& path
         if (!said.isEmpty()) text += QStringLiteral(" LibreOffice: ") + said;
         throw PlatformError(kErrPresentationFailed, text);
     }
-    auto presentation = std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first());
+    auto presentation =
+        std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(), pump);
     return std::make_unique<LibreOfficeApplication>(std::move(profile), std::move(presentation));
 }
-
-}  // namespace
 
 namespace {
 constexpr int kKeptProfiles = 8;
@@ -257,16 +262,5 @@ std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
     profile->temporary_ = true;
     return profile;
 }
-
-std::unique_ptr<PresentationApplication> OpenPresentation(const QString& path, const QString& scratchFolder) {
-    if (Opener()) return Opener()(path, scratchFolder);
-    return OpenWithLibreOffice(path, scratchFolder);
-}
-
-void SetPresentationOpener(PresentationOpener opener) { Opener() = std::move(opener); }
-
-void SetPresentationTimeLimit(std::chrono::milliseconds limit) { TimeLimit() = limit; }
-
-std::chrono::milliseconds PresentationTimeLimit() { return TimeLimit(); }
 
 }  // namespace orvellis

@@ -1,10 +1,30 @@
 #pragma once
 
+#include "platform/presentation.h"
+
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace orvellis {
+
+// The first renderer: one headless `soffice --convert-to pdf` per
+// presentation, under a kept profile, and poppler drawing the PDF's pages.
+// LibreOffice's own temporary files go into the presentation's scratch
+// folder, so they leave with it.
+class SofficeRenderer : public SlideRenderer {
+public:
+    // How long LibreOffice may take to open one presentation before it is
+    // stopped.
+    explicit SofficeRenderer(std::chrono::milliseconds timeLimit = std::chrono::minutes(10)) : timeLimit_(timeLimit) {}
+
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+                                                  EventPump& pump) override;
+
+private:
+    std::chrono::milliseconds timeLimit_;
+};
 
 // The LibreOffice user profile one opening runs under. The kept profile
 // lives in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache) under

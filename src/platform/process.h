@@ -15,15 +15,21 @@ namespace orvellis {
 // standard output and standard error is kept in a private in-memory file,
 // so its own message can be shown when it fails.
 //
-// Every live child is known to KillAllChildren(). A child that is still
-// running when its object goes away is killed and reaped: none outlives us
-// as long as we close normally, and none is left a zombie.
+// A child that is still running when its object goes away is stopped
+// (SIGTERM to its group, a short grace, then SIGKILL) and reaped: none
+// outlives the work it was started for, also when that work is abandoned
+// because the program is being stopped, and none is left a zombie.
 class ChildProcess {
 public:
-    // Starts the program; a name without "/" is looked up on PATH. Throws
-    // PlatformError when it cannot be started: 53 when the program file
-    // does not exist, 70 when it may not be run, 5 otherwise.
-    ChildProcess(const QString& program, const QStringList& arguments);
+    // How long a child may take to end after SIGTERM before it is killed.
+    static constexpr int kStopGraceMs = 500;
+
+    // Starts the program; a name without "/" is looked up on PATH.
+    // `environment` holds NAME=value entries added to (or replacing those
+    // of) our own environment. Throws PlatformError when it cannot be
+    // started: 53 when the program file does not exist, 70 when it may not
+    // be run, 5 otherwise.
+    ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -41,8 +47,12 @@ public:
     // does; reaps it then. True when it has ended.
     bool WaitForEnd(int milliseconds);
 
-    // Stops the child and everything in its process group, and reaps it.
+    // Kills the child and everything in its process group at once, and
+    // reaps it.
     void Kill();
+    // Asks the child's group to end (SIGTERM), waits up to `graceMs` for
+    // the child, then kills what is left of the group; reaps the child.
+    void Stop(int graceMs = kStopGraceMs);
 
     // What the child has written to its output and error streams so far
     // (the last 64 KiB), as text.
@@ -56,10 +66,7 @@ private:
     std::optional<int> exitCode_;
 };
 
-// Kills and reaps every child we started that is still running; the window
-// calls it when it closes.
-void KillAllChildren();
-// How many children we started are still running (tests, shutdown).
+// How many children we started are still running (tests).
 int LiveChildCount();
 
 }  // namespace orvellis

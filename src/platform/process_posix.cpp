@@ -72,7 +72,26 @@ public:
 
 }  // namespace
 
-ChildProcess::ChildProcess(const QString& program, const QStringList& arguments) {
+namespace {
+
+// Our environment with `changes` (NAME=value) laid over it.
+std::vector<QByteArray> EnvironmentWith(const QStringList& changes) {
+    std::vector<QByteArray> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const QByteArray item(*entry);
+        const QByteArray name = item.left(item.indexOf('=') + 1);
+        bool replaced = false;
+        for (const QString& change : changes)
+            if (change.toUtf8().startsWith(name)) replaced = true;
+        if (!replaced) result.push_back(item);
+    }
+    for (const QString& change : changes) result.push_back(change.toUtf8());
+    return result;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment) {
     if (program.isEmpty()) throw PlatformError(kErrFileNotFound, DescriptionOf(kErrFileNotFound));
     const QByteArray programBytes = program.toUtf8();
     std::vector<QByteArray> argumentBytes;
@@ -82,6 +101,14 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments)
     std::vector<char*> argv;
     for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> environmentBytes;
+    std::vector<char*> envp;
+    if (!environment.isEmpty()) {
+        environmentBytes = EnvironmentWith(environment);
+        for (QByteArray& bytes : environmentBytes) envp.push_back(bytes.data());
+        envp.push_back(nullptr);
+    }
+    char** childEnvironment = environment.isEmpty() ? environ : envp.data();
 
     outputFd_ = ::memfd_create("orvellis-child-output", MFD_CLOEXEC);
     if (outputFd_ < 0) throw PlatformError::FromErrno(errno, QStringLiteral("memfd_create"));
@@ -109,9 +136,9 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments)
 
         const bool search = !program.contains(u'/');
         const int result = search ? posix_spawnp(&pid_, programBytes.constData(), &setup.actions_,
-                                                 &setup.attributes_, argv.data(), environ)
+                                                 &setup.attributes_, argv.data(), childEnvironment)
                                   : posix_spawn(&pid_, programBytes.constData(), &setup.actions_,
-                                                &setup.attributes_, argv.data(), environ);
+                                                &setup.attributes_, argv.data(), childEnvironment);
         if (result != 0) {
             const int number = StartErrorNumber(result);
             throw PlatformError(number, QStringLiteral("%1: %2").arg(program, std::strerror(result)));
@@ -130,7 +157,7 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments)
 }
 
 ChildProcess::~ChildProcess() {
-    if (!ended_) Kill();
+    if (!ended_) Stop();
     LiveChildren().erase(this);
     if (outputFd_ >= 0) ::close(outputFd_);
     if (pidFd_ >= 0) ::close(pidFd_);
@@ -180,6 +207,16 @@ void ChildProcess::Kill() {
     else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
 }
 
+void ChildProcess::Stop(int graceMs) {
+    if (ended_ || pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    WaitForEnd(graceMs);
+    // Whatever the child started in its group goes too, whether the child
+    // itself ended in time or not.
+    ::kill(-pid_, SIGKILL);
+    if (!ended_) Kill();
+}
+
 QString ChildProcess::Output() const {
     if (outputFd_ < 0) return {};
     struct stat info {};
@@ -195,12 +232,6 @@ QString ChildProcess::Output() const {
     }
     bytes.truncate(done);
     return QString::fromUtf8(bytes);
-}
-
-void KillAllChildren() {
-    // Kill() takes the child out of the set, so work on a copy.
-    const std::set<ChildProcess*> children = LiveChildren();
-    for (ChildProcess* child : children) child->Kill();
 }
 
 int LiveChildCount() { return static_cast<int>(LiveChildren().size()); }

@@ -1,6 +1,6 @@
 #include "platform/slide_images.h"
 
-#include "platform/controls.h"
+#include "platform/event_pump.h"
 #include "platform/error.h"
 
 #include <poppler-document.h>
@@ -138,7 +138,7 @@ int PixelsForPoints(double points) {
     return std::max(1, static_cast<int>(std::lround(points * kDotsPerInch / 72.0)));
 }
 
-int WriteSlideImages(const QString& pdfPath, const QString& folder) {
+int WriteSlideImages(const QString& pdfPath, const QString& folder, EventPump& pump) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(QuietPoppler, nullptr); });
 
@@ -162,7 +162,16 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder) {
     // The window stays alive while the pages are drawn.
     QString failure;
     for (auto& result : results) {
-        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) DoEvents();
+        while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            try {
+                pump.Pump();
+            } catch (...) {
+                // Stopped: the workers take no further page, and the
+                // futures wait only for the pages in hand.
+                nextPage = pageCount;
+                throw;
+            }
+        }
         const QString error = result.get();
         if (failure.isEmpty()) failure = error;
     }

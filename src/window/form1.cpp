@@ -4,6 +4,8 @@
 
 #include "window/form1.h"
 
+#include "platform/stop_signals.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -88,7 +90,7 @@ int Form1::TwipsToPixels(int twips) {
     return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
-Form1::Form1(QWidget* parent) : QWidget(parent) {
+Form1::Form1(const WindowServices& services, QWidget* parent) : QWidget(parent), s_(services) {
     setObjectName(QStringLiteral("Form1"));
     BuildControls();
     WireEvents();
@@ -130,6 +132,29 @@ void Form1::BuildControls() {
     Place(ProgressBar1, 120, 6990, 7800, 405);
     ProgressBar1->SetText(QStringLiteral("Progress Bar"));
 
+    BuildButtons();
+    BuildSaveOption();
+    {
+        QPalette palette = ProgressBar1->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
+        ProgressBar1->setPalette(palette);
+    }
+
+    // Keyboard order of the drawing; the bar and the frames take no focus.
+    QWidget* order[] = {ListView1, Text1, PushButton1, PushButton3, PushButton2, PushButton4,
+                        PushButton5, Option2, Option1, Text2, PushButton7};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+    // Centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void Form1::BuildButtons() {
     auto makeButton = [this](const char* name, const char* caption, int l, int t, int w, int h) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QString::fromLatin1(name));
@@ -143,6 +168,9 @@ void Form1::BuildControls() {
     PushButton2 = makeButton("PushButton2", "Start Converting", 120, 6470, 7800, 405);
     PushButton4 = makeButton("PushButton4", "Clear List", 120, 3260, 3840, 405);
     PushButton5 = makeButton("PushButton5", "Load Sample/Example Files", 4080, 3260, 3840, 405);
+}
+
+void Form1::BuildSaveOption() {
 
     Frame3 = new QGroupBox(QStringLiteral("Save Option"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
@@ -178,33 +206,15 @@ void Form1::BuildControls() {
             " margin-top: 7px; }"
             "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; background-color: white; }"));
     }
-    {
-        QPalette palette = ProgressBar1->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::Text, palette.color(QPalette::ButtonText));
-        ProgressBar1->setPalette(palette);
-    }
-
-    // Keyboard order of the drawing; the bar and the frames take no focus.
-    QWidget* order[] = {ListView1, Text1, PushButton1, PushButton3, PushButton2, PushButton4,
-                        PushButton5, Option2, Option1, Text2, PushButton7};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-
-    // Centred on the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
 }
 
 void Form1::WireEvents() {
-    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
-    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
-    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Click(); });
-    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { Handle([this] { PushButton1_Click(); }); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { Handle([this] { PushButton2_Click(); }); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { Handle([this] { PushButton3_Click(); }); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { Handle([this] { PushButton4_Click(); }); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { Handle([this] { PushButton5_Click(); }); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { Handle([this] { PushButton7_Click(); }); });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
     // An option button's click event also comes when code selects it.
@@ -228,104 +238,116 @@ void Form1::WireEvents() {
     WireEntryDrag();
 }
 
+void Form1::Handle(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const StopRequested& stop) {
+        QCoreApplication::exit(stop.ExitStatus());
+    }
+}
+
+ErrorTrap Form1::Trap(const char* location) const { return ErrorTrap(QString::fromLatin1(location), ReportInBox(s_.dialogs)); }
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    QWidget* viewport = ListView1->viewport();
-
-    if (type == QEvent::MouseMove) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (watched == viewport) {
-            const QPoint p = e->position().toPoint();
-            ListView1_MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), p.x(), p.y());
-            // With a button held the move belongs to the entry drag; the
-            // view's own drag-selection and auto-scroll would fight it.
-            return e->buttons() != Qt::NoButton;
-        } else if (watched == PushButton1 || watched == PushButton2 || watched == PushButton3 ||
-                   watched == PushButton4 || watched == PushButton5 || watched == PushButton7) {
-            HandPointer_MouseMove();
-        } else if (watched == this || watched == Frame1 || watched == Frame3 || watched == Frame4 ||
-                   watched == Option1 || watched == Option2 || watched == Text1 || watched == Text2) {
-            // A move that a child ignored (a button, the progress bar) comes
-            // up to its parents too; only a move over the surface itself is
-            // theirs.
-            if (static_cast<QWidget*>(watched)->childAt(e->position().toPoint()) == nullptr)
-                ResetPointer_MouseMove();
-        }
-        return false;
-    }
-
-    if (watched == viewport) {
-        switch (type) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            const QPoint p = e->position().toPoint();
-            ListView1_MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
-            // The entry click comes at the press, so pressing an entry and
-            // moving at once drags that entry.
-            const int hit = ListView1->HitTest(p);
-            if (hit > 0) {
-                ListView1->Select(hit);
-                ListView1_ItemClick();
-            }
-            // The view never sees the press: a click on the empty area
-            // would clear the selection that a double-click there removes.
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            const QPoint p = e->position().toPoint();
-            ListView1_MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonDblClick:
-            ListView1_DblClick();
-            return true;
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* e = static_cast<QDragMoveEvent*>(event);
-            if (ListView1_OLEDragOver(e->mimeData())) {
-                e->setDropAction(Qt::CopyAction);
-                e->accept();
-            } else {
-                e->ignore();
-            }
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* e = static_cast<QDropEvent*>(event);
-            if (!ListView1_OLEDragOver(e->mimeData())) {
-                e->ignore();
-                return true;
-            }
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-            ListView1_OLEDragDrop(e->mimeData());
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
+    if (type == QEvent::MouseMove) return FilterMouseMove(watched, static_cast<QMouseEvent*>(event));
+    if (watched == ListView1->viewport()) return FilterListViewport(event);
     if (watched == ListView1 && type == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         ListView1_KeyDown(KeyCodeOf(e->key()), ShiftOf(e->modifiers()));
         return false;
     }
-
     if (watched == Text1 && type == QEvent::FocusOut) {
-        // Switching to another window is not leaving the box; and a message
-        // box shown by the handler takes the focus too, which must not call
-        // the handler again.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (!inLostFocus_ && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            inLostFocus_ = true;
-            Text1_LostFocus();
-            inLostFocus_ = false;
-        }
+        FilterDelayFocusOut(event);
         return false;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool Form1::FilterMouseMove(QObject* watched, QMouseEvent* e) {
+    if (watched == ListView1->viewport()) {
+        const QPoint p = e->position().toPoint();
+        ListView1_MouseMove(ButtonOf(e->buttons()), ShiftOf(e->modifiers()), p.x(), p.y());
+        // With a button held the move belongs to the entry drag; the view's
+        // own drag-selection and auto-scroll would fight it.
+        return e->buttons() != Qt::NoButton;
+    }
+    if (watched == PushButton1 || watched == PushButton2 || watched == PushButton3 || watched == PushButton4 ||
+        watched == PushButton5 || watched == PushButton7) {
+        HandPointer_MouseMove();
+    } else if (watched == this || watched == Frame1 || watched == Frame3 || watched == Frame4 ||
+               watched == Option1 || watched == Option2 || watched == Text1 || watched == Text2) {
+        // A move that a child ignored (a button, the progress bar) comes up
+        // to its parents too; only a move over the surface itself is theirs.
+        if (static_cast<QWidget*>(watched)->childAt(e->position().toPoint()) == nullptr) ResetPointer_MouseMove();
+    }
+    return false;
+}
+
+bool Form1::FilterListViewport(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        ListView1_MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+        // The entry click comes at the press, so pressing an entry and
+        // moving at once drags that entry.
+        const int hit = ListView1->HitTest(p);
+        if (hit > 0) {
+            ListView1->Select(hit);
+            ListView1_ItemClick();
+        }
+        // The view never sees the press: a click on the empty area would
+        // clear the selection that a double-click there removes.
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = e->position().toPoint();
+        ListView1_MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        ListView1_DblClick();
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (ListView1_OLEDragOver(e->mimeData())) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!ListView1_OLEDragOver(e->mimeData())) {
+            e->ignore();
+            return true;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        // A folder dropped is scanned with events running meanwhile.
+        const QMimeData* data = e->mimeData();
+        Handle([this, data] { ListView1_OLEDragDrop(data); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Form1::FilterDelayFocusOut(QEvent* event) {
+    // Switching to another window is not leaving the box; and a message box
+    // shown by the handler takes the focus too, which must not call the
+    // handler again.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (inLostFocus_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    inLostFocus_ = true;
+    Text1_LostFocus();
+    inLostFocus_ = false;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/error_trap.h"
 #include "conversion/conversion_run.h"
 #include "platform/controls_qt.h"
+#include "window/samples.h"
+#include "window/window_services.h"
 
 #include <QCursor>
 #include <QGroupBox>
@@ -12,16 +15,17 @@
 
 class QDragMoveEvent;
 class QDropEvent;
+class QMouseEvent;
 
 namespace orvellis {
 
 // The main window. Controls keep the names our users' screenshots and the
 // error reports refer to; each handled event goes to one handler named
 // control_event.
-class Form1 : public QWidget, public ConversionHost {
+class Form1 : public QWidget, public ConversionObserver {
     Q_OBJECT
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    explicit Form1(const WindowServices& services, QWidget* parent = nullptr);
     ~Form1() override;
 
     // Controls, in the order of the window definition.
@@ -104,18 +108,13 @@ public:
     QString LastOutputFolder;
 
     // What the conversion run reads and shows.
-    ListControl& Entries() override;
+    ConversionOptions CurrentOptions() const;
     ProgressControl& Progress() override;
-    QString DelayText() const override;
-    QString OutputFolderText() const override;
-    bool SaveToFolder() const override;
-    bool SaveBesideSource() const override;
-    int Pointer() const override;
-    void SetPointer(int pointer) override;
-    bool& RunningFlag() override;
-    QString ProgramFolder() const override;
+    void SetBusy(bool busy) override;
     void ShowMessage(const QString& text) override;
     void ReportError(const QString& description, const QString& location, int label) override;
+
+    const WindowServices& services() const { return s_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,11 +122,26 @@ protected:
 
 private:
     void BuildControls();
+    void BuildButtons();
+    void BuildSaveOption();
     void WireEvents();
+    // Runs one handler. A stop of the program that reaches it (the window
+    // closed or a signal came in the middle of long work) ends the event
+    // loop with the stop's exit status; the work has unwound by then.
+    void Handle(const std::function<void()>& handler);
+    // The filter's parts: pointer moves, the list's own events, the delay box.
+    bool FilterMouseMove(QObject* watched, QMouseEvent* event);
+    bool FilterListViewport(QEvent* event);
+    void FilterDelayFocusOut(QEvent* event);
+    // The error trap of one handler, reporting in a box.
+    ErrorTrap Trap(const char* location) const;
+    SampleServices Samples() const;
+
     // Keeps the drag state clear of entries that leave the list.
     void WireEntryDrag();
     void ApplyPointer();
 
+    WindowServices s_;
     int mousePointer_ = kPointerDefault;
     QCursor mouseIcon_;
     bool hasMouseIcon_ = false;

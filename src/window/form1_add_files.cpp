@@ -3,15 +3,16 @@
 
 #include "window/form1.h"
 
-#include "app/application_title.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "common/error_trap.h"
 #include "filelist/add_files.h"
 #include "filelist/browse_for_folder.h"
 #include "filelist/common_dialog.h"
 #include "filelist/file_list.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "platform/settings.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -36,7 +37,7 @@ QStringList LocalFilesOf(const QMimeData* data) {
 }  // namespace
 
 void Form1::PushButton1_Click() {
-    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton1_Click ")};
+    ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.PushButton1_Click ");
     trap.Do(100, [&] { CommonDialog1.FileName = QString(); });
     trap.Do(102, [&] { CommonDialog1.Flags = kAddFilesFlags; });
     trap.Do(104, [&] { CommonDialog1.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
@@ -45,18 +46,18 @@ void Form1::PushButton1_Click() {
     });
 
     try {
-        CommonDialog1.ShowOpen(this);
+        CommonDialog1.ShowOpen(s_.dialogs, this);
     } catch (const PlatformError& e) {
         if (e.number() == kErrSelectionTooLarge) {
-            CurrentDialogs().Message(this,
-                                     QStringLiteral("You've selected too many files to add.") + "\r\r" +
-                                         QStringLiteral("Please try adding via the \"Add All\" button."),
-                                     MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
+            ShowNotice(s_.dialogs,
+                       QStringLiteral("You've selected too many files to add.") + "\r\r" +
+                           QStringLiteral("Please try adding via the \"Add All\" button."),
+                       this);
             return;
         }
-        ShowErrorReport(e.description(), trap.location(), 108);
+        trap.Report(e.description(), 108);
     } catch (const std::exception& e) {
-        ShowErrorReport(QString::fromLocal8Bit(e.what()), trap.location(), 108);
+        trap.Report(QString::fromLocal8Bit(e.what()), 108);
     }
 
     QString fileName;
@@ -68,33 +69,37 @@ void Form1::PushButton1_Click() {
 }
 
 void Form1::PushButton3_Click() {
-    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton3_Click ")};
+    ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.PushButton3_Click ");
 
     QString extension;
     trap.Do(100, [&] {
-        extension = CurrentDialogs().Input(
+        extension = s_.dialogs.Input(
             this,
             QStringLiteral("Enter file extension to load:") + "\r\r" +
                 QStringLiteral("(* for all files, txt for all txt files, doc for all doc files, etc.)"),
-            ApplicationTitle(), GetAppSetting(QStringLiteral("Extension"), QStringLiteral("ppt")));
+            ApplicationTitle(), s_.settings.Get(setting::kExtension, setting::kDefaultExtension));
     });
-    if (!extension.isEmpty()) trap.Do(102, [&] { SaveAppSetting(QStringLiteral("Extension"), extension); });
+    if (!extension.isEmpty()) trap.Do(102, [&] { s_.settings.Save(setting::kExtension, extension); });
     if (extension.isEmpty()) return;
 
     QString lastFolder;
-    trap.Do(104, [&] { lastFolder = GetAppSetting(QStringLiteral("LastFolder"), QString()); });
+    trap.Do(104, [&] { lastFolder = s_.settings.Get(setting::kLastFolder, QString()); });
     QString folder;
-    trap.Do(106, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:"), lastFolder); });
+    trap.Do(106, [&] {
+        folder = BrowseForFolder(s_.dialogs, this, QStringLiteral("Please select folder:"), lastFolder);
+    });
     if (folder.isEmpty()) return;
-    trap.Do(108, [&] { SaveAppSetting(QStringLiteral("LastFolder"), folder); });
+    trap.Do(108, [&] { s_.settings.Save(setting::kLastFolder, folder); });
 
     trap.Do(110, [&] { SetMousePointer(kPointerHourglass); });
-    AddFolderTree(*ListView1, folder, QStringLiteral("*.") + extension, &trap);
+    AddFolderTree(*ListView1, folder, QStringLiteral("*.") + extension, s_.pump, ReportInBox(s_.dialogs), &trap);
     trap.Do(130, [&] { SetMousePointer(kPointerDefault); });
 }
 
 bool Form1::ListView1_OLEDragOver(const QMimeData* data) { return !LocalFilesOf(data).isEmpty(); }
 
-void Form1::ListView1_OLEDragDrop(const QMimeData* data) { AddDroppedPaths(*ListView1, LocalFilesOf(data)); }
+void Form1::ListView1_OLEDragDrop(const QMimeData* data) {
+    AddDroppedPaths(*ListView1, LocalFilesOf(data), s_.pump, ReportInBox(s_.dialogs));
+}
 
 }  // namespace orvellis

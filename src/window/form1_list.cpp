@@ -1,8 +1,8 @@
 // Removing, clearing and reordering the entries of the file list.
 
-#include "app/application_title.h"
-#include "app/environment_qt.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "window/environment_qt.h"
+#include "common/error_trap.h"
 #include "platform/error.h"
 #include "window/form1.h"
 
@@ -54,7 +54,7 @@ void Form1::ListView1_DblClick() {
 }
 
 void Form1::PushButton4_Click() {
-    ErrorTrap trap{QStringLiteral("in Quarnet2021/08/31.Form1.PushButton4_Click ")};
+    ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.PushButton4_Click ");
     if (trap.Test(100, [&] { return MousePointer() == kPointerHourglass; })) return;
     trap.Do(102, [&] { ListView1->Clear(); });
 }
@@ -65,7 +65,7 @@ void Form1::ListView1_ItemClick() {
     // The drag picture is a nicety: without it (missing or unreadable file)
     // the drag works the same under the default pointer.
     try {
-        SetListMouseIcon(LoadPointerPicture(orvellis::ProgramFolder() + QStringLiteral("/drag.ico")), true);
+        SetListMouseIcon(LoadPointerPicture(s_.programFolder + QStringLiteral("/drag.ico")), true);
     } catch (const PlatformError&) {
         SetListMouseIcon(QCursor(), false);
     }
@@ -92,7 +92,7 @@ void Form1::ListView1_MouseMove(int, int, int x, int y) {
 
         // Near the top or the bottom of the screen the list follows the
         // drag by one entry.
-        const int screenY = ScreenPointerPosition().y();
+        const int screenY = s_.screenPointer().y();
         if (screenY < kScrollUpBelowY && hoverIndex > 1)
             ListView1->EnsureVisible(hoverIndex - 1);
         else if (screenY >= kScrollDownFromY && hoverIndex + 1 <= ListView1->Count())

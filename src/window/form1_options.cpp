@@ -4,8 +4,10 @@
 
 #include "window/form1.h"
 
-#include "app/application_title.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "common/error_trap.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 #include "conversion/options.h"
 #include "filelist/browse_for_folder.h"
 #include "platform/settings.h"
@@ -15,8 +17,9 @@ namespace orvellis {
 namespace {
 
 void StoreOptions(Form1& form) {
-    SaveAppSetting(QStringLiteral("Option1"), BooleanText(form.Option1->isChecked()));
-    SaveAppSetting(QStringLiteral("Option2"), BooleanText(form.Option2->isChecked()));
+    SettingsStore& settings = form.services().settings;
+    settings.Save(setting::kSaveToFolder, BooleanText(form.Option1->isChecked()));
+    settings.Save(setting::kSaveBesideSource, BooleanText(form.Option2->isChecked()));
     form.Frame4->setEnabled(form.Option1->isChecked());
 }
 
@@ -26,28 +29,28 @@ void Form1::Option1_Click() { StoreOptions(*this); }
 
 void Form1::Option2_Click() { StoreOptions(*this); }
 
-void Form1::Text1_Change() { SaveAppSetting(QStringLiteral("Delay"), Text1->text()); }
+void Form1::Text1_Change() { s_.settings.Save(setting::kDelay, Text1->text()); }
 
-void Form1::Text2_Change() { SaveAppSetting(QStringLiteral("Text2"), Text2->text()); }
+void Form1::Text2_Change() { s_.settings.Save(setting::kOutputFolder, Text2->text()); }
 
 void Form1::Text1_LostFocus() {
     if (IsNumericText(Text1->text())) return;
-    ShowNotice(QStringLiteral("Must be a numeric entry."));
+    ShowNotice(s_.dialogs, QStringLiteral("Must be a numeric entry."));
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::PushButton7_Click() {
-    ErrorTrap trap(QStringLiteral("in Quarnet2021/08/31.Form1.PushButton7_Click "));
+    ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.PushButton7_Click ");
     QString chosen;
     trap.Do(100, [&] {
-        LastOutputFolder = GetAppSetting(QStringLiteral("LastFolderDot"), QString());
-        chosen = BrowseForFolder(this, QStringLiteral("Please select folder:"), LastOutputFolder);
+        LastOutputFolder = s_.settings.Get(setting::kLastOutputFolder, QString());
+        chosen = BrowseForFolder(s_.dialogs, this, QStringLiteral("Please select folder:"), LastOutputFolder);
     });
     if (!trap.Test(102, [&] { return !chosen.isEmpty(); })) return;
     bool endsWithSeparator = false;
     trap.Do(104, [&] {
         LastOutputFolder = chosen;
-        SaveAppSetting(QStringLiteral("LastFolderDot"), LastOutputFolder);
+        s_.settings.Save(setting::kLastOutputFolder, LastOutputFolder);
         endsWithSeparator = chosen.endsWith(u'/');
     });
     // The box always ends in "/", the remembered folder is kept as picked.

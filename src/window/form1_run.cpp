@@ -1,27 +1,30 @@
-// "Start Converting": the window is the conversion run's host.
+// "Start Converting": the window hands its list, its options and its
+// services to the conversion run and watches it.
 
 #include "window/form1.h"
 
-#include "app/application_title.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "common/error_trap.h"
 
 namespace orvellis {
 
-void Form1::PushButton2_Click() { RunConversion(*this); }
+void Form1::PushButton2_Click() {
+    const ConversionServices services{*ListView1,   [this] { return CurrentOptions(); },
+                                      *this,        s_.renderer,
+                                      s_.pump,      s_.programFolder,
+                                      s_.encoderPause};
+    RunConversion(services, ConversionRunning);
+}
 
-ListControl& Form1::Entries() { return *ListView1; }
+ConversionOptions Form1::CurrentOptions() const {
+    return {Text1->text(), SaveModeOf(Option1->isChecked(), Option2->isChecked()), Text2->text()};
+}
+
 ProgressControl& Form1::Progress() { return *ProgressBar1; }
-QString Form1::DelayText() const { return Text1->text(); }
-QString Form1::OutputFolderText() const { return Text2->text(); }
-bool Form1::SaveToFolder() const { return Option1->isChecked(); }
-bool Form1::SaveBesideSource() const { return Option2->isChecked(); }
-int Form1::Pointer() const { return MousePointer(); }
-void Form1::SetPointer(int pointer) { SetMousePointer(pointer); }
-bool& Form1::RunningFlag() { return ConversionRunning; }
-QString Form1::ProgramFolder() const { return orvellis::ProgramFolder(); }
-void Form1::ShowMessage(const QString& text) { ShowNotice(text); }
+void Form1::SetBusy(bool busy) { SetMousePointer(busy ? kPointerHourglass : kPointerDefault); }
+void Form1::ShowMessage(const QString& text) { ShowNotice(s_.dialogs, text); }
 void Form1::ReportError(const QString& description, const QString& location, int label) {
-    ShowErrorReport(description, location, label);
+    ShowErrorReport(s_.dialogs, description, location, label);
 }
 
 }  // namespace orvellis

@@ -1,11 +1,13 @@
 // Start-up and shutdown of the main window.
 
-#include "app/application_title.h"
-#include "app/environment.h"
-#include "app/environment_qt.h"
-#include "app/error_trap.h"
-#include "platform/process.h"
+#include "common/application_title.h"
+#include "common/environment.h"
+#include "window/environment_qt.h"
+#include "common/error_trap.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 #include "platform/settings.h"
+#include "platform/stop_signals.h"
 #include "window/form1.h"
 #include "window/samples.h"
 
@@ -20,7 +22,6 @@ static void InitWindowResources() { Q_INIT_RESOURCE(orvellis); }
 namespace orvellis {
 namespace {
 
-const QString kFormLoadLocation = QStringLiteral("in Quarnet2021/08/31.Form1.Form_Load ");
 constexpr int kFileListColumnTwips = 7000;
 
 QIcon ProgramIcon() {
@@ -31,20 +32,20 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-bool SnapshotIsEmpty() { return GetAppSettingBytes(QStringLiteral("Snapshot"), QByteArray()).isEmpty(); }
-
 }  // namespace
 
 void Form1::Form_Load() {
-    ErrorTrap trap{kFormLoadLocation};
+    ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.Form_Load ");
+    SettingsStore& settings = s_.settings;
+    const auto snapshotIsEmpty = [&] { return settings.GetBytes(setting::kSnapshot, QByteArray()).isEmpty(); };
 
-    trap.Do(100, [&] { ApplySkin(this); });
+    trap.Do(100, [&] { ApplySkin(this, s_.programFolder); });
     trap.Do(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
     trap.Do(102, [&] { setWindowIcon(ProgramIcon()); });
     trap.Do(102, [&] { SetApplicationTitle(); });
 
     // Without the hand cursor file the buttons keep the default pointer.
-    const QString handCursor = orvellis::ProgramFolder() + QStringLiteral("/HAND-M.CUR");
+    const QString handCursor = s_.programFolder + QStringLiteral("/HAND-M.CUR");
     if (trap.Test(104, [&] { return FileExists(handCursor); }))
         trap.Do(106, [&] { SetMouseIcon(LoadPointerPicture(handCursor), true); });
 
@@ -52,24 +53,27 @@ void Form1::Form_Load() {
 
     // The sample record is taken while it is empty. A second look catches
     // a first attempt that failed.
-    if (trap.Test(110, [&] { return SnapshotIsEmpty(); })) trap.Do(110, [&] { RecordSampleFiles(); });
-    if (trap.Test(130, [&] { return SnapshotIsEmpty(); })) trap.Do(130, [&] { RecordSampleFiles(); });
+    if (trap.Test(110, snapshotIsEmpty)) trap.Do(110, [&] { RecordSampleFiles(Samples()); });
+    if (trap.Test(130, snapshotIsEmpty)) trap.Do(130, [&] { RecordSampleFiles(Samples()); });
 
     trap.Do(132, [&] { ListView1->setHeaderLabels({QStringLiteral("MS PowerPoint File(s)")}); });
-    trap.Do(134, [&] {
-        ListView1->setColumnWidth(0, TwipsToPixels(kFileListColumnTwips));
-    });
+    trap.Do(134, [&] { ListView1->setColumnWidth(0, TwipsToPixels(kFileListColumnTwips)); });
 
     // Restoring the controls raises their change handlers, which write the
     // same values back.
-    trap.Do(136, [&] { Text1->setText(GetAppSetting(QStringLiteral("Delay"), QStringLiteral("5"))); });
+    trap.Do(136, [&] { Text1->setText(settings.Get(setting::kDelay, setting::kDefaultDelay)); });
     trap.Do(138, [&] {
-        const QString desktop = GetDesktopFolder();
-        Text2->setText(GetAppSetting(QStringLiteral("Text2"), desktop));
+        const QString desktop = s_.desktopFolder();
+        Text2->setText(settings.Get(setting::kOutputFolder, desktop));
     });
     // A stored value that is no Boolean leaves the button as drawn.
-    trap.Do(140, [&] { SetOptionValue(Option1, ToBoolean(GetAppSetting(QStringLiteral("Option1"), "1"))); });
-    trap.Do(142, [&] { SetOptionValue(Option2, ToBoolean(GetAppSetting(QStringLiteral("Option2"), "0"))); });
+    trap.Do(140, [&] {
+        SetOptionValue(Option1, ToBoolean(settings.Get(setting::kSaveToFolder, setting::kDefaultSaveToFolder)));
+    });
+    trap.Do(142, [&] {
+        SetOptionValue(Option2,
+                       ToBoolean(settings.Get(setting::kSaveBesideSource, setting::kDefaultSaveBesideSource)));
+    });
 
     if (trap.Test(144, [&] { return Option1->isChecked(); }))
         trap.Do(146, [&] { Frame4->setEnabled(true); });
@@ -80,18 +84,16 @@ void Form1::Form_Load() {
     // pixels throughout, so there is nothing to switch.
 
     trap.Do(152, [&] {
-        if (!EnsurePowerPointInstalled()) endRequested_ = true;
+        if (!EnsurePowerPointInstalled(s_.dialogs, s_.presentationProgram())) endRequested_ = true;
     });
 }
 
 void Form1::Form_Unload() {
-    // The encoder of a run in progress must not outlive the window.
-    KillAllChildren();
-    AbandonConversion();
     // A run or a folder scan lets window events through from inside its own
-    // loop. Returning to it would let it carry on with the window gone, so
-    // the program ends here and now.
-    if (ConversionRunning || MousePointer() == kPointerHourglass) EndProgramNow();
+    // loop, so this can come in the middle of one. It is asked to stop: at
+    // its next pump it unwinds, stopping its children and removing its
+    // scratch folder on the way, and the program ends.
+    if (ConversionRunning || MousePointer() == kPointerHourglass) s_.stop.Request(0);
     QApplication::exit(0);
 }
 

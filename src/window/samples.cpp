@@ -1,13 +1,15 @@
 #include "window/samples.h"
 
-#include "app/application_title.h"
-#include "app/environment.h"
+#include "common/application_title.h"
+#include "common/environment.h"
 #include "filelist/file_list.h"
 #include "filelist/probes.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "platform/settings.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
+#include "platform/event_pump.h"
 
 #include <QFileInfo>
 
@@ -15,20 +17,18 @@ namespace orvellis {
 namespace {
 
 constexpr int kErrOverflow = 6;
-const QString kSnapshotSetting = QStringLiteral("Snapshot");
-
-QString SamplesFolder() { return ProgramFolder() + QStringLiteral("/Samples"); }
+QString SamplesFolder(const SampleServices& services) { return services.programFolder + QStringLiteral("/Samples"); }
 
 // Walks text and key together; `combine` makes one output byte from a text
 // byte and a key byte.
 template <typename Combine>
-QByteArray WalkWithKey(const QByteArray& text, const QByteArray& key, Combine combine) {
+QByteArray WalkWithKey(const QByteArray& text, const QByteArray& key, EventPump& pump, Combine combine) {
     if (text.size() > kMaxScrambledLength) throw PlatformError(kErrOverflow, QStringLiteral("Overflow"));
     if (key.isEmpty()) throw PlatformError(kErrInvalidArgument, DescriptionOf(kErrInvalidArgument));
     QByteArray result(text.size(), '\0');
     qsizetype keyPosition = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        DoEvents();
+        pump.Pump();
         const int a = static_cast<uchar>(text[i]);
         const int b = static_cast<uchar>(key[keyPosition]);
         keyPosition = (keyPosition + 1) % key.size();
@@ -39,24 +39,24 @@ QByteArray WalkWithKey(const QByteArray& text, const QByteArray& key, Combine co
 
 }  // namespace
 
-QByteArray ScrambleText(const QByteArray& text, const QByteArray& key) {
-    return WalkWithKey(text, key, [](int a, int b) {
+QByteArray ScrambleText(const QByteArray& text, const QByteArray& key, EventPump& pump) {
+    return WalkWithKey(text, key, pump, [](int a, int b) {
         int v = a + b;
         if (v > 255) v -= 255;
         return v;
     });
 }
 
-QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key) {
-    return WalkWithKey(text, key, [](int a, int b) {
+QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key, EventPump& pump) {
+    return WalkWithKey(text, key, pump, [](int a, int b) {
         int v = a - b;
         if (v < 1) v += 255;
         return v;
     });
 }
 
-void RecordSampleFiles() {
-    const QString folder = SamplesFolder();
+void RecordSampleFiles(const SampleServices& services) {
+    const QString folder = SamplesFolder(services);
     QStringList paths;
     // A program installed without samples simply has none to offer.
     if (QFileInfo::exists(folder)) {
@@ -64,24 +64,24 @@ void RecordSampleFiles() {
         for (int i = 1; i <= names.UpperBound(); ++i) paths << folder + '/' + names[i];
     }
     const QByteArray plain = paths.join('|').toUtf8();
-    SaveAppSettingBytes(kSnapshotSetting, ScrambleText(plain, kSnapshotKey));
+    services.settings.SaveBytes(setting::kSnapshot, ScrambleText(plain, kSnapshotKey, services.pump));
 }
 
-void LoadSampleFiles(ListControl& list, QWidget* owner) {
+void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget* owner) {
     // An absent record reads as the Boolean False; unscrambled, that names
     // no file.
-    const QByteArray stored = GetAppSettingBytes(kSnapshotSetting, QByteArrayLiteral("False"));
-    const QByteArray plain = UnscrambleText(stored, kSnapshotKey);
+    const QByteArray stored = services.settings.GetBytes(setting::kSnapshot, QByteArrayLiteral("False"));
+    const QByteArray plain = UnscrambleText(stored, kSnapshotKey, services.pump);
     if (!plain.isEmpty()) {
         for (const QByteArray& piece : plain.split('|')) {
             const QString path = QString::fromUtf8(piece);
             if (FileExists(path) && !IsInFileList(list, path)) AppendEntry(list, path);
         }
     }
-    const MessageAnswer answer = CurrentDialogs().Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion),
-                                                          MessageButtons::YesNo, MessageIcon::None,
-                                                          ApplicationTitle());
-    if (answer == MessageAnswer::Yes) CurrentDialogs().OpenFolderInBrowser(SamplesFolder() + '/');
+    const MessageAnswer answer =
+        services.dialogs.Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion), MessageButtons::YesNo,
+                                 MessageIcon::None, ApplicationTitle());
+    if (answer == MessageAnswer::Yes) services.dialogs.OpenFolderInBrowser(SamplesFolder(services) + '/');
 }
 
 }  // namespace orvellis

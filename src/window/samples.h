@@ -7,7 +7,18 @@ class QWidget;
 
 namespace orvellis {
 
+class Dialogs;
+class EventPump;
 class ListControl;
+class SettingsStore;
+
+// What the samples are recorded and loaded with.
+struct SampleServices {
+    SettingsStore& settings;
+    Dialogs& dialogs;
+    EventPump& pump;
+    QString programFolder;  // Samples/ is beside the program
+};
 
 // The sample presentations shipped in Samples/ beside the program. Their
 // paths are recorded once, scrambled, in the setting "Snapshot"; the
@@ -30,15 +41,15 @@ inline constexpr qsizetype kMaxScrambledLength = 32767;
 // 255 come back unchanged, the result is as long as the text, and it
 // never holds a zero byte. Lets window events run once per byte. Throws
 // PlatformError (overflow) for a text longer than kMaxScrambledLength.
-QByteArray ScrambleText(const QByteArray& text, const QByteArray& key);
-QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key);
+QByteArray ScrambleText(const QByteArray& text, const QByteArray& key, EventPump& pump);
+QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key, EventPump& pump);
 
 // Records the files of Samples/ in "Snapshot". A missing folder records
 // nothing; a folder that cannot be read throws.
-void RecordSampleFiles();
+void RecordSampleFiles(const SampleServices& services);
 
 // Adds the recorded samples that exist and are not listed yet, then asks
 // whether to open the sample folder and opens it on Yes.
-void LoadSampleFiles(ListControl& list, QWidget* owner = nullptr);
+void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget* owner = nullptr);
 
 }  // namespace orvellis

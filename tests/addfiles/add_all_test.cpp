@@ -2,7 +2,7 @@
 
 #include "addfiles_support.h"
 
-#include "app/application_title.h"
+#include "common/application_title.h"
 #include "filelist/add_files.h"
 #include "filelist/browse_for_folder.h"
 #include "platform/settings.h"

@@ -3,7 +3,7 @@
 
 #include "addfiles_support.h"
 
-#include "app/application_title.h"
+#include "common/application_title.h"
 #include "filelist/add_files.h"
 #include "filelist/common_dialog.h"
 #include "platform/dialogs_qt.h"

@@ -2,7 +2,7 @@
 
 #include "addfiles_support.h"
 
-#include "app/error_trap.h"
+#include "common/error_trap.h"
 #include "filelist/add_files.h"
 #include "filelist/folder_scan.h"
 #include "platform/error.h"

@@ -3,7 +3,7 @@
 // test asks for, or fails to open, so each path of the run can be made to
 // happen. The real LibreOffice is used at the end.
 
-#include "app/application_title.h"
+#include "common/application_title.h"
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"

@@ -3,7 +3,7 @@
 // wall time and the longest stretch in which the window processed no events.
 //   convert_bench_driver OUT DECK...
 
-#include "app/application_title.h"
+#include "common/application_title.h"
 #include "platform/controls.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"

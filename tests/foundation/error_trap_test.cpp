@@ -1,4 +1,4 @@
-#include "app/error_trap.h"
+#include "common/error_trap.h"
 #include "platform/error.h"
 #include "support/scripted_dialogs.h"
 

@@ -3,9 +3,9 @@
 
 #include "startup/startup_fixture.h"
 
-#include "app/application_title.h"
-#include "app/environment.h"
-#include "app/environment_qt.h"
+#include "common/application_title.h"
+#include "common/environment.h"
+#include "window/environment_qt.h"
 #include "platform/error.h"
 #include "platform/presentation.h"
 

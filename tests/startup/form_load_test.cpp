@@ -3,9 +3,9 @@
 
 #include "startup/startup_fixture.h"
 
-#include "app/application_title.h"
-#include "app/environment.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "common/environment.h"
+#include "common/error_trap.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/settings.h"

@@ -3,8 +3,8 @@
 
 #include "startup/startup_fixture.h"
 
-#include "app/application_title.h"
-#include "app/error_trap.h"
+#include "common/application_title.h"
+#include "common/error_trap.h"
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/settings.h"

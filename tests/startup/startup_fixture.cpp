@@ -1,7 +1,7 @@
 #include "startup/startup_fixture.h"
 
-#include "app/application_title.h"
-#include "app/environment.h"
+#include "common/application_title.h"
+#include "common/environment.h"
 #include "platform/controls.h"
 #include "platform/settings.h"
 

@@ -12,7 +12,7 @@ namespace orvellis {
 // take the system's button-face colour as background, and the file is
 // loaded as the window's style sheet. Throws PlatformError when the file is
 // there but cannot be read.
-void ApplySkin(QWidget* window);
+void ApplySkin(QWidget* window, const QString& programFolder);
 
 // Opens the home page on one start in a hundred, when an address is
 // configured.

@@ -1,28 +1,24 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 namespace orvellis {
 
+class Dialogs;
+
 // Small procedures that connect the program with its surroundings. The ones
-// that need widgets (skin, home page, pointer pictures) are in
-// environment_qt.h.
+// that need widgets (skin, home page, pointer pictures) are the window's.
 
 // The message shown when the presentation application is missing.
 inline constexpr const char* kPresentationMissingMessage =
     "PowerPoint is not installed on this computer. You need to have it installed to use this "
     "software without error.";
 
-// True when the presentation application (LibreOffice's soffice) can be
-// found. When it cannot, the user is told so under the application title
-// and the answer is false: the caller ends the program before the window
-// is ever shown.
-bool EnsurePowerPointInstalled();
-
-// Tests replace the lookup of soffice (an empty function restores the real
-// one, FindSofficeProgram).
-void SetSofficeLocatorForTesting(std::function<QString()> locator);
+// True when the presentation application was found (`programPath`, from
+// FindSofficeProgram, is not empty). When it was not, the user is told so
+// under the application title and the answer is false: the caller ends the
+// program before the window is ever shown.
+bool EnsurePowerPointInstalled(Dialogs& dialogs, const QString& programPath);
 
 // Special folder numbers the program asks for.
 inline constexpr int kSpecialFolderDesktop = 0;
@@ -35,10 +31,6 @@ QString GetSpecialFolderPath(int folder);
 // argument) when there is no desktop folder.
 QString GetDesktopFolder();
 
-// Tests replace the special-folder lookup (an empty function restores the
-// real one).
-void SetSpecialFolderResolverForTesting(std::function<QString(int)> resolver);
-
 // True when the modification time of the path can be read.
 bool FileExists(const QString& path);
 
@@ -48,7 +40,7 @@ bool FileExists(const QString& path);
 // whose first word alone is longer than 40 characters keeps that word.
 QString ApplicationTitleFor(const QString& productName);
 
-// Sets the application title from the product name.
+// Gives the application the title made from the product name.
 void SetApplicationTitle();
 
 // The home page is opened on one start in a hundred. The draw, seeded from
@@ -59,11 +51,5 @@ bool HomePageDue(int secondsSinceMidnight);
 // The maker's home page. None is configured, so nothing is ever opened;
 // fill it in to have one start in a hundred open it.
 inline constexpr const char* kHomePageAddress = "";
-
-// Ends the process at once, without returning and without running any
-// further handler: for a window closed in the middle of long work, whose
-// loop would otherwise carry on after the window is gone. Settings need no
-// saving (each is written when it changes).
-[[noreturn]] void EndProgramNow();
 
 }  // namespace orvellis

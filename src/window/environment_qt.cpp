@@ -1,7 +1,7 @@
-#include "app/environment_qt.h"
+#include "window/environment_qt.h"
 
-#include "app/application_title.h"
-#include "app/environment.h"
+#include "common/application_title.h"
+#include "common/environment.h"
 #include "platform/error.h"
 
 #include <QApplication>
@@ -44,8 +44,8 @@ QPoint CursorFileHotSpot(const QByteArray& bytes) {
 
 }  // namespace
 
-void ApplySkin(QWidget* window) {
-    const QString skin = ProgramFolder() + QStringLiteral("/x/o.cjs");
+void ApplySkin(QWidget* window, const QString& programFolder) {
+    const QString skin = programFolder + QStringLiteral("/x/o.cjs");
     if (!QFileInfo(skin).isFile()) return;
 
     const QColor face = QApplication::palette().color(QPalette::Button);

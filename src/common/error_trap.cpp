@@ -1,8 +1,8 @@
-#include "app/error_trap.h"
+#include "common/error_trap.h"
 
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "app/application_title.h"
+#include "platform/stop_signals.h"
 
 #include <exception>
 #include <filesystem>
@@ -14,16 +14,24 @@ QString ErrorReportText(const QString& description, const QString& location, int
            "Please email screenshot of this message to " + kSupportEmail;
 }
 
-void ShowErrorReport(const QString& description, const QString& location, int label) {
-    CurrentDialogs().Message(nullptr, ErrorReportText(description, location, label), MessageButtons::Ok,
-                             MessageIcon::Exclamation, QStringLiteral("Application Error"));
+void ShowErrorReport(Dialogs& dialogs, const QString& description, const QString& location, int label) {
+    dialogs.Message(nullptr, ErrorReportText(description, location, label), MessageButtons::Ok,
+                    MessageIcon::Exclamation, QStringLiteral("Application Error"));
+}
+
+ErrorReporter ReportInBox(Dialogs& dialogs) {
+    return [&dialogs](const QString& description, const QString& location, int label) {
+        ShowErrorReport(dialogs, description, location, label);
+    };
 }
 
 namespace {
 
-// The description of whatever a step threw.
+// The description of whatever a step threw; a stop passes through.
 QString DescribeCurrentException() {
     try {
+        throw;
+    } catch (const StopRequested&) {
         throw;
     } catch (const PlatformError& e) {
         return e.description();
@@ -40,10 +48,7 @@ QString DescribeCurrentException() {
 }  // namespace
 
 void ErrorTrap::Report(const QString& description, int label) const {
-    if (reporter_)
-        reporter_(description, label);
-    else
-        ShowErrorReport(description, location_, label);
+    if (reporter_) reporter_(description, location_, label);
 }
 
 bool ErrorTrap::Do(int label, const std::function<void()>& step) {

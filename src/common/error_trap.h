@@ -3,9 +3,9 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace orvellis {
+
+class Dialogs;
 
 // The support address printed in every error report.
 inline constexpr const char* kSupportEmail = "support@orvellis.example";
@@ -14,18 +14,22 @@ inline constexpr const char* kSupportEmail = "support@orvellis.example";
 QString ErrorReportText(const QString& description, const QString& location, int label);
 
 // Shows the report: exclamation icon, OK button, title "Application Error".
-void ShowErrorReport(const QString& description, const QString& location, int label);
+void ShowErrorReport(Dialogs& dialogs, const QString& description, const QString& location, int label);
 
-// Runs the labelled steps of one handler. A step that fails shows the
-// report and the handler goes on with its next step, so one broken step
-// never stops the rest of the work.
+// Where the reports of failed steps go: the window shows the report box, a
+// front end without a window prints them or gathers them per file.
+using ErrorReporter = std::function<void(const QString& description, const QString& location, int label)>;
+
+// The reporter that shows each report in a box.
+ErrorReporter ReportInBox(Dialogs& dialogs);
+
+// Runs the labelled steps of one handler. A step that fails is reported and
+// the handler goes on with its next step, so one broken step never stops
+// the rest of the work. A stop of the whole program (StopRequested) is no
+// failed step: it passes through.
 class ErrorTrap {
 public:
-    // Receives each failure instead of the report box (a front end without
-    // a window prints it).
-    using Reporter = std::function<void(const QString& description, int label)>;
-
-    explicit ErrorTrap(QString location, Reporter reporter = {})
+    ErrorTrap(QString location, ErrorReporter reporter)
         : location_(std::move(location)), reporter_(std::move(reporter)) {}
 
     // Runs the step; true when it completed, false when it failed (reported).
@@ -35,13 +39,15 @@ public:
     // answer is true, so the step the test guards runs next.
     bool Test(int label, const std::function<bool()>& test);
 
-    const QString& location() const { return location_; }
-
-private:
+    // Reports a failure found outside Do and Test.
     void Report(const QString& description, int label) const;
 
+    const QString& location() const { return location_; }
+    const ErrorReporter& reporter() const { return reporter_; }
+
+private:
     QString location_;
-    Reporter reporter_;
+    ErrorReporter reporter_;
 };
 
 }  // namespace orvellis

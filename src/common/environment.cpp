@@ -1,9 +1,9 @@
-#include "app/environment.h"
+#include "common/environment.h"
 
-#include "app/application_title.h"
+#include "common/application_title.h"
 #include "platform/error.h"
-#include "platform/presentation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -14,16 +14,6 @@
 
 namespace orvellis {
 namespace {
-
-std::function<QString()>& SofficeLocator() {
-    static std::function<QString()> locator;
-    return locator;
-}
-
-std::function<QString(int)>& SpecialFolderResolver() {
-    static std::function<QString(int)> resolver;
-    return resolver;
-}
 
 QString SystemSpecialFolder(int folder) {
     if (folder != kSpecialFolderDesktop) return {};
@@ -36,27 +26,18 @@ constexpr qsizetype kMaxTitleLength = 40;
 
 }  // namespace
 
-bool EnsurePowerPointInstalled() {
-    const QString soffice = SofficeLocator() ? SofficeLocator()() : FindSofficeProgram();
-    if (!soffice.isEmpty()) return true;
-    ShowNotice(QString::fromLatin1(kPresentationMissingMessage));
+bool EnsurePowerPointInstalled(Dialogs& dialogs, const QString& programPath) {
+    if (!programPath.isEmpty()) return true;
+    ShowNotice(dialogs, QString::fromLatin1(kPresentationMissingMessage));
     return false;
 }
 
-void SetSofficeLocatorForTesting(std::function<QString()> locator) { SofficeLocator() = std::move(locator); }
-
-QString GetSpecialFolderPath(int folder) {
-    return SpecialFolderResolver() ? SpecialFolderResolver()(folder) : SystemSpecialFolder(folder);
-}
+QString GetSpecialFolderPath(int folder) { return SystemSpecialFolder(folder); }
 
 QString GetDesktopFolder() {
     const QString desktop = GetSpecialFolderPath(kSpecialFolderDesktop);
     if (desktop.isEmpty()) throw PlatformError(kErrInvalidArgument, DescriptionOf(kErrInvalidArgument));
     return desktop + '/';
-}
-
-void SetSpecialFolderResolverForTesting(std::function<QString(int)> resolver) {
-    SpecialFolderResolver() = std::move(resolver);
 }
 
 bool FileExists(const QString& path) {
@@ -78,7 +59,9 @@ QString ApplicationTitleFor(const QString& productName) {
     return title;
 }
 
-void SetApplicationTitle() { SetApplicationTitleText(ApplicationTitleFor(QString::fromLatin1(kProductName))); }
+void SetApplicationTitle() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::setApplicationName(ApplicationTitle());
+}
 
 int DrawHomePageNumber(int secondsSinceMidnight) {
     std::mt19937 generator(static_cast<std::mt19937::result_type>(secondsSinceMidnight));
@@ -88,10 +71,5 @@ int DrawHomePageNumber(int secondsSinceMidnight) {
 }
 
 bool HomePageDue(int secondsSinceMidnight) { return DrawHomePageNumber(secondsSinceMidnight) == 7; }
-
-void EndProgramNow() {
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
 
 }  // namespace orvellis

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace orvellis {
+
+class StopRequest;
+class StopSignals;
+
+// A worker's standard input, read line by line. While it waits for the
+// next line it also watches the stop signals, so an idle worker ends at
+// once when told to (StopRequested).
+class WorkerInput {
+public:
+    WorkerInput(StopSignals& stopSignals, StopRequest& stop) : signals_(stopSignals), stop_(stop) {}
+
+    // The next line without its end; false at the end of the input.
+    bool ReadLine(QByteArray& line);
+
+private:
+    StopSignals& signals_;
+    StopRequest& stop_;
+    QByteArray pending_;
+    bool ended_ = false;
+};
+
+}  // namespace orvellis

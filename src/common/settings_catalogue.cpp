@@ -1,0 +1,43 @@
+#include "common/settings_catalogue.h"
+
+#include "common/settings_store.h"
+#include "platform/error.h"
+#include "platform/settings.h"
+
+namespace orvellis {
+namespace {
+
+bool StoredOption(const SettingsStore& store, const QString& key, const QString& fallback, bool drawn) {
+    try {
+        return ToBoolean(store.Get(key, fallback));
+    } catch (const PlatformError&) {
+        return drawn;
+    }
+}
+
+}  // namespace
+
+SaveMode SaveModeOf(bool saveToFolder, bool saveBesideSource) {
+    if (saveToFolder) return SaveMode::ToFolder;
+    if (saveBesideSource) return SaveMode::BesideSource;
+    return SaveMode::BareStem;
+}
+
+SaveOptions StoredSaveOptions(const SettingsStore& store) {
+    // The window sets the first option, then the second; being option
+    // buttons, selecting the second clears the first.
+    SaveOptions options;
+    options.saveToFolder = StoredOption(store, setting::kSaveToFolder, setting::kDefaultSaveToFolder, true);
+    options.saveBesideSource =
+        StoredOption(store, setting::kSaveBesideSource, setting::kDefaultSaveBesideSource, false);
+    if (options.saveBesideSource) options.saveToFolder = false;
+    return options;
+}
+
+QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }
+
+QString StoredOutputFolder(const SettingsStore& store, const QString& defaultFolder) {
+    return store.Get(setting::kOutputFolder, defaultFolder);
+}
+
+}  // namespace orvellis

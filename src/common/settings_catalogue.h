@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+namespace orvellis {
+
+class SettingsStore;
+
+// Every key the program keeps in the settings store, with the default its
+// readers supply. Both front ends read them from here, so the command
+// line's defaults are always the window's.
+namespace setting {
+inline const QString kDelay = QStringLiteral("Delay");              // seconds per slide, as typed
+inline const QString kOutputFolder = QStringLiteral("Text2");       // the output folder box, as typed
+inline const QString kSaveToFolder = QStringLiteral("Option1");     // "True"/"False"
+inline const QString kSaveBesideSource = QStringLiteral("Option2"); // "True"/"False"
+inline const QString kExtension = QStringLiteral("Extension");      // last extension of a folder add
+inline const QString kLastFolder = QStringLiteral("LastFolder");    // last folder of a folder add
+inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");  // last folder browsed to for output
+inline const QString kSnapshot = QStringLiteral("Snapshot");        // record of the sample files
+
+inline const QString kDefaultDelay = QStringLiteral("5");
+inline const QString kDefaultSaveToFolder = QStringLiteral("1");
+inline const QString kDefaultSaveBesideSource = QStringLiteral("0");
+inline const QString kDefaultExtension = QStringLiteral("ppt");
+}  // namespace setting
+
+// Where the movies go, from the two save options. With neither selected
+// (only when both stored options are false) the movie path is the source's
+// stem itself, as the window has always done.
+enum class SaveMode { ToFolder, BesideSource, BareStem };
+SaveMode SaveModeOf(bool saveToFolder, bool saveBesideSource);
+
+// The two save options as the window starts with them: the first set
+// from its key, then the second, which clears the first when it is
+// selected. A stored value that is no Boolean leaves that option as the
+// window is drawn (the first one selected, the second not).
+struct SaveOptions {
+    bool saveToFolder = true;
+    bool saveBesideSource = false;
+    SaveMode Mode() const { return SaveModeOf(saveToFolder, saveBesideSource); }
+};
+SaveOptions StoredSaveOptions(const SettingsStore& store);
+
+// The stored delay text, "5" when none was ever stored.
+QString StoredDelay(const SettingsStore& store);
+
+// The stored output folder, or `defaultFolder` (the desktop followed by
+// "/") when none was ever stored.
+QString StoredOutputFolder(const SettingsStore& store, const QString& defaultFolder);
+
+}  // namespace orvellis
