@@ -16,7 +16,8 @@ namespace {
 
 extern "C" void RemoveMovieAndDie(int signal)
 {
-    // A killed run must not leave a half-written temporary movie behind.
+    // Where the file system cannot make unnamed files, the movie is written
+    // under a temporary name, and a killed run must not leave that behind.
     swfenc::RemovePendingMovieFile();
     std::signal(signal, SIG_DFL);
     std::raise(signal);

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace swfenc {
 
@@ -29,6 +32,57 @@ mode_t CurrentUmask()
     mode_t mask = umask(0);
     umask(mask);
     return mask;
+}
+
+// Holds back every signal that can be caught, so that a run being stopped
+// cannot land between two steps that must happen together.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+// What a file system says when it cannot make unnamed files (kernels that do
+// not know O_TMPFILE see a folder opened for writing).
+bool RefusesUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+std::string DescriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Six characters for a temporary name, as mkstemp would choose them.
+std::string RandomSuffix()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // Only uniqueness matters here, and a taken name is tried again.
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t mix = (static_cast<uint64_t>(now.tv_nsec) * 2654435761u) ^ static_cast<uint64_t>(getpid());
+        for (unsigned char& byte : bytes) {
+            byte = static_cast<unsigned char>(mix);
+            mix = mix >> 8 | mix << 56;
+        }
+    }
+    std::string suffix;
+    for (unsigned char byte : bytes)
+        suffix += kLetters[byte % (sizeof kLetters - 1)];
+    return suffix;
 }
 
 }  // namespace
@@ -81,17 +135,34 @@ bool MovieFile::Create(const std::string& outputPath, std::string& error)
         error = outputPath + ": is a folder";
         return false;
     }
-    std::string pattern = folder + "/." + name + ".XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    fd_ = mkstemp(path.data());
+    tempPrefix_ = folder + "/." + name + ".";
+
+    // A file without a name: whatever ends the run, even SIGKILL, the file
+    // system takes it back. It gets a name only when it is complete, through
+    // /proc, so without /proc it is no use.
+    fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && access(DescriptorPath(fd_).c_str(), F_OK) != 0) {
+        close(fd_);
+        fd_ = -1;
+        errno = EOPNOTSUPP;
+    }
+    if (fd_ < 0 && RefusesUnnamedFiles(errno)) {
+        // A hidden file then, removed by Discard or by the signal handler;
+        // no signal may come between creating it and recording its name.
+        SignalsHeld held;
+        std::string pattern = tempPrefix_ + "XXXXXX";
+        fd_ = mkstemp(pattern.data());
+        if (fd_ >= 0) {
+            tempPath_ = pattern;
+            SetPending(tempPath_);
+        }
+    }
     if (fd_ < 0) {
         error = outputPath + ": cannot write in " + folder + ": " + std::strerror(errno);
         return false;
     }
-    tempPath_ = path.data();
-    SetPending(tempPath_);
-    // mkstemp makes the file private; a movie is an ordinary document.
+    // mkstemp makes the file private, and not every kernel applies the umask
+    // to an unnamed file; a movie is an ordinary document.
     fchmod(fd_, 0666 & ~CurrentUmask());
     buffer_.reserve(kBufferSize);
     return true;
@@ -148,6 +219,37 @@ bool MovieFile::Commit()
 {
     if (!Flush())
         return false;
+    return tempPath_.empty() ? CommitUnnamed() : CommitNamed();
+}
+
+bool MovieFile::CommitUnnamed()
+{
+    // linkat cannot replace a file, so the movie first gets a hidden name of
+    // its own, which rename then puts over OUTPUT in one step. With signals
+    // held, only SIGKILL can come between the two and leave that name behind.
+    const std::string source = DescriptorPath(fd_);
+    SignalsHeld held;
+    std::string tempPath;
+    for (int attempt = 0;; ++attempt) {
+        tempPath = tempPrefix_ + RandomSuffix();
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || attempt == 100)
+            return Fail("cannot replace");
+    }
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0 || rename(tempPath.c_str(), outputPath_.c_str()) != 0) {
+        const int cause = errno;
+        unlink(tempPath.c_str());
+        errno = cause;
+        return Fail(closed != 0 ? "cannot write" : "cannot replace");
+    }
+    return true;
+}
+
+bool MovieFile::CommitNamed()
+{
     if (close(fd_) != 0) {
         fd_ = -1;
         return Fail("cannot write");

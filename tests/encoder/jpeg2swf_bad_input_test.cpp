@@ -49,15 +49,18 @@ class Jpeg2SwfBadInput : public ::testing::TestWithParam<BadInputCase> {};
 TEST_P(Jpeg2SwfBadInput, FailsCleanly)
 {
     const BadInputCase& c = GetParam();
-    for (bool olderMovie : {false, true}) {
+    for (int round = 0; round < 4; ++round) {
+        const bool olderMovie = round % 2 == 1, unnamedFiles = round < 2;
         SCOPED_TRACE(olderMovie ? "with an older movie at OUTPUT" : "without a movie at OUTPUT");
+        SCOPED_TRACE(unnamedFiles ? "on a file system with unnamed files" : "on a file system without unnamed files");
         TempDir dir;
         const auto arguments = c.prepare(dir);
         if (olderMovie)
             enctest::WriteBytes(dir / "deck.swf", kOldMovie);
         const auto before = dir.List();
 
-        const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments);
+        const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments,
+                                      unnamedFiles ? std::vector<std::string>{} : enctest::WithoutUnnamedFiles());
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.err.rfind("jpeg2swf: ", 0), 0u) << run.err;
         for (std::string word : c.words) {

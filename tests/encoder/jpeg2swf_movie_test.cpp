@@ -1,7 +1,9 @@
 // Movies written by the jpeg2swf program, read back by the tests' own SWF reader.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -184,21 +186,51 @@ TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes)
     EXPECT_EQ(movie.bitmaps.begin()->second.jpeg, jpeg);
 }
 
-TEST(Jpeg2SwfMovie, ReplacesAnOlderMovieAndLeavesNothingElse)
+struct ReplaceCase {
+    const char* name;
+    bool unnamedFiles;  // false: the file system cannot make unnamed files
+    mode_t umask;
+    mode_t mode;  // expected of the movie
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class Jpeg2SwfReplace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Jpeg2SwfReplace, ReplacesAnOlderMovieAndLeavesNothingElse)
+{
+    const ReplaceCase& c = GetParam();
     TempDir dir;
     enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
     enctest::WriteBytes(dir / "m.swf", {'o', 'l', 'd'});
-    const mode_t previous = umask(022);
-    const auto run = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", "-o", dir / "m.swf"});
+    // Whoever is reading the older movie goes on reading it: it is replaced, not overwritten.
+    const int reader = open((dir / "m.swf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const mode_t previous = umask(c.umask);
+    const auto run = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", "-o", dir / "m.swf"},
+                                  c.unnamedFiles ? std::vector<std::string>{} : enctest::WithoutUnnamedFiles());
     umask(previous);
+    char old[8] = {};
+    const ssize_t oldSize = pread(reader, old, sizeof old, 0);
+    close(reader);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NO_THROW(enctest::ReadSwf(enctest::ReadBytes(dir / "m.swf")));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.jpg", "m.swf"}));
+    EXPECT_EQ(std::string(old, oldSize > 0 ? static_cast<size_t>(oldSize) : 0), "old");
     struct stat info {};
     ASSERT_EQ(stat((dir / "m.swf").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u) << "an ordinary file, not a private temporary one";
+    EXPECT_EQ(info.st_mode & 0777, c.mode) << "an ordinary file as the umask makes it, not a private temporary one";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Jpeg2SwfReplace,
+                         ::testing::Values(ReplaceCase{"UnnamedFile", true, 022, 0644},
+                                           ReplaceCase{"UnnamedFileStrictUmask", true, 077, 0600},
+                                           ReplaceCase{"NamedFile", false, 022, 0644},
+                                           ReplaceCase{"NamedFileGroupUmask", false, 027, 0640}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides)
 {

@@ -1,6 +1,8 @@
 // Temporary folders, files and child processes for the encoder tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -33,10 +35,22 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs program with arguments (no shell) and collects its output.
-ProcessResult Run(const std::string& program, const std::vector<std::string>& arguments);
+// Runs program with arguments (no shell) and collects its output; environment
+// (NAME=VALUE) comes on top of ours.
+ProcessResult Run(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {});
+
+// Starts program as Run does, without waiting for it; its output is thrown away.
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
+// Waits for a program from Start; its wait status.
+int WaitFor(pid_t pid);
 
 // The encoder under test, as built beside the main program.
 std::string Jpeg2Swf();
+
+// Environment for Run and Start that makes the encoder meet a file system
+// without unnamed files, so it writes a named temporary file instead.
+std::vector<std::string> WithoutUnnamedFiles();
 
 }  // namespace enctest
