@@ -34,10 +34,11 @@ bool EnsurePowerPointInstalled(Dialogs& dialogs, const QString& programPath) {
 
 QString GetSpecialFolderPath(int folder) { return SystemSpecialFolder(folder); }
 
-QString GetDesktopFolder() {
-    const QString desktop = GetSpecialFolderPath(kSpecialFolderDesktop);
-    if (desktop.isEmpty()) throw PlatformError(kErrInvalidArgument, DescriptionOf(kErrInvalidArgument));
-    return desktop + '/';
+QString GetDesktopFolder() { return DesktopFolderFrom(GetSpecialFolderPath(kSpecialFolderDesktop)); }
+
+QString DesktopFolderFrom(const QString& desktopPath) {
+    if (desktopPath.isEmpty()) throw PlatformError(kErrInvalidArgument, DescriptionOf(kErrInvalidArgument));
+    return desktopPath + '/';
 }
 
 bool FileExists(const QString& path) {

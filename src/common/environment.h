@@ -30,6 +30,8 @@ QString GetSpecialFolderPath(int folder);
 // The desktop folder followed by "/". Throws PlatformError 5 (invalid
 // argument) when there is no desktop folder.
 QString GetDesktopFolder();
+// The same rule for a given desktop path ("" when the system names none).
+QString DesktopFolderFrom(const QString& desktopPath);
 
 // True when the modification time of the path can be read.
 bool FileExists(const QString& path);

@@ -1,5 +1,6 @@
 #include "common/error_trap.h"
 #include "platform/error.h"
+#include "platform/stop_signals.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ TEST(ErrorTrap, ReportTextIsComposedExactly) {
 
 TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
     testing::ScriptedDialogs dialogs;
-    ErrorTrap trap("in Quarnet2021/08/31.Form1.PushButton4_Click ");
+    ErrorTrap trap("in Quarnet2021/08/31.Form1.PushButton4_Click ", ReportInBox(dialogs));
     std::vector<int> ran;
     int value = 7;
     EXPECT_TRUE(trap.Do(100, [&] { ran.push_back(100); }));
@@ -41,7 +42,7 @@ TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
 
 TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
     testing::ScriptedDialogs dialogs;
-    ErrorTrap trap("in Quarnet2021/08/31.Form1.Form_Load ");
+    ErrorTrap trap("in Quarnet2021/08/31.Form1.Form_Load ", ReportInBox(dialogs));
     EXPECT_TRUE(trap.Test(104, [] { return true; }));
     EXPECT_FALSE(trap.Test(104, [] { return false; }));
     EXPECT_TRUE(trap.Test(144, []() -> bool { throw PlatformError(kErrTypeMismatch, "Type mismatch"); }));
@@ -51,7 +52,7 @@ TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
 
 TEST(ErrorTrap, ForeignExceptionsAreDescribedToo) {
     testing::ScriptedDialogs dialogs;
-    ErrorTrap trap("in X ");
+    ErrorTrap trap("in X ", ReportInBox(dialogs));
     trap.Do(1, [] { throw std::filesystem::filesystem_error("x", "/no/such", std::make_error_code(std::errc::no_such_file_or_directory)); });
     trap.Do(2, [] { throw std::runtime_error("plain failure"); });
     trap.Do(3, [] { throw 42; });
@@ -61,6 +62,23 @@ TEST(ErrorTrap, ForeignExceptionsAreDescribedToo) {
     EXPECT_TRUE(texts[0].contains("at line 1\r\r"));
     EXPECT_TRUE(texts[1].startsWith("plain failure\r\n"));
     EXPECT_TRUE(texts[2].contains("at line 3\r\r"));
+}
+
+// A stop of the whole program is no failed step: it passes every trap
+// untouched, so the work unwinds to the front end.
+TEST(ErrorTrap, AStopPassesThrough) {
+    testing::ScriptedDialogs dialogs;
+    ErrorTrap trap("in X ", ReportInBox(dialogs));
+    bool after = false;
+    try {
+        trap.Do(1, [] { throw StopRequested{15}; });
+        after = true;
+    } catch (const StopRequested& stop) {
+        EXPECT_EQ(stop.ExitStatus(), 143);
+    }
+    EXPECT_FALSE(after);
+    EXPECT_THROW(trap.Test(2, []() -> bool { throw StopRequested{2}; }), StopRequested);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main window as the user sees it: real widgets on the offscreen platform.
 
+#include "support/test_services.h"
 #include "window/form1.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@ namespace {
 QRect Geometry(const QWidget* w) { return w->geometry(); }
 
 TEST(Form1Layout, FixedSizeWindowWithMinimizeButNoMaximize) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     EXPECT_EQ(form.size(), QSize(536, 502));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -23,7 +25,8 @@ TEST(Form1Layout, FixedSizeWindowWithMinimizeButNoMaximize) {
 }
 
 TEST(Form1Layout, ControlsSitWhereTheDrawingPutsThem) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     struct Row {
         QWidget* w;
         QRect rect;
@@ -52,7 +55,8 @@ TEST(Form1Layout, ControlsSitWhereTheDrawingPutsThem) {
 }
 
 TEST(Form1Layout, CaptionsAndTexts) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     EXPECT_EQ(form.PushButton1->text(), "Add PowerPoint File(s)");
     EXPECT_EQ(form.PushButton3->text(), "Add All File(s) In Folder");
     EXPECT_EQ(form.PushButton2->text(), "Start Converting");
@@ -78,7 +82,8 @@ TEST(Form1Layout, CaptionsAndTexts) {
 }
 
 TEST(Form1Layout, ProgressBarShowsItsTextInTheBar) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     EXPECT_EQ(form.ProgressBar1->minimum(), 0);
     EXPECT_EQ(form.ProgressBar1->maximum(), 100);
     EXPECT_EQ(form.ProgressBar1->Value(), 0);
@@ -92,7 +97,8 @@ TEST(Form1Layout, ProgressBarShowsItsTextInTheBar) {
 }
 
 TEST(Form1Layout, FontsAreBoldArialOrItsMetricTwin) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     for (QWidget* w : std::initializer_list<QWidget*>{form.ListView1, form.Text1, form.Text2, form.Frame1,
                                                       form.Option1}) {
         EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
@@ -110,7 +116,8 @@ TEST(Form1Layout, FontsAreBoldArialOrItsMetricTwin) {
 }
 
 TEST(Form1Layout, TabOrderFollowsTheDrawing) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     const std::vector<QWidget*> expected = {form.ListView1,   form.Text1,       form.PushButton1,
                                             form.PushButton3, form.PushButton2, form.PushButton4,
                                             form.PushButton5, form.Option2,     form.Option1,
@@ -126,7 +133,8 @@ TEST(Form1Layout, TabOrderFollowsTheDrawing) {
 }
 
 TEST(Form1Layout, OptionButtonsCanBothBeOff) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     Form1::SetOptionValue(form.Option1, false);
     EXPECT_FALSE(form.Option1->isChecked());
     EXPECT_FALSE(form.Option2->isChecked());

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/presentation.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPixmap>
 
@@ -44,22 +45,18 @@ TEST(ApplicationTitleRule, DropsTheLastWordThenMoreWhileLongerThan40) {
 }
 
 TEST(ApplicationTitleRule, SetApplicationTitleUsesTheProductName) {
-    SetApplicationTitleText("something else");
+    QCoreApplication::setApplicationName("something else");
     SetApplicationTitle();
     EXPECT_EQ(ApplicationTitle(), "Orvellis");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Orvellis");
 }
 
 class Environment : public StartupFixture {};
 
 TEST_F(Environment, DesktopFolderEndsWithASlashAndItsAbsenceIsError5) {
-    SetSpecialFolderResolverForTesting([](int folder) {
-        return folder == kSpecialFolderDesktop ? QStringLiteral("/home/ann/Schreibtisch") : QString();
-    });
-    EXPECT_EQ(GetDesktopFolder(), "/home/ann/Schreibtisch/");
-
-    SetSpecialFolderResolverForTesting([](int) { return QString(); });
+    EXPECT_EQ(DesktopFolderFrom("/home/ann/Schreibtisch"), "/home/ann/Schreibtisch/");
     try {
-        GetDesktopFolder();
+        DesktopFolderFrom(QString());
         ADD_FAILURE() << "no error without a desktop folder";
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.number(), kErrInvalidArgument);
@@ -115,7 +112,7 @@ TEST_F(Environment, LibreOfficeFoundOnThePathCountsAsInstalled) {
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", (programFolder() + "/bin").toUtf8());
     const QString found = FindSofficeProgram();
-    const bool installed = EnsurePowerPointInstalled();
+    const bool installed = EnsurePowerPointInstalled(*dialogs, found);
     qputenv("PATH", oldPath);
     EXPECT_EQ(found, fake);
     EXPECT_TRUE(installed);
@@ -123,9 +120,7 @@ TEST_F(Environment, LibreOfficeFoundOnThePathCountsAsInstalled) {
 }
 
 TEST_F(Environment, MissingLibreOfficeIsToldUnderTheApplicationTitle) {
-    SetSofficeLocatorForTesting([] { return QString(); });
-    SetApplicationTitleText("Orvellis");
-    EXPECT_FALSE(EnsurePowerPointInstalled());
+    EXPECT_FALSE(EnsurePowerPointInstalled(*dialogs, QString()));
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].title, "Orvellis");
     EXPECT_EQ(dialogs->shown[0].buttons, MessageButtons::Ok);

@@ -2,6 +2,7 @@
 // a settings store that starts empty, and a program folder of our own.
 
 #include "startup/startup_fixture.h"
+#include "support/environment.h"
 
 #include "common/application_title.h"
 #include "common/environment.h"
@@ -12,8 +13,10 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <cerrno>
 #include <csignal>
@@ -45,7 +48,7 @@ QString StartupReport(int number, int line) {
 
 TEST_F(FormLoad, FirstRunShowsTheDefaults) {
     const QString desktop = UseDesktopFolder("My Desktop");
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
 
     EXPECT_TRUE(dialogs->shown.empty()) << dialogs->MessageTexts().join("\n").toStdString();
@@ -85,7 +88,7 @@ TEST_F(FormLoad, StoredOptionsSelectTheButtonsAndFrame4Follows) {
         SCOPED_TRACE(std::string(c.option1) + "/" + c.option2);
         SaveAppSetting("Option1", c.option1);
         SaveAppSetting("Option2", c.option2);
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
         EXPECT_EQ(form.Option1->isChecked(), c.checked1);
         EXPECT_EQ(form.Option2->isChecked(), c.checked2);
@@ -103,7 +106,7 @@ TEST_F(FormLoad, DelayAndOutputFolderComeBackVerbatimEvenEmpty) {
         SCOPED_TRACE(std::string("[") + c.delay + "] [" + c.folder + "]");
         SaveAppSetting("Delay", c.delay);
         SaveAppSetting("Text2", c.folder);
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
         EXPECT_EQ(form.Text1->text(), c.delay);
         EXPECT_EQ(form.Text2->text(), c.folder);
@@ -120,7 +123,7 @@ TEST_F(FormLoad, OptionThatIsNoBooleanIsReportedAndTheButtonKeepsItsDrawnState) 
         QFile::remove(SettingsFilePath(kSettingsApplication));
         dialogs->shown.clear();
         SaveAppSetting(c.key, "maybe");
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
         const auto messages = dialogs->Messages();
         ASSERT_EQ(messages.size(), 1u);
@@ -138,8 +141,8 @@ TEST_F(FormLoad, OptionThatIsNoBooleanIsReportedAndTheButtonKeepsItsDrawnState) 
 }
 
 TEST_F(FormLoad, WithoutLibreOfficeOnlyTheMessageIsShownAndTheProgramEnds) {
-    SetSofficeLocatorForTesting([] { return QString(); });
-    Form1 form;
+    services->presentationProgram = [] { return QString(); };
+    Form1 form(services->Window());
     form.Form_Load();
     ASSERT_EQ(dialogs->shown.size(), 1u);
     const ShownDialog& shown = dialogs->shown[0];
@@ -155,9 +158,9 @@ TEST_F(FormLoad, WithoutLibreOfficeOnlyTheMessageIsShownAndTheProgramEnds) {
 }
 
 TEST_F(FormLoad, WithoutDesktopFolderLine138IsReportedAndText2KeepsItsDrawnText) {
-    SetSpecialFolderResolverForTesting([](int) { return QString(); });
+    services->desktopFolder = [] { return DesktopFolderFrom(QString()); };
     SaveAppSetting("Text2", "/data/movies/");
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
     const auto messages = dialogs->Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -170,7 +173,7 @@ TEST_F(FormLoad, FailedSampleRecordIsReportedAtBothLooksAndStartUpGoesOn) {
     // More recorded text than the scrambling takes: 200 paths of 200 bytes.
     for (int i = 0; i < 200; ++i)
         WriteProgramFile(QStringLiteral("Samples/%1%2.ppt").arg(i, 3, 10, QChar('0')).arg(QString(190, 'x')), "x");
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
     const auto messages = dialogs->Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -186,13 +189,13 @@ TEST_F(FormLoad, RecordIsTakenOnlyWhileItIsEmpty) {
     WriteProgramFile("Samples/One.ppt", "x");
     SaveAppSettingBytes("Snapshot", "kept as it is");
     {
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
     }
     EXPECT_EQ(GetAppSettingBytes("Snapshot"), "kept as it is");
     SaveAppSettingBytes("Snapshot", "");
     {
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
     }
     EXPECT_FALSE(GetAppSettingBytes("Snapshot").isEmpty());
@@ -200,7 +203,7 @@ TEST_F(FormLoad, RecordIsTakenOnlyWhileItIsEmpty) {
 
 TEST_F(FormLoad, HandCursorBesideTheProgramBecomesTheCustomPointer) {
     CopyResource("HAND-M.CUR");
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
     EXPECT_TRUE(dialogs->Messages().empty());
     form.SetMousePointer(kPointerCustom);
@@ -210,14 +213,14 @@ TEST_F(FormLoad, HandCursorBesideTheProgramBecomesTheCustomPointer) {
 
 TEST_F(FormLoad, MissingHandCursorIsNoErrorButAnUnreadableOneIsReportedAt106) {
     {
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
         EXPECT_TRUE(dialogs->Messages().empty());
         form.SetMousePointer(kPointerCustom);
         EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
     }
     WriteProgramFile("HAND-M.CUR", "this is not a cursor");
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
     const auto messages = dialogs->Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -230,7 +233,7 @@ TEST_F(FormLoad, MissingHandCursorIsNoErrorButAnUnreadableOneIsReportedAt106) {
 TEST_F(FormLoad, SkinFileRecoloursTheWindowAndBecomesItsStyleSheet) {
     const QColor white(Qt::white);
     {
-        Form1 form;
+        Form1 form(services->Window());
         form.Form_Load();
         EXPECT_EQ(form.palette().color(QPalette::Window), white);
         EXPECT_EQ(form.Option1->palette().color(QPalette::Window), white);
@@ -238,7 +241,7 @@ TEST_F(FormLoad, SkinFileRecoloursTheWindowAndBecomesItsStyleSheet) {
     }
     const QByteArray sheet = "QPushButton { color: rgb(1, 2, 3); }";
     WriteProgramFile("x/o.cjs", sheet);
-    Form1 form;
+    Form1 form(services->Window());
     form.Form_Load();
     EXPECT_TRUE(dialogs->Messages().empty());
     const QColor face = QApplication::palette().color(QPalette::Button);
@@ -251,36 +254,86 @@ TEST_F(FormLoad, SkinFileRecoloursTheWindowAndBecomesItsStyleSheet) {
     EXPECT_EQ(form.styleSheet(), QString::fromUtf8(sheet));
 }
 
-TEST_F(FormLoad, ClosingDuringARunEndsAtOnceAndStopsOurChildren) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The statement runs in a child of this test program, which tells us
-    // through a file named after us which process it started.
-    const auto pidFileOf = [](pid_t testProgram) {
-        return QDir::tempPath() + QStringLiteral("/orvellis-unload-test-%1.pid").arg(testProgram);
+// Settings that cannot be written cost the user nothing but their keeping:
+// the window starts without a report, says once that the settings will
+// not be kept, and typing and clicking go on working with the values in
+// memory.
+TEST_F(FormLoad, ReadOnlySettingsFolderGivesOneNoticeAndTheWindowKeepsWorking) {
+    const QString config = programFolder() + "/config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", config);
+    UnwritableFolder readOnly(config);
+    ASSERT_TRUE(readOnly.Holds());
+    WriteProgramFile("Samples/Welcome.pptx", "x");
+
+    Form1 form(services->Window());
+    form.Form_Load();
+    ASSERT_FALSE(form.EndRequested());
+    form.show();
+    QTest::keyClicks(form.Text1, "7.5");
+    form.Option2->click();
+    QTest::keyClicks(form.Text2, "x");
+    form.Option1->click();
+
+    const auto messages = dialogs->Messages();
+    ASSERT_EQ(messages.size(), 1u) << dialogs->MessageTexts().join("\n").toStdString();
+    EXPECT_NE(messages[0].title, "Application Error");
+    EXPECT_TRUE(messages[0].text.contains("cannot be saved")) << messages[0].text.toStdString();
+    EXPECT_TRUE(form.Text1->text().endsWith("7.5"));
+    EXPECT_TRUE(form.Frame4->isEnabled());
+    // Read back from memory: what the user set holds for this run.
+    EXPECT_EQ(services->settings.Get("Delay"), form.Text1->text());
+    EXPECT_EQ(services->settings.Get("Option1"), "True");
+    EXPECT_EQ(services->settings.Get("Option2"), "False");
+    EXPECT_FALSE(services->settings.GetBytes("Snapshot").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(config + "/Kestrelon.ini"));
+
+    // The list still fills and the samples still load from memory.
+    dialogs->AnswerMessage(MessageAnswer::No);
+    form.PushButton5->click();
+    EXPECT_EQ(form.ListView1->Count(), 1);
+    EXPECT_EQ(dialogs->Messages().size(), 2u);  // only the samples question came on top
+}
+
+// Closing the window in the middle of a run ends the run at its next pump:
+// what it started is stopped and its scratch folder is gone before the
+// click handler returns, and the program is left to end.
+TEST_F(FormLoad, ClosingDuringARunStopsItsChildrenAndRemovesItsScratchFolder) {
+    const QString temp = programFolder() + "/tmp";
+    QDir().mkpath(temp);
+    ScopedEnv tempEnv("TEMP", temp);
+    const QString source = WriteProgramFile("deck.ppt", "x");
+    Form1 form(services->Window());
+    form.show();
+    form.Text2->setText(programFolder());
+    form.ListView1->Add(source);
+
+    pid_t childPid = 0;
+    QString scratch;
+    services->renderer.opener = [&](const QString&, const QString& scratchFolder) {
+        scratch = scratchFolder;
+        ChildProcess child(QStringLiteral("sleep"), {QStringLiteral("300")});
+        childPid = child.pid();
+        // LibreOffice at work: it lets events run until it is done, which
+        // here is never.
+        for (;;) services->pump.Pump();
+        return ImagesPresentation(1);
     };
-    const QString pidFile = pidFileOf(::getpid());
-    QFile::remove(pidFile);
-    EXPECT_EXIT(
-        {
-            Form1 form;
-            form.show();
-            ChildProcess child(QStringLiteral("sleep"), {QStringLiteral("300")});
-            QFile out(pidFileOf(::getppid()));
-            if (out.open(QIODevice::WriteOnly)) out.write(QByteArray::number(child.pid()));
-            out.close();
-            form.ConversionRunning = true;
-            form.close();
-            std::exit(3);  // only reached when closing let the run go on
-        },
-        ::testing::ExitedWithCode(0), "");
-    QFile in(pidFile);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const pid_t pid = static_cast<pid_t>(in.readAll().toInt());
-    in.remove();
-    ASSERT_GT(pid, 0);
+    services->pump.hook = [&] {
+        if (childPid != 0 && form.isVisible()) form.close();
+    };
+    form.PushButton2->click();
+
+    EXPECT_TRUE(services->stop.Requested());
+    EXPECT_EQ(services->stop.ExitStatus(), 0);
+    EXPECT_FALSE(form.ConversionRunning);
+    ASSERT_GT(childPid, 0);
     errno = 0;
-    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(::kill(childPid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+    EXPECT_FALSE(scratch.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_TRUE(QDir(temp).isEmpty());
+    EXPECT_EQ(QDir(programFolder()).entryList({"*.swf"}, QDir::Files), QStringList());
 }
 
 }  // namespace

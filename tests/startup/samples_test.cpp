@@ -21,13 +21,19 @@ const QString kQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so that you "
     "can view them before working with them)?");
 
+// Qt's own pump, for the tests that do not look at the pump points.
+EventPump& Pump() {
+    static QtEventPump pump;
+    return pump;
+}
+
 TEST(Scrambling, FollowsTheKeyByteByByte) {
     // 'A' + 'q' = 65 + 113, 'B' + 'u' = 66 + 117; 255 + 'i' wraps to 105;
     // 152 + 'l' = 260 wraps to 5.
     const QByteArray plain("AB\xff\x98", 4);
     const QByteArray expected("\xb2\xb7\x69\x05", 4);
-    EXPECT_EQ(ScrambleText(plain, kKey), expected);
-    EXPECT_EQ(UnscrambleText(expected, kKey), plain);
+    EXPECT_EQ(ScrambleText(plain, kKey, Pump()), expected);
+    EXPECT_EQ(UnscrambleText(expected, kKey, Pump()), plain);
 }
 
 TEST(Scrambling, EveryByteFrom1To255RoundTripsWithoutZeroAndKeepsItsLength) {
@@ -36,35 +42,37 @@ TEST(Scrambling, EveryByteFrom1To255RoundTripsWithoutZeroAndKeepsItsLength) {
     for (int round = 0; round < 8; ++round)
         for (int code = 1; code <= 255; ++code) plain.append(static_cast<char>(code));
     plain.append(static_cast<char>(1));
-    const QByteArray scrambled = ScrambleText(plain, kKey);
+    const QByteArray scrambled = ScrambleText(plain, kKey, Pump());
     EXPECT_EQ(scrambled.size(), plain.size());
     EXPECT_FALSE(scrambled.contains('\0'));
     EXPECT_NE(scrambled, plain);
-    EXPECT_EQ(UnscrambleText(scrambled, kKey), plain);
-    EXPECT_TRUE(ScrambleText(QByteArray(), kKey).isEmpty());
+    EXPECT_EQ(UnscrambleText(scrambled, kKey, Pump()), plain);
+    EXPECT_TRUE(ScrambleText(QByteArray(), kKey, Pump()).isEmpty());
 }
 
 TEST(Scrambling, LetsWindowEventsRunOncePerByteAndStopsPast32767) {
+    StopRequest stop;
+    testing::TestPump pump(stop);
     int pumps = 0;
-    SetEventPump([&] { ++pumps; });
+    pump.hook = [&] { ++pumps; };
     const QByteArray longest(32767, 'a');
-    EXPECT_EQ(UnscrambleText(ScrambleText(longest, kKey), kKey), longest);
+    EXPECT_EQ(UnscrambleText(ScrambleText(longest, kKey, pump), kKey, pump), longest);
     EXPECT_EQ(pumps, 2 * 32767);
     for (const auto& walk : {&ScrambleText, &UnscrambleText}) {
         try {
-            walk(QByteArray(32768, 'a'), kKey);
+            walk(QByteArray(32768, 'a'), kKey, pump);
             ADD_FAILURE() << "no overflow";
         } catch (const PlatformError& e) {
             EXPECT_EQ(e.number(), 6);
         }
     }
-    SetEventPump({});
 }
 
 class SampleRecord : public StartupFixture {
 protected:
-    QByteArray StoredPlainRecord() { return UnscrambleText(GetAppSettingBytes("Snapshot"), kKey); }
+    QByteArray StoredPlainRecord() { return UnscrambleText(GetAppSettingBytes("Snapshot"), kKey, Pump()); }
     QString Sample(const QString& name) { return programFolder() + "/Samples/" + name; }
+    SampleServices Samples() { return {services->settings, services->dialogs, services->pump, programFolder()}; }
 };
 
 TEST_F(SampleRecord, RecordsThePathsOfTheSampleFolderInListingOrder) {
@@ -72,25 +80,25 @@ TEST_F(SampleRecord, RecordsThePathsOfTheSampleFolderInListingOrder) {
     WriteProgramFile("Samples/Slide2 deck.pptx", "x");
     WriteProgramFile("Samples/Ünïcode.odp", "x");
     WriteProgramFile("Samples/sub/inner.ppt", "x");  // folders are not recorded
-    RecordSampleFiles();
+    RecordSampleFiles(Samples());
     const QByteArray stored = GetAppSettingBytes("Snapshot");
     const QByteArray plain =
         (Sample("Slide2 deck.pptx") + "|" + Sample("Slide10 deck.ppt") + "|" + Sample("Ünïcode.odp")).toUtf8();
     EXPECT_EQ(stored.size(), plain.size());
     EXPECT_FALSE(stored.contains('\0'));
-    EXPECT_EQ(UnscrambleText(stored, kKey), plain);
+    EXPECT_EQ(UnscrambleText(stored, kKey, Pump()), plain);
 }
 
 TEST_F(SampleRecord, EmptyOrMissingSampleFolderRecordsNothing) {
-    RecordSampleFiles();
+    RecordSampleFiles(Samples());
     EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), QByteArray());
     QFile::remove(SettingsFilePath(kSettingsApplication));
     WriteProgramFile("Samples/sub/inner.ppt", "x");
-    RecordSampleFiles();
+    RecordSampleFiles(Samples());
     EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), QByteArray());
 
     // The button then adds nothing and still asks.
-    Form1 form;
+    Form1 form(services->Window());
     form.PushButton5_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{kQuestion});
@@ -100,10 +108,10 @@ TEST_F(SampleRecord, LoadAddsTheRecordedFilesThatExistOnceAndAsksEveryTime) {
     WriteProgramFile("Samples/A.ppt", "x");
     WriteProgramFile("Samples/B.ppt", "x");
     WriteProgramFile("Samples/C.odp", "x");
-    RecordSampleFiles();
+    RecordSampleFiles(Samples());
     QFile::remove(Sample("B.ppt"));  // deleted after the record: skipped quietly
 
-    Form1 form;
+    Form1 form(services->Window());
     form.PushButton5_Click();
     ASSERT_EQ(form.ListView1->Count(), 2);
     EXPECT_EQ(form.ListView1->Text(1), Sample("A.ppt"));
@@ -125,8 +133,8 @@ TEST_F(SampleRecord, LoadAddsTheRecordedFilesThatExistOnceAndAsksEveryTime) {
 TEST_F(SampleRecord, SameTextIsNotAddedTwiceButADifferentCaseIs) {
     WriteProgramFile("Samples/Alpha.ppt", "x");
     WriteProgramFile("Samples/Beta.ppt", "x");
-    RecordSampleFiles();
-    Form1 form;
+    RecordSampleFiles(Samples());
+    Form1 form(services->Window());
     form.ListView1->Add(Sample("Alpha.ppt"));   // added earlier another way
     form.ListView1->Add(Sample("BETA.PPT"));    // the same file for a case-blind eye
     form.PushButton5_Click();
@@ -136,17 +144,17 @@ TEST_F(SampleRecord, SameTextIsNotAddedTwiceButADifferentCaseIs) {
 
 TEST_F(SampleRecord, AbsentRecordReadsAsFalseAndAddsNothing) {
     WriteProgramFile("Samples/A.ppt", "x");
-    Form1 form;
+    Form1 form(services->Window());
     form.PushButton5_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{kQuestion});
-    EXPECT_EQ(UnscrambleText("False", kKey).size(), 5);
+    EXPECT_EQ(UnscrambleText("False", kKey, Pump()).size(), 5);
 }
 
 TEST_F(SampleRecord, YesOpensTheSampleFolderAndNoDoesNot) {
     WriteProgramFile("Samples/A.ppt", "x");
-    RecordSampleFiles();
-    Form1 form;
+    RecordSampleFiles(Samples());
+    Form1 form(services->Window());
     dialogs->AnswerMessage(MessageAnswer::No);
     form.PushButton5_Click();
     dialogs->AnswerMessage(MessageAnswer::Yes);
@@ -161,7 +169,7 @@ TEST_F(SampleRecord, YesOpensTheSampleFolderAndNoDoesNot) {
 
 TEST_F(SampleRecord, UnreadableRecordIsReportedAndTheQuestionIsNotAsked) {
     SaveAppSettingBytes("Snapshot", QByteArray(40000, 'z'));
-    Form1 form;
+    Form1 form(services->Window());
     form.PushButton5_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);
     EXPECT_EQ(dialogs->MessageTexts(),

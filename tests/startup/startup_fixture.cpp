@@ -2,7 +2,6 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
-#include "platform/controls.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -15,17 +14,14 @@ void StartupFixture::SetUp() {
     QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
     programDir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(programDir_->isValid());
-    SetProgramFolder(programDir_->path());
-    dialogs = std::make_unique<ScriptedDialogs>();
+    services = std::make_unique<TestServices>();
+    services->programFolder = programDir_->path();
+    dialogs = &services->dialogs;
 }
 
 void StartupFixture::TearDown() {
-    dialogs.reset();
-    SetProgramFolder(QString());
-    SetSofficeLocatorForTesting({});
-    SetSpecialFolderResolverForTesting({});
-    SetEventPump({});
-    SetApplicationTitleText(QString::fromLatin1(kProductName));
+    dialogs = nullptr;
+    services.reset();
     QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
 }
 

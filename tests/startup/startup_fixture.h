@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace orvellis::testing {
 
 // A fresh settings store, a program folder of our own in a temporary
-// folder and dialogs that answer from a script. Restores the real
-// lookups afterwards.
+// folder and dialogs that answer from a script.
 class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -31,7 +31,8 @@ protected:
     QString programFolder() const { return programDir_->path(); }
 
     std::unique_ptr<QTemporaryDir> programDir_;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TestServices> services;
+    ScriptedDialogs* dialogs = nullptr;
 };
 
 // The location of the start-up's error reports.

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <unistd.h>
 
 namespace orvellis::testing {
 
@@ -27,6 +31,38 @@ private:
     const char* name_;
     QByteArray old_;
     bool had_;
+};
+
+// Makes a folder that nobody may write in, root included (the tests run as
+// root on some machines, where permissions alone stop nothing), for the
+// life of the object.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString& path) : path_(path) {
+        QDir().mkpath(path_);
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_});
+        else
+            QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~UnwritableFolder() {
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    // False when the machine could not make it unwritable.
+    bool Holds() const {
+        QFile probe(path_ + QStringLiteral("/.probe"));
+        if (!probe.open(QIODevice::WriteOnly)) return true;
+        probe.remove();
+        return false;
+    }
+
+private:
+    QString path_;
 };
 
 // How many pictures an independent decoder (ffprobe) finds in a movie.

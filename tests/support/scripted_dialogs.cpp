@@ -17,8 +17,8 @@ public:
 
 }  // namespace
 
-ScriptedDialogs::ScriptedDialogs() : previous_(&CurrentDialogs()) { InstallDialogs(this); }
-ScriptedDialogs::~ScriptedDialogs() { InstallDialogs(previous_); }
+ScriptedDialogs::ScriptedDialogs() = default;
+ScriptedDialogs::~ScriptedDialogs() = default;
 
 void ScriptedDialogs::AnswerMessage(MessageAnswer answer) { answers_.push_back({answer}); }
 void ScriptedDialogs::AnswerInput(const QString& text) { answers_.push_back({text}); }

@@ -55,7 +55,6 @@ private:
         bool isFolder = false;
     };
     std::deque<Answer> answers_;
-    Dialogs* previous_;
 };
 
 }  // namespace orvellis::testing

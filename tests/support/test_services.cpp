@@ -1,0 +1,104 @@
+#include "support/test_services.h"
+
+#include "common/application_title.h"
+#include "common/environment.h"
+#include "platform/presentation.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvellis::testing {
+namespace {
+
+class ImagesDocument : public Presentation {
+public:
+    explicit ImagesDocument(int slides) : slides_(slides) {}
+    void SaveAs(const QString& fileName, int, int) override {
+        const QString folder = fileName.chopped(4);
+        QDir().mkpath(folder);
+        for (int i = 1; i <= slides_; ++i) {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((i * 40) % 360, 200, 220));
+            image.save(folder + QStringLiteral("/Slide%1.jpg").arg(i), "JPG", 90);
+        }
+    }
+    void Close() override {}
+
+private:
+    int slides_;
+};
+
+class ImagesApplication : public PresentationApplication {
+public:
+    explicit ImagesApplication(int slides) : document_(std::make_shared<ImagesDocument>(slides)) {}
+    std::shared_ptr<Presentation> ActivePresentation() override { return document_; }
+    void Quit() override {}
+
+private:
+    std::shared_ptr<ImagesDocument> document_;
+};
+
+// The runner's own pause: 100 ms, cut short when the child ends.
+void RealPause(pid_t child) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (fd < 0) {
+        ::usleep(100 * 1000);
+        return;
+    }
+    pollfd item{fd, POLLIN, 0};
+    ::poll(&item, 1, 100);
+    ::close(fd);
+}
+
+}  // namespace
+
+void TestPump::Pump() {
+    if (hook)
+        hook();
+    else if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::processEvents();
+    stop_.ThrowIfRequested();
+}
+
+std::unique_ptr<PresentationApplication> ScriptedRenderer::Open(const QString& path, const QString& scratchFolder,
+                                                                EventPump& pump) {
+    if (opener) return opener(path, scratchFolder);
+    return real.Open(path, scratchFolder, pump);
+}
+
+std::unique_ptr<PresentationApplication> ImagesPresentation(int slides) {
+    return std::make_unique<ImagesApplication>(slides);
+}
+
+TestServices::TestServices()
+    : settings([this](const QString& text) { ShowNotice(dialogs, text); }),
+      programFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR)),
+      desktopFolder([] { return GetDesktopFolder(); }),
+      presentationProgram([] { return FindSofficeProgram(); }),
+      screenPointer([] { return QCursor::pos(); }) {}
+
+WindowServices TestServices::Window() {
+    return {dialogs,
+            settings,
+            pump,
+            renderer,
+            stop,
+            programFolder,
+            [this] { return desktopFolder(); },
+            [this] { return presentationProgram(); },
+            [this] { return screenPointer(); },
+            [this](pid_t child) {
+                if (encoderPause)
+                    encoderPause(child);
+                else
+                    RealPause(child);
+            }};
+}
+
+}  // namespace orvellis::testing

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "common/settings_store.h"
+#include "platform/event_pump.h"
+#include "platform/presentation.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/stop_signals.h"
+#include "support/scripted_dialogs.h"
+#include "window/window_services.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace orvellis::testing {
+
+// The event pump of a test: Qt's event loop, or `hook` instead when one is
+// set (to see the state at each pump point, or to act there). Like the
+// real one, it ends the work once `stop` is requested.
+class TestPump : public EventPump {
+public:
+    explicit TestPump(StopRequest& stop) : stop_(stop) {}
+    void Pump() override;
+
+    std::function<void()> hook;
+
+private:
+    StopRequest& stop_;
+};
+
+// Opens presentations with `opener` when a test gives one (a stand-in that
+// writes chosen images, or fails), else with the real LibreOffice.
+class ScriptedRenderer : public SlideRenderer {
+public:
+    using Opener = std::function<std::unique_ptr<PresentationApplication>(const QString& path,
+                                                                          const QString& scratchFolder)>;
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+                                                  EventPump& pump) override;
+
+    Opener opener;
+    SofficeRenderer real;
+};
+
+// A presentation that writes `slides` JPEG images of 64 x 48 pixels when
+// saved (Slide1.jpg ...), as LibreOffice would.
+std::unique_ptr<PresentationApplication> ImagesPresentation(int slides);
+
+// Everything the window works with, as stand-ins a test can reach: dialogs
+// that answer from a script, the settings store (in the test's own
+// settings folder), the pump, the renderer, and the lookups.
+struct TestServices {
+    TestServices();
+
+    ScriptedDialogs dialogs;
+    SettingsStore settings;
+    StopRequest stop;
+    TestPump pump{stop};
+    ScriptedRenderer renderer;
+    QString programFolder;
+    std::function<QString()> desktopFolder;
+    std::function<QString()> presentationProgram;
+    std::function<QPoint()> screenPointer;
+    std::function<void(pid_t)> encoderPause;
+
+    // The window's view of these; the lookups are read through, so a test
+    // may change them after the window is made.
+    WindowServices Window();
+};
+
+}  // namespace orvellis::testing
