@@ -25,7 +25,6 @@ namespace orvellis {
 namespace {
 
 using testing::MemoryList;
-using testing::PumpScope;
 using testing::ScriptedDialogs;
 using testing::Tree;
 
@@ -33,8 +32,9 @@ QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1
 
 // Runs the click with an extension and a picked folder.
 QStringList RunAddAll(const QString& extension, const QString& folder, ScriptedDialogs* seen = nullptr) {
-    Form1 form;
-    ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerInput(extension);
     dialogs.AnswerFolder(folder);
     form.PushButton3_Click();
@@ -93,7 +93,8 @@ TEST_F(AddAll, HiddenFilePassesWhereTheUserCannotWriteIt) {
     tree.File(".others.ppt", 0644);  // writable by its owner only
     const QStringList added = testing::RunUnprivileged([&] {
         MemoryList list;
-        AddFolderTree(list, tree.root(), "*.ppt");
+        testing::ScanServices scan;
+        AddFolderTree(list, tree.root(), "*.ppt", scan.pump, scan.report);
         return list.entries();
     });
     // .hidden.ppt may be written by anyone (34, left out); .others.ppt and
@@ -119,14 +120,14 @@ TEST_F(AddAll, PromptPickerAndStoredSettings) {
     EXPECT_EQ(seen.shown[1].pickerStart, tree.Path("A"));
     EXPECT_EQ(GetAppSetting("Extension"), "txt");
     EXPECT_EQ(GetAppSetting("LastFolder"), tree.root());
-    EXPECT_EQ(BrowseStartFolder, tree.Path("A") + QChar(0));
 }
 
 TEST_F(AddAll, CancelStoresNothingForTheCancelledStep) {
     SaveAppSetting("LastFolder", "/before");
     {
-        Form1 form;
-        ScriptedDialogs dialogs;
+        testing::TestServices services;
+    Form1 form(services.Window());
+        ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("");
         form.PushButton3_Click();
         EXPECT_EQ(dialogs.shown.size(), 1u) << "the picker never opens";
@@ -134,8 +135,9 @@ TEST_F(AddAll, CancelStoresNothingForTheCancelledStep) {
         EXPECT_EQ(form.MousePointer(), kPointerDefault);
     }
     {
-        Form1 form;
-        ScriptedDialogs dialogs;
+        testing::TestServices services;
+    Form1 form(services.Window());
+        ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("txt");
         dialogs.AnswerFolder("");
         form.PushButton3_Click();
@@ -152,8 +154,9 @@ TEST_F(AddAll, PickedFolderIsStoredEvenWhenNothingMatches) {
 }
 
 TEST_F(AddAll, SameFolderTwiceAppendsItsFilesTwice) {
-    Form1 form;
-    ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    ScriptedDialogs& dialogs = services.dialogs;
     for (int i = 0; i < 2; ++i) {
         dialogs.AnswerInput("txt");
         dialogs.AnswerFolder(tree.Path("B"));
@@ -164,13 +167,14 @@ TEST_F(AddAll, SameFolderTwiceAppendsItsFilesTwice) {
 }
 
 TEST_F(AddAll, HourglassDuringTheScanAndDefaultAfter) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     form.SetMousePointer(kPointerCustom);
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerInput("ppt");
     dialogs.AnswerFolder(tree.root());
     QList<int> pointers;
-    PumpScope pump([&] { pointers << form.MousePointer(); });
+    services.pump.hook = [&] { pointers << form.MousePointer(); };
     form.PushButton3_Click();
     ASSERT_FALSE(pointers.isEmpty());
     EXPECT_EQ(pointers, QList<int>(pointers.size(), kPointerHourglass));

@@ -33,8 +33,9 @@ using testing::Tree;
 QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1); }
 
 TEST(AddByDialog, AsksWithTheFourSettings) {
-    Form1 form;
-    ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerFiles({});
     form.PushButton1_Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -64,8 +65,9 @@ TEST(AddByDialog, ChosenFilesBecomeEntries) {
          {"/d/-rf.ppt", "/d/new\nline.ppt", "/d/q\"'.ppt", "/d/$HOME.ppt", "/d/`id`.ppt"}},
     };
     for (const auto& c : cases) {
-        Form1 form;
-        ScriptedDialogs dialogs;
+        testing::TestServices services;
+    Form1 form(services.Window());
+        ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerFiles(c.chosen);
         form.PushButton1_Click();
         EXPECT_EQ(Entries(form), c.entries) << c.what;
@@ -74,8 +76,9 @@ TEST(AddByDialog, ChosenFilesBecomeEntries) {
 }
 
 TEST(AddByDialog, SameFileTwiceStandsTwice) {
-    Form1 form;
-    ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerFiles({"/d/talk.ppt"});
     dialogs.AnswerFiles({"/d/talk.ppt"});
     form.PushButton1_Click();
@@ -111,8 +114,9 @@ TEST(AddByDialog, SelectionBeyondCapacityAppendsNothing) {
     for (const int length : {30000, 30001, 45000}) {
         const QStringList chosen = SelectionOfLength(length);
         ASSERT_EQ(ComposeDialogResult(chosen).size(), length);
-        Form1 form;
-        ScriptedDialogs dialogs;
+        testing::TestServices services;
+    Form1 form(services.Window());
+        ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerFiles(chosen);
         form.PushButton1_Click();
         if (length <= 30000) {
@@ -132,8 +136,9 @@ TEST(AddByDialog, SelectionBeyondCapacityAppendsNothing) {
 }
 
 TEST(AddByDialog, OtherDialogFailureIsReported) {
-    Form1 form;
-    ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    ScriptedDialogs& dialogs = services.dialogs;
     dialogs.FailFiles(kErrInvalidArgument);
     form.PushButton1_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);

@@ -80,8 +80,6 @@ QStringList RunUnprivileged(const std::function<QStringList()>& work) {
     return QString::fromUtf8(in).split(QChar(u'\0'));
 }
 
-PumpScope::PumpScope(std::function<void()> pump) { SetEventPump(std::move(pump)); }
-PumpScope::~PumpScope() { SetEventPump({}); }
 
 QString MakeFolderOfLength(const Tree& tree, int length, char fill) {
     QByteArray relative;

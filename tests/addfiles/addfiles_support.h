@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/error_trap.h"
 #include "filelist/memory_list.h"
 #include "platform/controls.h"
+#include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,11 +49,13 @@ private:
 // hands the result back). Without root it simply runs `work`.
 QStringList RunUnprivileged(const std::function<QStringList()>& work);
 
-// Installs an event pump for one test and restores Qt's afterwards.
-class PumpScope {
-public:
-    explicit PumpScope(std::function<void()> pump);
-    ~PumpScope();
+// What a scan outside the window works with: a pump a test can hook into,
+// and the report box, scripted.
+struct ScanServices {
+    StopRequest stop;
+    TestPump pump{stop};
+    ScriptedDialogs dialogs;
+    ErrorReporter report = ReportInBox(dialogs);
 };
 
 // A folder path (with its final "/") exactly `length` characters long under

@@ -52,7 +52,8 @@ void Drop(Form1& form, const QMimeData* data) {
 }
 
 QStringList DropPaths(const QStringList& paths) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     std::unique_ptr<QMimeData> data(FileDrag(paths));
     EXPECT_TRUE(Hover(form, data.get()));
     Drop(form, data.get());
@@ -102,7 +103,8 @@ TEST_F(DropOnList, DroppedItemsInOrder) {
 }
 
 TEST_F(DropOnList, TextDragIsRefused) {
-    Form1 form;
+    testing::TestServices services;
+    Form1 form(services.Window());
     QMimeData text;
     text.setText(P("loose.ppt"));
     EXPECT_FALSE(Hover(form, &text));
@@ -123,10 +125,10 @@ TEST_F(DropOnList, FolderThatVanishedOrCannotBeReadAddsNothingElseGoesOn) {
     // Without privileges G is closed; the drop's own logic runs there, on a
     // list without a window.
     const QStringList unprivileged = testing::RunUnprivileged([&] {
-        testing::ScriptedDialogs dialogs;
         testing::MemoryList list;
-        AddDroppedPaths(list, dropped);
-        return dialogs.shown.empty() ? list.entries() : QStringList{"a dialog was shown"};
+        testing::ScanServices scan;
+        AddDroppedPaths(list, dropped, scan.pump, scan.report);
+        return scan.dialogs.shown.empty() ? list.entries() : QStringList{"a dialog was shown"};
     });
     EXPECT_EQ(unprivileged,
               QStringList({P("loose.ppt"), P("F/one.ppt"), P("F/two.txt"), P("F/sub/three.odp")}));

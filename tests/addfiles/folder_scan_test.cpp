@@ -16,20 +16,22 @@ namespace orvellis {
 namespace {
 
 using testing::MemoryList;
-using testing::PumpScope;
+using testing::ScanServices;
 using testing::RunUnprivileged;
 using testing::Tree;
 
-QStringList Scan(const QString& folder) {
+QStringList Scan(const QString& folder, ScanServices* scan = nullptr) {
+    ScanServices own;
+    ScanServices& s = scan != nullptr ? *scan : own;
     QStringList folders{folder + u'/'};
-    GetSubDirectories2016(folders, true);
+    GetSubDirectories2016(folders, true, s.pump, s.report);
     return folders;
 }
 
 // The scan's result with the tree's root replaced by "P".
-QStringList ScanRelative(const Tree& tree) {
+QStringList ScanRelative(const Tree& tree, ScanServices* scan = nullptr) {
     QStringList out;
-    for (const QString& f : Scan(tree.root())) out << "P" + f.mid(tree.root().size());
+    for (const QString& f : Scan(tree.root(), scan)) out << "P" + f.mid(tree.root().size());
     return out;
 }
 
@@ -76,7 +78,8 @@ TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
     EXPECT_TRUE(result.contains("P/`id`/"));
 
     MemoryList list;
-    AddFolderTree(list, tree.root(), "*.*");
+    ScanServices scan;
+    AddFolderTree(list, tree.root(), "*.*", scan.pump, scan.report);
     EXPECT_TRUE(list.entries().isEmpty()) << list.entries().join(" | ").toStdString();
 }
 
@@ -158,13 +161,14 @@ TEST(FolderScan, FolderThatVanishesWhileScannedIsRemovedAndSiblingsStay) {
     // obtaining A; before A1; after obtaining B. B goes away right there,
     // after it was examined and before its subfolders are listed.
     int calls = 0;
-    PumpScope pump([&] {
+    ScanServices scan;
+    scan.pump.hook = ([&] {
         if (++calls == 7) {
             ASSERT_EQ(std::rename(tree.Path("B").toUtf8(), tree.Path("gone").toUtf8()), 0);
         }
     });
-    testing::ScriptedDialogs dialogs;
-    EXPECT_EQ(ScanRelative(tree), QStringList({"P/", "P/A/", "P/C/", "P/A/A1/", "P/C/C1/"}))
+    testing::ScriptedDialogs& dialogs = scan.dialogs;
+    EXPECT_EQ(ScanRelative(tree, &scan), QStringList({"P/", "P/A/", "P/C/", "P/A/A1/", "P/C/C1/"}))
         << "calls " << calls;
     EXPECT_TRUE(dialogs.shown.empty()) << "a folder out of reach is no error to report";
 }
@@ -173,8 +177,9 @@ TEST(FolderScan, EventsRunAfterEachFolderBeforeEachSubfolderAndBeforeEachAppend)
     Tree tree;
     for (const char* f : {"A", "B", "A/A1"}) tree.Folder(f);
     int calls = 0;
-    PumpScope pump([&] { ++calls; });
-    Scan(tree.root());
+    ScanServices scan;
+    scan.pump.hook = ([&] { ++calls; });
+    Scan(tree.root(), &scan);
     // Examined P, A, B, A1 (4); subfolders looked at A, B, A1 (3);
     // appended A1 at its own level, then A, B and A1 again a level up (4).
     EXPECT_EQ(calls, 11);
@@ -192,7 +197,8 @@ TEST(FolderScan, UnreadableSubfolderIsRemovedWhileParentAndSiblingsStay) {
     EXPECT_EQ(result, QStringList({"P/", "P/A/", "P/C/", "P/C/C1/"}));
     const QStringList added = RunUnprivileged([&] {
         MemoryList list;
-        AddFolderTree(list, tree.root(), "*.*");
+        ScanServices scan;
+        AddFolderTree(list, tree.root(), "*.*", scan.pump, scan.report);
         return list.entries();
     });
     EXPECT_EQ(added, QStringList({tree.Path("A/a.ppt"), tree.Path("C/c.ppt")}));
@@ -211,7 +217,8 @@ TEST(FolderScan, UnreadableChosenFolderAddsNothing) {
     EXPECT_EQ(scanned, QStringList());
     const QStringList added = RunUnprivileged([&] {
         MemoryList list;
-        AddFolderTree(list, tree.Path("chosen"), "*.*");
+        ScanServices scan;
+        AddFolderTree(list, tree.Path("chosen"), "*.*", scan.pump, scan.report);
         return list.entries();
     });
     EXPECT_EQ(added, QStringList());
@@ -227,8 +234,9 @@ TEST(FolderScan, LinkChainTooDeepToFollowIsLeftOutQuietly) {
         tree.Link(previous, name);
         previous = name;
     }
-    testing::ScriptedDialogs dialogs;
-    EXPECT_EQ(ScanRelative(tree), QStringList({"P/", "P/A/"}));
+    ScanServices scan;
+    testing::ScriptedDialogs& dialogs = scan.dialogs;
+    EXPECT_EQ(ScanRelative(tree, &scan), QStringList({"P/", "P/A/"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -237,11 +245,12 @@ TEST(FolderScan, OtherFailuresAreReportedWithTheScansLocationAndTheScanGoesOn) {
     for (const char* f : {"A", "B", "A/A1", "B/B1"}) tree.Folder(f);
     // The event pump fails once, right after A was obtained.
     int calls = 0;
-    PumpScope pump([&] {
+    ScanServices scan;
+    scan.pump.hook = ([&] {
         if (++calls == 4) throw PlatformError(kErrInvalidArgument, "Invalid procedure call or argument");
     });
-    testing::ScriptedDialogs dialogs;
-    EXPECT_EQ(ScanRelative(tree), QStringList({"P/", "P/A/", "P/B/", "P/B/B1/"}));
+    testing::ScriptedDialogs& dialogs = scan.dialogs;
+    EXPECT_EQ(ScanRelative(tree, &scan), QStringList({"P/", "P/A/", "P/B/", "P/B/B1/"}));
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_EQ(dialogs.MessageTexts().first(),
               ErrorReportText("Invalid procedure call or argument",

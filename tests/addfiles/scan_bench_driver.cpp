@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
-    SetEventPump([&] {
+    services->pump.hook = ([&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         QCoreApplication::processEvents();
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     clock.start();
     form.PushButton3_Click();
     const qint64 total = clock.nsecsElapsed();
-    SetEventPump({});
+    services->pump.hook = {};
     const qint64 longestScan = longest;
     const qint64 longestClick = std::max(longest, total - last);
     if (!dialogs.MessageTexts().isEmpty()) {

@@ -67,8 +67,8 @@ protected:
         QDir(dir_.path()).mkpath("tmp");
         QDir(dir_.path()).mkpath("out");
         QDir(dir_.path()).mkpath("in");
-        SetProgramFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR));
-        SetPresentationOpener([this](const QString& path, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
+        services_.programFolder = (QStringLiteral(ORVELLIS_PROGRAM_DIR));
+        services_.renderer.opener = ([this](const QString& path, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
             opened << path;
             scratchFolders << scratch;
             if (path.contains("broken"))
@@ -79,9 +79,8 @@ protected:
         form_.Text2->setText(dir_.path() + "/out/");
     }
     void TearDown() override {
-        SetPresentationOpener({});
-        SetEventPump({});
-        SetProgramFolder(QString());
+        services_.renderer.opener = {};
+        services_.pump.hook = {};
     }
 
     QString In(const QString& name) {
@@ -106,7 +105,7 @@ protected:
 
 TEST_F(ConversionRunTest, EmptyListOnlySaysSo) {
     std::vector<int> pointers;
-    SetEventPump([&] { pointers.push_back(form_.MousePointer()); });
+    services_.pump.hook = ([&] { pointers.push_back(form_.MousePointer()); });
     form_.PushButton2->click();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"No files added."});
     EXPECT_EQ(dialogs_.shown[0].title, "Orvellis");
@@ -134,7 +133,7 @@ TEST_F(ConversionRunTest, FourEntriesMoveTheBarAndEndWithDone) {
     for (const char* name : {"a.ppt", "b.pptx", "c.odp", "d.ppt"}) form_.ListView1->Add(In(name));
     QList<QPair<double, QString>> seen;  // the bar each time the run lets events run before an entry
     bool hourglassDuringRun = true;
-    SetEventPump([&] {
+    services_.pump.hook = ([&] {
         if (form_.MousePointer() != kPointerHourglass) hourglassDuringRun = false;
         if (form_.ProgressBar1->Text().startsWith("Processing: ") &&
             (seen.isEmpty() || seen.last().second != form_.ProgressBar1->Text()))
@@ -167,7 +166,7 @@ TEST_F(ConversionRunTest, FourEntriesMoveTheBarAndEndWithDone) {
 TEST_F(ConversionRunTest, ASecondClickWhileRunningChangesNothing) {
     form_.ListView1->Add(In("a.ppt"));
     int clicks = 0;
-    SetEventPump([&] {
+    services_.pump.hook = ([&] {
         if (clicks++ == 0) form_.PushButton2->click();
     });
     form_.PushButton2->click();
@@ -204,7 +203,7 @@ TEST_F(ConversionRunTest, DelayZeroRunsNoEncoderAndNeverReplaysTheLastCommand) {
     form_.ListView1->Add(In("first.ppt"));
     form_.ListView1->Add(In("second.ppt"));
     int entry = 0;
-    SetEventPump([&] {
+    services_.pump.hook = ([&] {
         // Before the second entry the user empties the delay.
         if (form_.ProgressBar1->Text() == "Processing: second.ppt" && entry++ == 0) form_.Text1->setText("0");
     });
@@ -230,7 +229,7 @@ TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     // And when the encoder cannot be started at all.
     dialogs_.shown.clear();
     QTemporaryDir noEncoder;
-    SetProgramFolder(noEncoder.path());
+    services_.programFolder = (noEncoder.path());
     form_.ListView1->Clear();
     form_.ListView1->Add(In("fine.ppt"));
     form_.PushButton2->click();
@@ -249,7 +248,7 @@ TEST_F(ConversionRunTest, OddNamesStayNames) {
 
 // The real thing: LibreOffice renders a sample deck, our encoder makes the movie.
 TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovieInTheFolderAndBesideTheSource) {
-    SetPresentationOpener({});
+    services_.renderer.opener = {};
     const QString deck = dir_.path() + "/in/Slide Order Test.ppt";
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/Slide Order Test.ppt"), deck));
     form_.ListView1->Add(deck);
@@ -304,7 +303,7 @@ TEST(ClosingMidRun, EndsAtOnceWithNothingOfOursLeft) {
             form.Text1->setText("1");
             form.Text2->setText(temp.path());
             form.ListView1->Add(temp.path() + "/talk.ppt");
-            SetPresentationOpener([&](const QString&, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
+            services_.renderer.opener = ([&](const QString&, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
                 QFile(scratch + "/temp.pdf").open(QIODevice::WriteOnly);  // work in progress
                 auto child = std::make_unique<ChildProcess>("sleep", QStringList{marker});
                 form.close();  // the user closes the window while it works

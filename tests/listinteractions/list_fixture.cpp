@@ -16,14 +16,15 @@ void ListFixture::SetUp() {
     QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
     programDir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(programDir_->isValid());
-    SetProgramFolder(programDir_->path());
+    services = std::make_unique<TestServices>();
+    services->programFolder = programDir_->path();
     CopyResource("HAND-M.CUR");
     CopyResource("drag.ico");
-    dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs = &services->dialogs;
     // The LibreOffice check is start-up's last step and not what is tested here.
-    SetSofficeLocatorForTesting([] { return QStringLiteral("/usr/bin/soffice"); });
-    SetScreenPointerSource([this] { return QPoint(200, screenY); });
-    form = std::make_unique<Form1>();
+    services->presentationProgram = ([] { return QStringLiteral("/usr/bin/soffice"); });
+    services->screenPointer = ([this] { return QPoint(200, screenY); });
+    form = std::make_unique<Form1>(services->Window());
     form->Form_Load();
     ASSERT_TRUE(dialogs->shown.empty());
     form->show();
@@ -32,11 +33,8 @@ void ListFixture::SetUp() {
 
 void ListFixture::TearDown() {
     form.reset();
-    dialogs.reset();
-    SetScreenPointerSource({});
-    SetSofficeLocatorForTesting({});
-    SetEventPump({});
-    SetProgramFolder(QString());
+    dialogs = nullptr;
+    services.reset();
     QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 #include "window/form1.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ protected:
     void Key(int qtKey);
 
     std::unique_ptr<QTemporaryDir> programDir_;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TestServices> services;
+    ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<Form1> form;
     int screenY = 330;  // between the scroll thresholds
 };

@@ -90,7 +90,7 @@ TEST_F(Pointer, HourglassIsKeptDuringAFolderScanAndGivesWayToTheArrowAfterIt) {
     int pumps = 0;
     std::vector<int> seen;
     QStringList listDuringScan;
-    SetEventPump([&] {
+    services->pump.hook = ([&] {
         ++pumps;
         MoveTo(form->PushButton1, form->PushButton1->rect().center());
         MoveTo(Viewport(), EmptyPoint());
@@ -105,7 +105,7 @@ TEST_F(Pointer, HourglassIsKeptDuringAFolderScanAndGivesWayToTheArrowAfterIt) {
     dialogs->AnswerFolder(tree.path());
     MoveTo(form->PushButton3, form->PushButton3->rect().center());
     form->PushButton3->click();
-    SetEventPump({});
+    services->pump.hook = {};
 
     ASSERT_GT(pumps, 0);
     for (int p : seen) EXPECT_EQ(p, kPointerHourglass);
@@ -122,7 +122,7 @@ TEST_F(Pointer, HourglassIsKeptDuringAFolderScanAndGivesWayToTheArrowAfterIt) {
 TEST_F(Pointer, HourglassIsKeptDuringARunAndTheArrowComesBackAfterIt) {
     // A presentation that cannot be opened: the run goes through its entry
     // quickly and reports it.
-    SetPresentationOpener([](const QString& path, const QString&) -> std::unique_ptr<PresentationApplication> {
+    services->renderer.opener = ([](const QString& path, const QString&) -> std::unique_ptr<PresentationApplication> {
         throw PlatformError(kErrFileNotFound, path + " cannot be opened");
     });
     form->Text2->setText(programFolder());
@@ -131,7 +131,7 @@ TEST_F(Pointer, HourglassIsKeptDuringARunAndTheArrowComesBackAfterIt) {
 
     std::vector<int> seen;
     int countDuringRun = -1;
-    SetEventPump([&] {
+    services->pump.hook = ([&] {
         MoveTo(form->PushButton4, form->PushButton4->rect().center());
         MoveTo(Viewport(), EntryPoint(1));
         Key(Qt::Key_Delete);
@@ -141,8 +141,8 @@ TEST_F(Pointer, HourglassIsKeptDuringARunAndTheArrowComesBackAfterIt) {
     });
     MoveTo(form->PushButton2, form->PushButton2->rect().center());
     form->PushButton2->click();
-    SetEventPump({});
-    SetPresentationOpener({});
+    services->pump.hook = {};
+    services->renderer.opener = {};
 
     ASSERT_FALSE(seen.empty());
     for (int p : seen) EXPECT_EQ(p, kPointerHourglass);
@@ -155,7 +155,7 @@ TEST_F(Pointer, HourglassIsKeptDuringARunAndTheArrowComesBackAfterIt) {
 
 TEST_F(Pointer, WithoutTheHandCursorButtonsShowTheDefaultPointer) {
     QFile::remove(programFolder() + "/HAND-M.CUR");
-    Form1 plain;
+    Form1 plain(services->Window());
     plain.Form_Load();
     plain.show();
     MoveTo(plain.PushButton1, plain.PushButton1->rect().center());
