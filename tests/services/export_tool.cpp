@@ -9,7 +9,9 @@
 #include "filelist/probes.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/event_pump.h"
 #include "platform/presentation.h"
+#include "platform/presentation_libreoffice.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
     }
     try {
         const QString scratch = arguments.size() == 3 ? arguments[2] : orvellis::MakeScratchFolder();
-        auto application = orvellis::OpenPresentation(arguments[1], scratch);
+        orvellis::QtEventPump pump;
+        orvellis::SofficeRenderer renderer;
+        auto application = renderer.Open(arguments[1], scratch, pump);
         auto presentation = application->ActivePresentation();
         presentation->SaveAs(scratch + QStringLiteral("/temp.jpg"), orvellis::kSaveAsJpegImages, 0);
         presentation->Close();

@@ -1,5 +1,6 @@
 #include "conversion/paths.h"
 #include "platform/controls.h"
+#include "support/test_services.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +49,21 @@ TEST(PathsTest, FolderExistsOnlyForFolders) {
 
 TEST(PathsTest, DeleteFileQuietlyRemovesReadOnlyFilesAndIgnoresMissingOnes) {
     QTemporaryDir dir;
-    int pumps = 0;
-    SetEventPump([&] { ++pumps; });
+    StopRequest stop;
+    testing::TestPump pump(stop);
+    QStringList presentBeforePump;  // what was still there each time events ran
+    pump.hook = [&] { presentBeforePump << QDir(dir.path()).entryList(QDir::Files); };
     const QString readOnly = dir.path() + "/Slide1.jpg";
     QFile file(readOnly);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     ASSERT_EQ(::chmod(readOnly.toUtf8().constData(), 0444), 0);
 
-    DeleteFileQuietly(readOnly);
+    DeleteFileQuietly(readOnly, pump);
     EXPECT_FALSE(QFile::exists(readOnly));
-    EXPECT_NO_THROW(DeleteFileQuietly(dir.path() + "/missing.jpg"));
-    EXPECT_EQ(pumps, 2);
-    SetEventPump({});
+    EXPECT_NO_THROW(DeleteFileQuietly(dir.path() + "/missing.jpg", pump));
+    // Events ran before each delete: the file was still there the first time.
+    EXPECT_EQ(presentBeforePump, QStringList{"Slide1.jpg"});
 
     EXPECT_ANY_THROW(DeleteFileForced(dir.path() + "/missing.jpg"));
 }

@@ -5,6 +5,8 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/presentation.h"
+#include "platform/presentation_libreoffice.h"
+#include "support/test_services.h"
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +115,6 @@ protected:
         RemoveScratchFolder(scratch_);
         if (savedCache_.isNull()) qunsetenv("XDG_CACHE_HOME");
         else qputenv("XDG_CACHE_HOME", savedCache_);
-        SetPresentationTimeLimit(std::chrono::minutes(10));
-        SetEventPump({});
         // Nothing we started is left running.
         EXPECT_EQ(LiveChildCount(), 0);
         EXPECT_EQ(ProcessesMentioning(cache_.path()), QStringList());
@@ -124,7 +124,7 @@ protected:
 
     // Opens and saves as the conversion run does; returns the image names.
     QStringList Export(const QString& path) {
-        auto application = OpenPresentation(path, scratch_);
+        auto application = renderer_.Open(path, scratch_, pump_);
         auto presentation = application->ActivePresentation();
         presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
         const QStringList names = ListFilesInFolder(scratch_ + "/temp", "*.jpg").names();
@@ -136,11 +136,14 @@ protected:
     QTemporaryDir cache_;
     QByteArray savedCache_;
     QString scratch_;
+    StopRequest stop_;
+    testing::TestPump pump_{stop_};
+    SofficeRenderer renderer_;
 };
 
 TEST_F(PresentationTest, SampleDeckGivesOneImagePerSlideInOrder) {
     int pumps = 0;
-    SetEventPump([&] { ++pumps; });
+    pump_.hook = [&] { ++pumps; };
     const QString sample = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples/Slide Order Test.ppt");
     ASSERT_TRUE(IsExistingFile(sample));
     const QStringList names = Export(sample);
@@ -185,7 +188,7 @@ TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
     file.write(FlatDeck(4, {2}));
     file.close();
 
-    auto application = OpenPresentation(deck, scratch_);
+    auto application = renderer_.Open(deck, scratch_, pump_);
     auto presentation = application->ActivePresentation();
     try {
         presentation->SaveAs(scratch_ + "/temp.png", 18, 0);
@@ -226,7 +229,7 @@ TEST_F(PresentationTest, FilesThatAreNoPresentationFailWithTheirName) {
     };
     for (const auto& c : cases) {
         try {
-            auto application = OpenPresentation(c.path, scratch_);
+            auto application = renderer_.Open(c.path, scratch_, pump_);
             ADD_FAILURE() << "opened " << c.path.toStdString();
         } catch (const PlatformError& e) {
             EXPECT_TRUE(e.description().contains(c.path)) << e.description().toStdString();
@@ -247,11 +250,11 @@ TEST_F(PresentationTest, HangingLibreOfficeIsStoppedAfterTheTimeLimit) {
     ASSERT_EQ(::chmod(script.fileName().toUtf8().constData(), 0755), 0);
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ":" + savedPath);
-    SetPresentationTimeLimit(std::chrono::milliseconds(800));
+    SofficeRenderer limited(std::chrono::milliseconds(800));
 
     const QString sample = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples/Slide Order Test.ppt");
     try {
-        auto application = OpenPresentation(sample, scratch_);
+        auto application = limited.Open(sample, scratch_, pump_);
         ADD_FAILURE() << "the hanging LibreOffice was not stopped";
     } catch (const PlatformError& e) {
         EXPECT_TRUE(e.description().contains("was stopped")) << e.description().toStdString();

@@ -66,21 +66,14 @@ TEST_F(ProbesTest, NoMatchGivesUpperBoundZero) {
     EXPECT_EQ(ListFilesInFolder(dir_.path(), "*.*").UpperBound(), 1);
 }
 
-TEST_F(ProbesTest, HundredNamesFitWithoutGrowthAndOneMoreGrowsOnce) {
-    for (int i = 1; i <= 100; ++i) Touch(Path(QStringLiteral("Slide%1.jpg").arg(i)));
-    const NameArray hundred = ListFilesInFolder(dir_.path(), "*.jpg");
-    EXPECT_EQ(hundred.UpperBound(), 100);
-    EXPECT_EQ(hundred.growths(), 0);
-    EXPECT_EQ(hundred[1], "Slide1.jpg");
-    EXPECT_EQ(hundred[100], "Slide100.jpg");
-
-    Touch(Path("Slide101.jpg"));
-    const NameArray more = ListFilesInFolder(dir_.path(), "*.jpg");
-    EXPECT_EQ(more.UpperBound(), 101);
-    EXPECT_EQ(more.growths(), 1);
-    EXPECT_EQ(more[101], "Slide101.jpg");
-    for (int i = 1; i <= 101; ++i) {
-        EXPECT_EQ(more[i], QStringLiteral("Slide%1.jpg").arg(i)) << i;
+// A long deck: every slide is found, in slide order, however many there
+// are (the listing once had fixed steps of 100 and 50 names).
+TEST_F(ProbesTest, EverySlideOfALongDeckIsListedInSlideOrder) {
+    for (const int count : {100, 101, 151, 1000}) {
+        for (int i = 1; i <= count; ++i) Touch(Path(QStringLiteral("Slide%1.jpg").arg(i)));
+        const NameArray names = ListFilesInFolder(dir_.path(), "*.jpg");
+        ASSERT_EQ(names.UpperBound(), count);
+        for (int i = 1; i <= count; ++i) ASSERT_EQ(names[i], QStringLiteral("Slide%1.jpg").arg(i)) << i;
     }
 }
 

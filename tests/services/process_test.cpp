@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,7 +111,16 @@ TEST(ChildProcessTest, ChildSeesNoDescriptorOfOurs) {
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 3);
     ChildProcess child("/bin/sleep", {"30"});
-    // posix_spawn returns after the exec, so the table is the sleeper's own.
+    // posix_spawn returns after the exec, but the dynamic loader may still
+    // hold a descriptor of its own then: look once the sleeper is asleep,
+    // in its own code.
+    const auto asleep = [&] {
+        QFile syscall(QStringLiteral("/proc/%1/syscall").arg(child.pid()));
+        if (!syscall.open(QIODevice::ReadOnly)) return false;
+        const long number = syscall.readAll().split(' ').value(0).toLong();
+        return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+    };
+    ASSERT_TRUE(WaitFor(asleep));
     QStringList descriptors;
     DIR* dir = ::opendir(QStringLiteral("/proc/%1/fd").arg(child.pid()).toUtf8().constData());
     ASSERT_NE(dir, nullptr);
@@ -137,25 +148,57 @@ TEST(ChildProcessTest, KillStopsTheWholeGroupAndLeavesNoZombie) {
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(grandchild); }));
 }
 
-TEST(ChildProcessTest, KillAllChildrenStopsEveryLiveChild) {
-    const int before = LiveChildCount();
-    ChildProcess first("/bin/sleep", {"300"});
-    ChildProcess second("/bin/sleep", {"300"});
-    pid_t third = 0;
-    {
-        ChildProcess finished("/bin/true", {});
-        third = finished.pid();
-        EXPECT_EQ(LiveChildCount(), before + 3);
+// Stopping asks first and kills only what does not listen: a child that
+// ends on SIGTERM ends at once by it; one that ignores it is killed after
+// the grace, with whatever it started.
+TEST(ChildProcessTest, StopAsksFirstThenKillsAfterTheGrace) {
+    const struct {
+        const char* script;
+        int exitCode;
+        bool waitsTheGrace;
+    } cases[] = {
+        {"sleep 300 & echo $!; wait", 128 + SIGTERM, false},
+        {"trap '' TERM; sleep 300 & echo $!; while :; do wait; done", 128 + SIGKILL, true},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child("/bin/sh", {"-c", c.script});
+        ASSERT_TRUE(WaitFor([&] { return child.Output().endsWith('\n'); }));
+        const pid_t grandchild = child.Output().trimmed().toInt();
+        QElapsedTimer timer;
+        timer.start();
+        child.Stop(400);
+        const qint64 took = timer.elapsed();
+        EXPECT_TRUE(child.Ended()) << c.script;
+        EXPECT_EQ(child.ExitCode(), c.exitCode) << c.script;
+        if (c.waitsTheGrace)
+            EXPECT_GE(took, 400) << c.script;
+        else
+            EXPECT_LT(took, 400) << c.script;
+        EXPECT_TRUE(ProcessGone(child.pid()));
+        EXPECT_TRUE(WaitFor([&] { return ProcessGone(grandchild); })) << c.script;
     }
-    // Going out of scope killed and reaped it.
-    EXPECT_TRUE(ProcessGone(third));
-    EXPECT_EQ(LiveChildCount(), before + 2);
-    KillAllChildren();
-    EXPECT_EQ(LiveChildCount(), 0);
-    EXPECT_TRUE(first.Ended());
-    EXPECT_TRUE(second.Ended());
-    EXPECT_TRUE(ProcessGone(first.pid()));
-    EXPECT_TRUE(ProcessGone(second.pid()));
+}
+
+TEST(ChildProcessTest, AChildLeftRunningIsStoppedWithItsObject) {
+    const int before = LiveChildCount();
+    pid_t pid = 0;
+    {
+        ChildProcess sleeper("/bin/sleep", {"300"});
+        pid = sleeper.pid();
+        EXPECT_EQ(LiveChildCount(), before + 1);
+    }
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_EQ(LiveChildCount(), before);
+}
+
+// What a child is given on top of our environment replaces ours.
+TEST(ChildProcessTest, EnvironmentAddsAndReplacesVariables) {
+    qputenv("ORVELLIS_TEST_KEPT", "ours");
+    qputenv("ORVELLIS_TEST_REPLACED", "ours");
+    ChildProcess child("/bin/sh", {"-c", "echo \"$ORVELLIS_TEST_KEPT $ORVELLIS_TEST_REPLACED $ORVELLIS_TEST_ADDED\""},
+                       {"ORVELLIS_TEST_REPLACED=theirs", "ORVELLIS_TEST_ADDED=new"});
+    ASSERT_TRUE(child.WaitForEnd(10000));
+    EXPECT_EQ(child.Output().trimmed(), "ours theirs new");
 }
 
 }  // namespace

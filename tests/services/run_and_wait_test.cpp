@@ -3,12 +3,15 @@
 #include "platform/controls_qt.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "support/test_services.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <map>
 #include <sys/wait.h>
 
@@ -21,31 +24,19 @@ void WaitUntilEnded(pid_t pid) {
     }
 }
 
-// Replaces the runner's pause and the event pump for one test. The pause
-// records the bar as the previous poll left it and lets the child end
-// during a chosen poll, so the whole wait runs without real waiting.
+// The runner's pause and event pump for one test. The pause records the
+// bar as the previous poll left it and lets the child end during a chosen
+// poll, so the whole wait runs without real waiting. The pump is Qt's: an
+// event posted during each pause (as a click would be) shows whether the
+// window answers before the next one.
 class RunnerHarness {
 public:
     explicit RunnerHarness(ProgressControl* bar, int endAtPoll) : bar_(bar), endAtPoll_(endAtPoll) {
         flag_ = dir_.path() + "/end";
-        SetEventPump([this] { ++pumps_; });
-        SetRunAndWaitPause([this](pid_t child) {
-            ++pauses_;
-            if (bar_ != nullptr) {
-                texts_[pauses_ - 1] = bar_->Text();
-                values_[pauses_ - 1] = bar_->Value();
-            }
-            if (pauses_ == endAtPoll_) {
-                QFile flag(flag_);
-                flag.open(QIODevice::WriteOnly);
-                flag.close();
-                WaitUntilEnded(child);
-            }
-        });
     }
-    ~RunnerHarness() {
-        SetRunAndWaitPause({});
-        SetEventPump({});
+
+    WaitPacing Pacing() {
+        return {pump_, [this](pid_t child) { Pause(child); }, [this](int counter) { waited_.push_back(counter); }};
     }
 
     // A child that runs until the flag file appears, then exits with 5.
@@ -54,17 +45,44 @@ public:
     }
 
     int pauses_ = 0;
-    int pumps_ = 0;
     // Bar text and value after poll N (0: before the first poll).
     std::map<int, QString> texts_;
     std::map<int, double> values_;
+    // For the event posted during pause N: the pauses done when it ran.
+    std::map<int, int> answered_;
+    // The counter the runner reported each time the bar showed it.
+    std::vector<int> waited_;
 
 private:
+    void Pause(pid_t child) {
+        ++pauses_;
+        if (bar_ != nullptr) {
+            texts_[pauses_ - 1] = bar_->Text();
+            values_[pauses_ - 1] = bar_->Value();
+        }
+        QMetaObject::invokeMethod(
+            qApp, [this, poll = pauses_] { answered_[poll] = pauses_; }, Qt::QueuedConnection);
+        if (pauses_ == endAtPoll_) {
+            QFile flag(flag_);
+            flag.open(QIODevice::WriteOnly);
+            flag.close();
+            WaitUntilEnded(child);
+        }
+    }
+
+    StopRequest stop_;
+    testing::TestPump pump_{stop_};
     QTemporaryDir dir_;
     QString flag_;
     ProgressControl* bar_;
     int endAtPoll_;
 };
+
+// Every event that came in during a poll was handled within that poll.
+void ExpectAnsweredEveryPoll(const RunnerHarness& harness) {
+    ASSERT_EQ(static_cast<int>(harness.answered_.size()), harness.pauses_);
+    for (const auto& [poll, when] : harness.answered_) EXPECT_EQ(when, poll) << "event of poll " << poll;
+}
 
 TEST(RunAndWaitTest, WindowStyleIsSettled) {
     const struct {
@@ -103,7 +121,7 @@ TEST(RunAndWaitTest, ProgressFollowsTheEntrysShare) {
         RunnerHarness harness(&bar, c.endAtPoll);
         RunOutput output;
         const int result = RunAndWait("/bin/sh", harness.WaiterArguments(), 0, &bar, c.baseText, c.startValue,
-                                      c.total, &output);
+                                      c.total, harness.Pacing(), &output);
         EXPECT_EQ(result, 5);
         // The exit is read at the top of the poll after the one it happened
         // in, and that poll still sleeps and updates the bar.
@@ -116,9 +134,10 @@ TEST(RunAndWaitTest, ProgressFollowsTheEntrysShare) {
         EXPECT_EQ(harness.texts_[51], prefix + "Please wait.. 1");
         EXPECT_EQ(harness.texts_[c.endAtPoll], prefix + "Please wait.. " + QString::number(c.endAtPoll - 50));
         EXPECT_EQ(bar.Text(), c.baseText.isEmpty() ? QStringLiteral("Progress Bar") : c.baseText);
-        // Four pumps per poll before the fiftieth, six from then on.
-        const int polls = c.endAtPoll + 1;
-        EXPECT_EQ(harness.pumps_, 49 * 4 + (polls - 49) * 6);
+        ExpectAnsweredEveryPoll(harness);
+        // The counter the front end hears is the one in the bar's text.
+        ASSERT_EQ(harness.waited_.size(), static_cast<std::size_t>(c.endAtPoll + 1 - 49));
+        for (std::size_t k = 0; k < harness.waited_.size(); ++k) EXPECT_EQ(harness.waited_[k], static_cast<int>(k));
     }
 }
 
@@ -127,7 +146,9 @@ TEST(RunAndWaitTest, ShortRunLeavesTheBarTextAlone) {
     bar.SetText("Processing: talk.ppt");
     bar.SetValue(25);
     RunnerHarness harness(&bar, 3);
-    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), std::nullopt, &bar, bar.Text(), 25, 4), 5);
+    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), std::nullopt, &bar, bar.Text(), 25, 4,
+                         harness.Pacing()),
+              5);
     EXPECT_EQ(harness.pauses_, 4);
     for (const auto& [poll, text] : harness.texts_) EXPECT_EQ(text, "Processing: talk.ppt") << poll;
     EXPECT_EQ(bar.Text(), "Processing: talk.ppt");
@@ -136,9 +157,11 @@ TEST(RunAndWaitTest, ShortRunLeavesTheBarTextAlone) {
 
 TEST(RunAndWaitTest, WithoutABarItOnlyWaits) {
     RunnerHarness harness(nullptr, 120);
-    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), 0, nullptr, "Processing: x", 0, 1), 5);
+    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), 0, nullptr, "Processing: x", 0, 1, harness.Pacing()),
+              5);
     EXPECT_EQ(harness.pauses_, 121);
-    EXPECT_EQ(harness.pumps_, 121 * 2);
+    ExpectAnsweredEveryPoll(harness);
+    EXPECT_TRUE(harness.waited_.empty());
 }
 
 TEST(RunAndWaitTest, MissingProgramReturnsAtOnceAndLeavesTheBarUntouched) {
@@ -149,11 +172,10 @@ TEST(RunAndWaitTest, MissingProgramReturnsAtOnceAndLeavesTheBarUntouched) {
     QTemporaryDir dir;
     RunOutput output;
     const int result =
-        RunAndWait(dir.path() + "/jpeg2swf", {"-r", "0.2"}, 0, &bar, bar.Text(), 25, 4, &output);
+        RunAndWait(dir.path() + "/jpeg2swf", {"-r", "0.2"}, 0, &bar, bar.Text(), 25, 4, harness.Pacing(), &output);
     EXPECT_EQ(result, kErrFileNotFound + kStartErrorBase);
     EXPECT_LT(result, 0);
     EXPECT_EQ(harness.pauses_, 0);
-    EXPECT_EQ(harness.pumps_, 0);
     EXPECT_EQ(bar.Text(), "Processing: talk.ppt");
     EXPECT_EQ(bar.Value(), 25);
     EXPECT_TRUE(output.text.contains("jpeg2swf"));
@@ -162,8 +184,35 @@ TEST(RunAndWaitTest, MissingProgramReturnsAtOnceAndLeavesTheBarUntouched) {
 TEST(RunAndWaitTest, ReturnsTheExitCodeAndTheChildsMessage) {
     RunOutput output;
     const int before = LiveChildCount();
-    EXPECT_EQ(RunAndWait("/bin/sh", {"-c", "echo 'cannot read a.jpg' >&2; exit 2"}, 0, nullptr, "", 0, 1, &output), 2);
+    QtEventPump pump;
+    EXPECT_EQ(RunAndWait("/bin/sh", {"-c", "echo 'cannot read a.jpg' >&2; exit 2"}, 0, nullptr, "", 0, 1, {pump},
+                         &output),
+              2);
     EXPECT_EQ(output.text, "cannot read a.jpg\n");
+    EXPECT_EQ(LiveChildCount(), before);
+}
+
+// The program being stopped in the middle of a wait: the child is stopped
+// with it, and the stop goes on to the front end.
+TEST(RunAndWaitTest, AStopEndsTheWaitAndTheChild) {
+    StopRequest stop;
+    testing::TestPump pump(stop);
+    pid_t child = 0;
+    int pauses = 0;
+    const WaitPacing pacing{pump, [&](pid_t pid) {
+                                child = pid;
+                                if (++pauses == 3) stop.Request(SIGTERM);
+                            }};
+    const int before = LiveChildCount();
+    try {
+        RunAndWait("/bin/sleep", {"300"}, 0, nullptr, "", 0, 1, pacing);
+        ADD_FAILURE() << "the wait went on";
+    } catch (const StopRequested& stopped) {
+        EXPECT_EQ(stopped.ExitStatus(), 128 + SIGTERM);
+    }
+    EXPECT_EQ(pauses, 3);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(::kill(child, 0), -1);
     EXPECT_EQ(LiveChildCount(), before);
 }
 
