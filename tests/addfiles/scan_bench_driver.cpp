@@ -6,6 +6,7 @@
 // whole click (the file listing after the scan does not let events run).
 
 #include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -24,15 +25,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace orvellis;
-    Form1 form;
-    testing::ScriptedDialogs dialogs;
+    testing::TestServices services;
+    Form1 form(services.Window());
+    testing::ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerInput(QStringLiteral("*"));
     dialogs.AnswerFolder(QString::fromLocal8Bit(argv[1]));
 
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
-    services->pump.hook = ([&] {
+    services.pump.hook = ([&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         QCoreApplication::processEvents();
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     clock.start();
     form.PushButton3_Click();
     const qint64 total = clock.nsecsElapsed();
-    services->pump.hook = {};
+    services.pump.hook = {};
     const qint64 longestScan = longest;
     const qint64 longestClick = std::max(longest, total - last);
     if (!dialogs.MessageTexts().isEmpty()) {

@@ -52,7 +52,7 @@ TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
         {"/a/my deck $1 \"x\".odp", true, false, "/o u t/", "/o u t/my deck $1 \"x\".swf"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MoviePath(c.source, c.toFolder, c.beside, c.folder), c.movie) << c.source;
+        EXPECT_EQ(MoviePath(c.source, SaveModeOf(c.toFolder, c.beside), c.folder), c.movie) << c.source;
 }
 
 TEST(EncoderCommand, TextAndArgumentVectorAgree) {

@@ -1,107 +1,10 @@
-// The conversion run on the real window, with the real encoder. Only the
-// presentation application is a stand-in here: it writes the slide images a
-// test asks for, or fails to open, so each path of the run can be made to
-// happen. The real LibreOffice is used at the end.
+// The conversion run with a stand-in presentation application, so each
+// path of the run can be made to happen; the encoder is the real one.
 
-#include "common/application_title.h"
-#include "platform/controls.h"
-#include "platform/error.h"
-#include "platform/filesystem.h"
-#include "platform/presentation.h"
-#include "platform/process.h"
-#include "platform/settings.h"
-#include "support/environment.h"
-#include "support/scripted_dialogs.h"
-#include "window/form1.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "conversion/conversion_fixture.h"
 
 namespace orvellis {
 namespace {
-
-// Writes `slides` images per presentation, or fails for names containing "broken".
-class FakePresentation : public Presentation {
-public:
-    explicit FakePresentation(int slides) : slides_(slides) {}
-    void SaveAs(const QString& fileName, int format, int) override {
-        EXPECT_EQ(format, kSaveAsJpegImages);
-        EXPECT_TRUE(fileName.endsWith("/temp.jpg"));
-        const QString folder = fileName.chopped(4);
-        QDir().mkpath(folder);
-        for (int i = 1; i <= slides_; ++i) {
-            QImage image(64, 48, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv((i * 40) % 360, 200, 220));
-            image.save(folder + QStringLiteral("/Slide%1.jpg").arg(i), "JPG", 90);
-        }
-        savedTo = folder;
-    }
-    void Close() override { closed = true; }
-    QString savedTo;
-    bool closed = false;
-
-private:
-    int slides_;
-};
-
-class FakeApplication : public PresentationApplication {
-public:
-    explicit FakeApplication(int slides) : presentation_(std::make_shared<FakePresentation>(slides)) {}
-    std::shared_ptr<Presentation> ActivePresentation() override { return presentation_; }
-    void Quit() override {}
-
-private:
-    std::shared_ptr<FakePresentation> presentation_;
-};
-
-class ConversionRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QDir(dir_.path()).mkpath("tmp");
-        QDir(dir_.path()).mkpath("out");
-        QDir(dir_.path()).mkpath("in");
-        services_.programFolder = (QStringLiteral(ORVELLIS_PROGRAM_DIR));
-        services_.renderer.opener = ([this](const QString& path, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
-            opened << path;
-            scratchFolders << scratch;
-            if (path.contains("broken"))
-                throw PlatformError(kErrPresentationFailed, "The file " + path + " could not be opened as a presentation.");
-            return std::make_unique<FakeApplication>(path.contains("empty") ? 0 : slidesPerDeck);
-        });
-        form_.Text1->setText("0.5");
-        form_.Text2->setText(dir_.path() + "/out/");
-    }
-    void TearDown() override {
-        services_.renderer.opener = {};
-        services_.pump.hook = {};
-    }
-
-    QString In(const QString& name) {
-        const QString path = dir_.path() + "/in/" + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        return path;
-    }
-    QString Out(const QString& name) const { return dir_.path() + "/out/" + name; }
-    QStringList TempLeftovers() const { return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
-
-    static int FfprobePackets(const QString& movie) { return testing::FfprobePictureCount(movie); }
-
-    QTemporaryDir dir_;
-    testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path() + "/config"};
-    testing::ScopedEnv temp_{"TEMP", dir_.path() + "/tmp"};
-    testing::ScriptedDialogs dialogs_;
-    Form1 form_;
-    QStringList opened, scratchFolders;
-    int slidesPerDeck = 3;
-};
 
 TEST_F(ConversionRunTest, EmptyListOnlySaysSo) {
     std::vector<int> pointers;
@@ -227,14 +130,17 @@ TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     EXPECT_EQ(messages[1].text, "Done.");
 
     // And when the encoder cannot be started at all.
-    dialogs_.shown.clear();
     QTemporaryDir noEncoder;
-    services_.programFolder = (noEncoder.path());
-    form_.ListView1->Clear();
-    form_.ListView1->Add(In("fine.ppt"));
-    form_.PushButton2->click();
-    ASSERT_EQ(dialogs_.Messages().size(), 2u);
-    EXPECT_TRUE(dialogs_.Messages()[0].text.contains("at line 168\r\r"));
+    testing::TestServices elsewhere;
+    elsewhere.programFolder = noEncoder.path();
+    elsewhere.renderer.opener = services_.renderer.opener;
+    Form1 form(elsewhere.Window());
+    form.Text1->setText("0.5");
+    form.Text2->setText(dir_.path() + "/out/");
+    form.ListView1->Add(In("fine.ppt"));
+    form.PushButton2->click();
+    ASSERT_EQ(elsewhere.dialogs.Messages().size(), 2u);
+    EXPECT_TRUE(elsewhere.dialogs.Messages()[0].text.contains("at line 168\r\r"));
     EXPECT_FALSE(QFile::exists(Out("fine.swf")));
 }
 
@@ -244,25 +150,6 @@ TEST_F(ConversionRunTest, OddNamesStayNames) {
     form_.PushButton2->click();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
     EXPECT_EQ(FfprobePackets(Out("it's \"$HOME\" `id` -o.swf")), 3);
-}
-
-// The real thing: LibreOffice renders a sample deck, our encoder makes the movie.
-TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovieInTheFolderAndBesideTheSource) {
-    services_.renderer.opener = {};
-    const QString deck = dir_.path() + "/in/Slide Order Test.ppt";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/Slide Order Test.ppt"), deck));
-    form_.ListView1->Add(deck);
-    form_.PushButton2->click();
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
-    EXPECT_EQ(FfprobePackets(Out("Slide Order Test.swf")), 13);
-
-    dialogs_.shown.clear();
-    Form1::SetOptionValue(form_.Option2, true);
-    form_.PushButton2->click();
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
-    EXPECT_EQ(FfprobePackets(dir_.path() + "/in/Slide Order Test.swf"), 13);
-    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(", ").toStdString();
-    EXPECT_EQ(LiveChildCount(), 0);
 }
 
 }  // namespace
@@ -290,30 +177,28 @@ bool MarkerProcessRunning(const QString& marker) {
     return p.exitCode() == 0;
 }
 
-TEST(ClosingMidRun, EndsAtOnceWithNothingOfOursLeft) {
-    // The child must see this test's folder and marker, so it is forked, not re-run.
-    GTEST_FLAG_SET(death_test_style, "fast");
+// Closing the window while an entry is being worked on: the run stops at
+// its next pump, and what it started and wrote on the way goes with it.
+TEST(ClosingMidRun, StopsTheRunWithNothingOfOursLeft) {
     QTemporaryDir temp;
     const QString marker = QStringLiteral("987.%1").arg(QCoreApplication::applicationPid());
     testing::ScopedEnv tempEnv("TEMP", temp.path());
-    EXPECT_EXIT(
-        {
-            testing::ScriptedDialogs dialogs;
-            Form1 form;
-            form.Text1->setText("1");
-            form.Text2->setText(temp.path());
-            form.ListView1->Add(temp.path() + "/talk.ppt");
-            services_.renderer.opener = ([&](const QString&, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
-                QFile(scratch + "/temp.pdf").open(QIODevice::WriteOnly);  // work in progress
-                auto child = std::make_unique<ChildProcess>("sleep", QStringList{marker});
-                form.close();  // the user closes the window while it works
-                return std::make_unique<BusyApplication>(std::move(child));
-            });
-            form.show();
-            form.PushButton2->click();
-            std::_Exit(3);  // not reached: closing ends the program
-        },
-        ::testing::ExitedWithCode(0), "");
+    testing::TestServices services;
+    Form1 form(services.Window());
+    form.Text1->setText("1");
+    form.Text2->setText(temp.path());
+    form.ListView1->Add(temp.path() + "/talk.ppt");
+    services.renderer.opener = [&](const QString&, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
+        QFile(scratch + "/temp.pdf").open(QIODevice::WriteOnly);  // work in progress
+        auto child = std::make_unique<ChildProcess>("sleep", QStringList{marker});
+        form.close();  // the user closes the window while it works
+        return std::make_unique<BusyApplication>(std::move(child));
+    };
+    form.show();
+    form.PushButton2->click();
+    EXPECT_TRUE(services.stop.Requested());
+    EXPECT_FALSE(form.ConversionRunning);
+    EXPECT_TRUE(services.dialogs.MessageTexts().filter("Done.").isEmpty());
     EXPECT_FALSE(MarkerProcessRunning("sleep " + marker));
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(", ").toStdString();

@@ -6,6 +6,7 @@
 #include "common/application_title.h"
 #include "platform/controls.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -20,19 +21,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: convert_bench_driver OUT DECK...\n");
         return 2;
     }
-    orvellis::testing::ScriptedDialogs dialogs;  // "Done." needs no answer
-    orvellis::SetProgramFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR));
+    orvellis::testing::TestServices services;  // the real LibreOffice; "Done." needs no answer
+    orvellis::testing::ScriptedDialogs& dialogs = services.dialogs;
 
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
-    orvellis::SetEventPump([&] {
+    services.pump.hook = [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
         QCoreApplication::processEvents();
-    });
+    };
 
-    orvellis::Form1 form;
+    orvellis::Form1 form(services.Window());
     form.Text1->setText("2");
     form.Text2->setText(QString::fromLocal8Bit(argv[1]));
     for (int i = 2; i < argc; ++i) form.ListView1->Add(QString::fromLocal8Bit(argv[i]));

@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "support/environment.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_services.h"
 #include "window/form1.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,11 @@ class OptionsTest : public ::testing::Test {
 protected:
     QTemporaryDir config_;
     testing::ScopedEnv env_{"XDG_CONFIG_HOME", config_.path()};
+    testing::TestServices services_;
 };
 
 TEST_F(OptionsTest, ClickingEitherOptionStoresBothAndSwitchesTheFolderBox) {
-    Form1 form;
+    Form1 form(services_.Window());
     form.show();
     QTest::mouseClick(form.Option2, Qt::LeftButton);
     EXPECT_TRUE(form.Option2->isChecked());
@@ -39,7 +41,7 @@ TEST_F(OptionsTest, ClickingEitherOptionStoresBothAndSwitchesTheFolderBox) {
 }
 
 TEST_F(OptionsTest, EveryEditIsStoredVerbatim) {
-    Form1 form;
+    Form1 form(services_.Window());
     form.show();
     form.Text1->setFocus();
     QTest::keyClicks(form.Text1, "abc");
@@ -51,8 +53,8 @@ TEST_F(OptionsTest, EveryEditIsStoredVerbatim) {
 }
 
 TEST_F(OptionsTest, LeavingTheDelayBoxWithANonNumberComplainsAndReturns) {
-    testing::ScriptedDialogs dialogs;
-    Form1 form;
+    testing::ScriptedDialogs& dialogs = services_.dialogs;
+    Form1 form(services_.Window());
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
@@ -88,9 +90,9 @@ namespace orvellis {
 namespace {
 
 TEST_F(OptionsTest, BrowsingSetsTheFolderBoxWithAFinalSeparator) {
-    testing::ScriptedDialogs dialogs;
+    testing::ScriptedDialogs& dialogs = services_.dialogs;
     QTemporaryDir picked;
-    Form1 form;
+    Form1 form(services_.Window());
     form.Text2->setText("/before/");
 
     dialogs.AnswerFolder("");  // cancelled: nothing changes
