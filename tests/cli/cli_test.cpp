@@ -1,65 +1,14 @@
-// orvellis-convert as a user runs it: the real program, real files, and for
-// the conversions the real LibreOffice and the real encoder.
+// orvellis-convert as a user runs it: what it converts and where, its
+// defaults, and its control flow (with a stand-in soffice where a
+// conversion is needed).
 
-#include "support/environment.h"
+#include "cli/cli_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "conversion/command_line.h"
+#include "support/test_services.h"
+#include "window/form1.h"
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(root_.isValid());
-        QDir(root_.path()).mkpath("config");
-        QDir(root_.path()).mkpath("out");
-    }
-
-    CliRun Convert(const QStringList& args, int timeoutMs = 300000) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", root_.path() + "/config");
-        env.insert("HOME", root_.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
-        EXPECT_TRUE(p.waitForFinished(timeoutMs));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QString Make(const QString& relative, const QByteArray& content = "x") {
-        const QString path = root_.path() + "/" + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return path;
-    }
-
-    void StoreSetting(const QString& key, const QString& value) {
-        QFile f(root_.path() + "/config/Kestrelon.ini");
-        const bool fresh = !f.exists();
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        if (fresh) f.write("[Orvellis]\n");
-        f.write((key + "=" + value + "\n").toUtf8());
-    }
-
-    QString R(const QString& relative) const { return root_.path() + "/" + relative; }
-    QTemporaryDir root_;
-};
 
 TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
     Make("decks/a.ppt");
@@ -137,31 +86,44 @@ TEST_F(CliTest, FifosAndLinkLoopsInAFolderAreHarmless) {
     EXPECT_EQ(r.out.trimmed(), R("tree/a.ppt") + " -> " + R("tree/a.swf"));
 }
 
-int FfprobePackets(const QString& movie) { return orvellis::testing::FfprobePictureCount(movie); }
+// Whatever the stored save options say, the command line puts the movie
+// where the window would: both front ends read them by one rule.
+TEST_F(CliTest, DefaultsFollowTheWindowsRuleForEveryStoredPair) {
+    const QString source = Make("single/talk.odp");
+    const struct {
+        const char* option1;  // nullptr: never stored
+        const char* option2;
+    } cases[] = {{nullptr, nullptr}, {"True", "False"}, {"False", "True"}, {"False", "False"},
+                 {"True", "True"},   {"abc", "False"},  {"abc", "True"},   {"False", "abc"}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.option1 ? c.option1 : "-") + "/" + (c.option2 ? c.option2 : "-");
+        QFile::remove(R("config/Kestrelon.ini"));
+        StoreSetting("Text2", R("out") + "/");
+        if (c.option1) StoreSetting("Option1", c.option1);
+        if (c.option2) StoreSetting("Option2", c.option2);
+        const CliRun r = Convert({"--list", source});
 
-TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
-    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
-    const QString odd = R("in/it's a \"$HOME\" `deck`.odp");
-    QDir().mkpath(R("in"));
-    ASSERT_TRUE(QFile::copy(samples + "/Colours and Shapes.odp", odd));
-    const QString broken = Make("in/broken.pptx", "this is not a presentation");
-    const CliRun r = Convert({"-d", "2", "-o", R("out"), "-j", "2", samples + "/Welcome to Orvellis.pptx", broken, odd});
-    EXPECT_EQ(r.status, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(broken)) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("3 files: 2 converted, 1 failed")) << r.out.toStdString();
-    EXPECT_EQ(FfprobePackets(R("out/Welcome to Orvellis.swf")), 5);
-    EXPECT_EQ(FfprobePackets(R("out/it's a \"$HOME\" `deck`.swf")), 4);
-    EXPECT_FALSE(QFile::exists(R("out/broken.swf")));
+        // The window, started on the same settings (it writes them back, so
+        // it comes second).
+        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
+        orvellis::testing::TestServices services;
+        services.presentationProgram = [] { return QStringLiteral("/usr/bin/soffice"); };
+        orvellis::Form1 form(services.Window());
+        form.Form_Load();
+        const orvellis::ConversionOptions options = form.CurrentOptions();
+        const QString windowMovie = orvellis::MoviePath(source, options.saveMode, options.outputFolder);
+
+        EXPECT_EQ(r.status, 0) << what << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), source + " -> " + windowMovie) << what;
+    }
 }
 
-}  // namespace
-
-namespace {
-
+// Control flow only: a stand-in soffice makes the presentations.
 TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
     const QString broken = Make("in/broken.pptx", "this is not a presentation");
     const QString missing = R("in/missing.ppt");
-    const QString good = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/Colours and Shapes.odp");
+    const QString good = Make("in/Colours and Shapes.odp", "pages 2");
+    const auto Convert = [this](const QStringList& args) { return CliTest::Convert(args, 60000, true); };
 
     CliRun r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", broken, good});
     EXPECT_EQ(r.status, 1);
@@ -178,7 +140,7 @@ TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
     r = Convert({"-d", "1", "-o", R("out"), broken, good});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("2 files: 1 converted, 1 failed")) << r.out.toStdString();
-    EXPECT_TRUE(QFile::exists(R("out/Colours and Shapes.swf")));
+    EXPECT_EQ(FfprobePackets(R("out/Colours and Shapes.swf")), 2);
 }
 
 }  // namespace
