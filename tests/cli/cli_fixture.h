@@ -40,6 +40,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", root_.path() + "/config");
         env.insert("HOME", root_.path());
         env.insert("TEMP", root_.path() + "/tmp");
+        env.insert("TMPDIR", root_.path() + "/tmp");
+        env.insert("XDG_CACHE_HOME", root_.path() + "/cache");
         if (fakeSoffice)
             env.insert("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + env.value("PATH"));
         return env;

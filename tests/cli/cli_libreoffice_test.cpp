@@ -3,6 +3,8 @@
 
 #include "cli/cli_fixture.h"
 
+#include <csignal>
+
 namespace {
 
 TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
@@ -18,6 +20,80 @@ TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
     EXPECT_EQ(FfprobePackets(R("out/Welcome to Orvellis.swf")), 5);
     EXPECT_EQ(FfprobePackets(R("out/it's a \"$HOME\" `deck`.swf")), 4);
     EXPECT_FALSE(QFile::exists(R("out/broken.swf")));
+}
+
+// Stopping orvellis-convert in the middle of a real conversion.
+class CliStopTest : public CliTest {
+protected:
+    // Starts a conversion of the three samples, copied into the test's
+    // folder, and returns once LibreOffice is at work on one (on two with
+    // -j 2).
+    void StartAndWaitForLibreOffice(QProcess& p, const QStringList& options, int libreOffices) {
+        QStringList args = options;
+        args << "-d" << "1" << "-o" << R("out");
+        const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
+        QDir().mkpath(R("in"));
+        for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
+            ASSERT_TRUE(QFile::copy(samples + "/" + name, R("in/") + name));
+            args << R("in/") + name;
+        }
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
+        ASSERT_TRUE(p.waitForStarted());
+        // LibreOffice itself (not only its start script) at work, well
+        // into its start.
+        const bool working = orvellis::testing::WaitUntil(
+            [&] {
+                return orvellis::testing::ProcessesMentioning(R("cache")).filter("soffice.bin").size() >= libreOffices;
+            },
+            60000);
+        ASSERT_TRUE(working) << "LibreOffice never started";
+        QThread::msleep(1000);
+    }
+
+    // Nothing of ours is left: no process, nothing in TEMP, and in the
+    // output folder only whole movies.
+    void ExpectNothingLeft() {
+        EXPECT_EQ(orvellis::testing::ProcessesMentioning(root_.path()), QStringList());
+        EXPECT_EQ(QDir(R("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        for (const QString& name : QDir(R("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            EXPECT_TRUE(name.endsWith(".swf") && !name.startsWith('.')) << name.toStdString();
+            EXPECT_GT(FfprobePackets(R("out/") + name), 0) << name.toStdString();
+        }
+    }
+};
+
+TEST_F(CliStopTest, SignalsEndItThroughItsNormalPath) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int jobs : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << ", -j " << jobs);
+            QProcess p;
+            StartAndWaitForLibreOffice(p, {"-j", QString::number(jobs)}, jobs);
+            ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+            ASSERT_TRUE(p.waitForFinished(20000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 128 + signal) << p.readAllStandardError().toStdString();
+            ExpectNothingLeft();
+            QDir(R("in")).removeRecursively();
+        }
+    }
+}
+
+// Killed outright, the parent cannot stop its workers: they notice it is
+// gone and stop themselves, with their LibreOffice.
+TEST_F(CliStopTest, WorkersAndTheirLibreOfficeDieWithAKilledParent) {
+    QProcess p;
+    StartAndWaitForLibreOffice(p, {"-j", "2"}, 2);
+    const QString parentPid = QString::number(p.processId());
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGKILL), 0);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    // The parent's own command line names the output folder too: it is
+    // gone, so whatever still mentions the test's folder is a worker or
+    // their LibreOffice.
+    const bool gone = orvellis::testing::WaitUntil(
+        [&] { return orvellis::testing::ProcessesMentioning(root_.path()).isEmpty(); }, 1000);
+    EXPECT_TRUE(gone) << orvellis::testing::ProcessesMentioning(root_.path()).join("\n").toStdString();
+    ExpectNothingLeft();
 }
 
 }  // namespace

@@ -3,6 +3,17 @@
 
 #include "conversion/conversion_fixture.h"
 
+#include "common/settings_store.h"
+#include "platform/event_pump.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/stop_signals.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
 namespace orvellis {
 namespace {
 
@@ -16,6 +27,66 @@ TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovie) {
     EXPECT_EQ(FfprobePackets(Out("Slide Order Test.swf")), 13);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(", ").toStdString();
     EXPECT_EQ(LiveChildCount(), 0);
+}
+
+// The window's run stopped by a signal in the middle of a real conversion:
+// services as the program builds them, the signal sent to this process.
+TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::testing::Message() << "signal " << signal);
+        QTemporaryDir root;
+        const QString R = root.path();
+        for (const char* folder : {"tmp", "out", "in", "cache"}) QDir(R).mkpath(folder);
+        testing::ScopedEnv temp("TEMP", R + "/tmp");
+        testing::ScopedEnv tmpdir("TMPDIR", R + "/tmp");
+        testing::ScopedEnv cache("XDG_CACHE_HOME", R + "/cache");
+
+        StopSignals stopSignals;
+        StopRequest stop;
+        QtEventPump pump(&stop, &stopSignals);
+        testing::ScriptedDialogs dialogs;
+        SettingsStore settings;
+        SofficeRenderer renderer;
+        Form1 form(WithSystemLookups(
+            {dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}}));
+        form.Text1->setText("1");
+        form.Text2->setText(R + "/out");
+        for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
+            form.ListView1->Add(R + "/in/" + name);
+        }
+
+        // Once LibreOffice itself is well into its work, the signal comes.
+        QElapsedTimer sinceStart;
+        bool sent = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (sent) return;
+            if (!sinceStart.isValid()) {
+                if (!testing::ProcessesMentioning(R + "/cache").filter("soffice.bin").isEmpty()) sinceStart.start();
+                return;
+            }
+            if (sinceStart.elapsed() < 1000) return;
+            sent = true;
+            ::kill(::getpid(), signal);
+        });
+        watch.start(50);
+        form.show();
+        form.PushButton2->click();
+        watch.stop();
+
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(stop.Requested());
+        EXPECT_EQ(stop.ExitStatus(), 128 + signal);
+        EXPECT_FALSE(form.ConversionRunning);
+        EXPECT_TRUE(dialogs.MessageTexts().filter("Done.").isEmpty());
+        EXPECT_EQ(testing::ProcessesMentioning(R), QStringList());
+        EXPECT_EQ(QDir(R + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        for (const QString& name : QDir(R + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            EXPECT_TRUE(name.endsWith(".swf") && !name.startsWith('.')) << name.toStdString();
+            EXPECT_GT(testing::FfprobePictureCount(R + "/out/" + name), 0) << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

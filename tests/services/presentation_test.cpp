@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/presentation.h"
 #include "platform/presentation_libreoffice.h"
+#include "support/environment.h"
 #include "support/test_services.h"
 #include "platform/process.h"
 
@@ -85,22 +86,6 @@ QByteArray FlatDeck(int slides, const QList<int>& hidden) {
 }
 
 // Processes whose command line mentions `text`.
-QStringList ProcessesMentioning(const QString& text) {
-    QStringList found;
-    const QByteArray needle = text.toUtf8();
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric) continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (!cmdline.open(QIODevice::ReadOnly)) continue;
-        QByteArray line = cmdline.readAll();
-        line.replace('\0', ' ');
-        if (line.contains(needle)) found.append(entry + ": " + QString::fromUtf8(line));
-    }
-    return found;
-}
-
 // Every test gets its own cache folder, so the LibreOffice profile (and
 // thereby every LibreOffice process of the test) can be told apart.
 class PresentationTest : public ::testing::Test {
@@ -117,7 +102,7 @@ protected:
         else qputenv("XDG_CACHE_HOME", savedCache_);
         // Nothing we started is left running.
         EXPECT_EQ(LiveChildCount(), 0);
-        EXPECT_EQ(ProcessesMentioning(cache_.path()), QStringList());
+        EXPECT_EQ(testing::ProcessesMentioning(cache_.path()), QStringList());
     }
 
     QString Profile() const { return cache_.path() + "/orvellis/libreoffice-profile"; }

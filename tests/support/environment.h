@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <unistd.h>
 
 namespace orvellis::testing {
@@ -64,6 +67,39 @@ public:
 private:
     QString path_;
 };
+
+// The live processes whose command line mentions `text` (a folder of the
+// test's own that every process it starts names), as "PID: command line".
+// Zombies waiting for their parent are not alive.
+inline QStringList ProcessesMentioning(const QString& text) {
+    QStringList found;
+    const QByteArray needle = text.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric) continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        QByteArray line = cmdline.readAll();
+        line.replace('\0', ' ');
+        if (!line.contains(needle)) continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")) continue;
+        found.append(entry + QStringLiteral(": ") + QString::fromUtf8(line));
+    }
+    return found;
+}
+
+// Waits up to `milliseconds` for `condition`; true when it came.
+inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 // How many pictures an independent decoder (ffprobe) finds in a movie.
 inline int FfprobePictureCount(const QString& movie) {
