@@ -10,8 +10,9 @@ ORVELLIS_PACKAGES=(
   # running: the presentation renderer and fonts that match the usual ones
   libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core
-  # tests: an independent decoder for our movies, PDF tools for the benches
-  ffmpeg poppler-utils procps
+  # tests: an independent decoder for our movies, PDF tools for the benches,
+  # process listings, and chattr for folders even root cannot write
+  ffmpeg poppler-utils procps e2fsprogs
 )
 
 orvellis_install_missing() {

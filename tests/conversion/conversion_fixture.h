@@ -29,40 +29,6 @@
 namespace orvellis {
 namespace {
 
-// Writes `slides` images per presentation, or fails for names containing "broken".
-class FakePresentation : public Presentation {
-public:
-    explicit FakePresentation(int slides) : slides_(slides) {}
-    void SaveAs(const QString& fileName, int format, int) override {
-        EXPECT_EQ(format, kSaveAsJpegImages);
-        EXPECT_TRUE(fileName.endsWith("/temp.jpg"));
-        const QString folder = fileName.chopped(4);
-        QDir().mkpath(folder);
-        for (int i = 1; i <= slides_; ++i) {
-            QImage image(64, 48, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv((i * 40) % 360, 200, 220));
-            image.save(folder + QStringLiteral("/Slide%1.jpg").arg(i), "JPG", 90);
-        }
-        savedTo = folder;
-    }
-    void Close() override { closed = true; }
-    QString savedTo;
-    bool closed = false;
-
-private:
-    int slides_;
-};
-
-class FakeApplication : public PresentationApplication {
-public:
-    explicit FakeApplication(int slides) : presentation_(std::make_shared<FakePresentation>(slides)) {}
-    std::shared_ptr<Presentation> ActivePresentation() override { return presentation_; }
-    void Quit() override {}
-
-private:
-    std::shared_ptr<FakePresentation> presentation_;
-};
-
 class ConversionRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +41,7 @@ protected:
             scratchFolders << scratch;
             if (path.contains("broken"))
                 throw PlatformError(kErrPresentationFailed, "The file " + path + " could not be opened as a presentation.");
-            return std::make_unique<FakeApplication>(path.contains("empty") ? 0 : slidesPerDeck);
+            return testing::ImagesPresentation(path.contains("empty") ? 0 : slidesPerDeck);
         });
         form_.Text1->setText("0.5");
         form_.Text2->setText(dir_.path() + "/out/");

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,7 +21,10 @@ namespace {
 class ImagesDocument : public Presentation {
 public:
     explicit ImagesDocument(int slides) : slides_(slides) {}
-    void SaveAs(const QString& fileName, int, int) override {
+    void SaveAs(const QString& fileName, int format, int) override {
+        // Asked for as the conversion run asks LibreOffice.
+        EXPECT_EQ(format, kSaveAsJpegImages);
+        EXPECT_TRUE(fileName.endsWith(QStringLiteral("/temp.jpg"))) << fileName.toStdString();
         const QString folder = fileName.chopped(4);
         QDir().mkpath(folder);
         for (int i = 1; i <= slides_; ++i) {
