@@ -5,12 +5,13 @@
 #include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
-#include "platform/presentation_libreoffice.h"
+#include "platform/presentation_resident.h"
 #include "platform/stop_signals.h"
 #include "window/form1.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 using namespace orvellis;
 
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
     QtEventPump pump(&stop, &stopSignals);
     QtDialogs dialogs;
     SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
-    SofficeRenderer renderer;
+    ResidentRenderer renderer({ProgramFolder() + QStringLiteral("/orvellis-renderer"), std::chrono::minutes(10), 100,
+                               1536 * 1024, [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
     const WindowServices services =
         WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});
 
@@ -43,6 +45,9 @@ int main(int argc, char* argv[]) {
     if (form.EndRequested()) return 0;
     if (stopSignals.Collect(stop)) return stop.ExitStatus();
     form.show();
+    // LibreOffice starts in the background as soon as the window is up, so
+    // the first "Start Converting" finds it ready.
+    QTimer::singleShot(0, &app, [&renderer] { renderer.Start(); });
     const int status = QApplication::exec();
     return stop.Requested() ? stop.ExitStatus() : status;
 }

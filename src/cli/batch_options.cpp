@@ -24,7 +24,8 @@ QString DefaultOutputFolder(const SettingsStore& settings) {
 }  // namespace
 
 QStringList WorkerArguments(const BatchOptions& o) {
-    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay};
+    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay, QStringLiteral("--timeout"),
+                     QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count())};
     switch (o.saveMode) {
     case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
     case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
@@ -35,7 +36,7 @@ QStringList WorkerArguments(const BatchOptions& o) {
 
 QString BatchUsage() {
     return QStringLiteral(
-        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--fail-fast] PATH...\n"
+        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--fail-fast] [--timeout SECONDS] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -47,6 +48,7 @@ QString BatchUsage() {
         "                  \"*\" for all files (default: ppt, which also finds .pptx)\n"
         "  -j N            convert up to N presentations at the same time (default 1)\n"
         "  --fail-fast     stop at the first file that fails\n"
+        "  --timeout SECONDS  stop LibreOffice when one presentation takes longer (default 600)\n"
         "  --list          show what would be converted and where, convert nothing\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
@@ -93,6 +95,13 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             if (!value(&v)) return fail("-j needs a number");
             o.jobs = v.toInt(&ok);
             if (!ok || o.jobs < 1 || o.jobs > 64) return fail("-j needs a number from 1 to 64");
+        } else if (a == "--timeout") {
+            QString v;
+            bool ok = false;
+            if (!value(&v)) return fail("--timeout needs a number of seconds");
+            const int seconds = v.toInt(&ok);
+            if (!ok || seconds < 1 || seconds > 24 * 60 * 60) return fail("--timeout needs a number of seconds from 1 to 86400");
+            o.timeLimit = std::chrono::seconds(seconds);
         } else if (a == "--fail-fast") {
             o.failFast = true;
         } else if (a == "--list") {

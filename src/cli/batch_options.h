@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 namespace orvellis {
@@ -17,6 +18,8 @@ struct BatchOptions {
     QString outputFolder;     // for SaveMode::ToFolder
     QString extension = QStringLiteral("ppt");  // for folders given as PATH
     int jobs = 1;
+    // How long LibreOffice may take over one presentation.
+    std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool worker = false;      // internal: one of the parallel workers

@@ -12,7 +12,7 @@
 #include "filelist/add_files.h"
 #include "filelist/memory_list.h"
 #include "platform/event_pump.h"
-#include "platform/presentation_libreoffice.h"
+#include "platform/presentation_resident.h"
 #include "platform/stop_signals.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,13 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const B
 
 int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop) {
     QtEventPump pump(&stop, &stopSignals);
-    SofficeRenderer renderer;
+    // Each lane keeps one LibreOffice running; it starts now, while the
+    // folders are searched.
+    ResidentRenderer renderer({ProgramFolder() + QStringLiteral("/orvellis-renderer"), options.timeLimit, 100,
+                               1536 * 1024, [](const QString& text) {
+                                   std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
+                               }});
+    if (!options.listOnly && !(options.jobs > 1 && !options.worker)) renderer.Start();
     const BatchServices services{renderer, pump, ProgramFolder()};
     if (options.worker) return RunWorker(options, services, stopSignals, stop);
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 namespace orvellis {
@@ -30,6 +32,10 @@ public:
     // started: 53 when the program file does not exist, 70 when it may not
     // be run, 5 otherwise.
     ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {});
+    // The same, and the child also gets each (our descriptor, its number)
+    // of `descriptors`, for pipes of its own beside the standard streams.
+    ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
+                 const std::vector<std::pair<int, int>>& descriptors);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

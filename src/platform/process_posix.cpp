@@ -91,7 +91,11 @@ std::vector<QByteArray> EnvironmentWith(const QStringList& changes) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment) {
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment)
+    : ChildProcess(program, arguments, environment, {}) {}
+
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
+                           const std::vector<std::pair<int, int>>& descriptors) {
     if (program.isEmpty()) throw PlatformError(kErrFileNotFound, DescriptionOf(kErrFileNotFound));
     const QByteArray programBytes = program.toUtf8();
     std::vector<QByteArray> argumentBytes;
@@ -110,6 +114,14 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
     }
     char** childEnvironment = environment.isEmpty() ? environ : envp.data();
 
+    std::vector<int> handedOver;
+    struct CloseHandedOver {
+        std::vector<int>& fds;
+        ~CloseHandedOver() {
+            for (const int fd : fds) ::close(fd);
+        }
+    } closeHandedOver{handedOver};
+
     outputFd_ = ::memfd_create("orvellis-child-output", MFD_CLOEXEC);
     if (outputFd_ < 0) throw PlatformError::FromErrno(errno, QStringLiteral("memfd_create"));
 
@@ -118,9 +130,19 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
         Check(posix_spawn_file_actions_addopen(&setup.actions_, 0, "/dev/null", O_RDONLY, 0), "addopen");
         Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 1), "adddup2");
         Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 2), "adddup2");
+        // The descriptors handed over are first copied above every number
+        // the child gets, so that no hand-over overwrites another.
+        int firstFree = 3;
+        for (const auto& [ours, theirs] : descriptors) {
+            const int high = ::fcntl(ours, F_DUPFD_CLOEXEC, 100);
+            if (high < 0) throw PlatformError::FromErrno(errno, QStringLiteral("fcntl"));
+            handedOver.push_back(high);
+            Check(posix_spawn_file_actions_adddup2(&setup.actions_, high, theirs), "adddup2");
+            firstFree = std::max(firstFree, theirs + 1);
+        }
         // Whatever descriptor some library of ours opened without
         // close-on-exec must not reach the child either.
-        Check(posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3), "addclosefrom");
+        Check(posix_spawn_file_actions_addclosefrom_np(&setup.actions_, firstFree), "addclosefrom");
 
         // A fresh signal state and a process group of its own.
         sigset_t all;

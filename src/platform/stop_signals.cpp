@@ -65,8 +65,8 @@ bool StopSignals::Collect(StopRequest& stop) {
     return stop.Requested();
 }
 
-bool DieWithParent(int expectedParent) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+bool DieWithParent(int expectedParent, int signal) {
+    ::prctl(PR_SET_PDEATHSIG, signal);
     // The parent may have died before the request was made.
     return ::getppid() == expectedParent;
 }

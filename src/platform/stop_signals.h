@@ -57,10 +57,10 @@ private:
     int writeFd_ = -1;
 };
 
-// Makes the calling process receive SIGTERM when its parent dies, and
-// returns false when the parent `expectedParent` is already gone (the
-// caller should then stop at once). For helper processes that must never
-// outlive the program that started them.
-bool DieWithParent(int expectedParent);
+// Makes the calling process receive `signal` (SIGTERM unless told) when its
+// parent dies, and returns false when the parent `expectedParent` is
+// already gone (the caller should then stop at once). For helper processes
+// that must never outlive the program that started them.
+bool DieWithParent(int expectedParent, int signal = 15);
 
 }  // namespace orvellis

@@ -35,20 +35,25 @@ protected:
         QDir().mkpath(R("in"));
         for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
             ASSERT_TRUE(QFile::copy(samples + "/" + name, R("in/") + name));
-            args << R("in/") + name;
+            // Each twice, so a lane is still at work when the signal comes.
+            args << R("in/") + name << R("in/") + name;
         }
         p.setProcessEnvironment(Environment());
         p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
         ASSERT_TRUE(p.waitForStarted());
-        // LibreOffice itself (not only its start script) at work, well
-        // into its start.
+        // LibreOffice at work on a presentation: its slides are being drawn.
         const bool working = orvellis::testing::WaitUntil(
-            [&] {
-                return orvellis::testing::ProcessesMentioning(R("cache")).filter("soffice.bin").size() >= libreOffices;
-            },
-            60000);
+            [&] { return WorkingFolders() >= libreOffices; }, 60000);
         ASSERT_TRUE(working) << "LibreOffice never started";
-        QThread::msleep(1000);
+        QThread::msleep(100);
+    }
+
+    // The presentations being drawn now.
+    int WorkingFolders() const {
+        int count = 0;
+        for (const QString& scratch : QDir(R("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QDir(R("tmp/") + scratch + "/drawn").exists()) ++count;
+        return count;
     }
 
     // Nothing of ours is left: no process, nothing in TEMP, and in the

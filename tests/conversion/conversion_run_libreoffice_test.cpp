@@ -5,7 +5,7 @@
 
 #include "common/settings_store.h"
 #include "platform/event_pump.h"
-#include "platform/presentation_libreoffice.h"
+#include "platform/presentation_resident.h"
 #include "platform/stop_signals.h"
 
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
         QtEventPump pump(&stop, &stopSignals);
         testing::ScriptedDialogs dialogs;
         SettingsStore settings;
-        SofficeRenderer renderer;
+        ResidentRenderer renderer({QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")});
         Form1 form(WithSystemLookups(
             {dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}}));
         form.Text1->setText("1");
@@ -56,30 +56,32 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
             form.ListView1->Add(R + "/in/" + name);
         }
 
-        // Once LibreOffice itself is well into its work, the signal comes.
-        QElapsedTimer sinceStart;
+        // Once LibreOffice is drawing a presentation's slides, the signal
+        // comes.
         bool sent = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (sent) return;
-            if (!sinceStart.isValid()) {
-                if (!testing::ProcessesMentioning(R + "/cache").filter("soffice.bin").isEmpty()) sinceStart.start();
+            for (const QString& scratch : QDir(R + "/tmp").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (!QDir(R + "/tmp/" + scratch + "/drawn").exists()) continue;
+                sent = true;
+                ::kill(::getpid(), signal);
                 return;
             }
-            if (sinceStart.elapsed() < 1000) return;
-            sent = true;
-            ::kill(::getpid(), signal);
         });
         watch.start(50);
         form.show();
+        renderer.Start();
         form.PushButton2->click();
         watch.stop();
+        const pid_t rendererPid = renderer.RendererPid();
 
         EXPECT_TRUE(sent);
         EXPECT_TRUE(stop.Requested());
         EXPECT_EQ(stop.ExitStatus(), 128 + signal);
         EXPECT_FALSE(form.ConversionRunning);
         EXPECT_TRUE(dialogs.MessageTexts().filter("Done.").isEmpty());
+        EXPECT_EQ(rendererPid, 0);  // the renderer in the middle of it was stopped
         EXPECT_EQ(testing::ProcessesMentioning(R), QStringList());
         EXPECT_EQ(QDir(R + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         for (const QString& name : QDir(R + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {

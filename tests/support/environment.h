@@ -68,9 +68,10 @@ private:
     QString path_;
 };
 
-// The live processes whose command line mentions `text` (a folder of the
-// test's own that every process it starts names), as "PID: command line".
-// Zombies waiting for their parent are not alive.
+// The live processes whose command line or environment mentions `text` (a
+// folder of the test's own, which every process it starts names or has as
+// its home), as "PID: command line". Zombies waiting for their parent are
+// not alive.
 inline QStringList ProcessesMentioning(const QString& text) {
     QStringList found;
     const QByteArray needle = text.toUtf8();
@@ -82,7 +83,9 @@ inline QStringList ProcessesMentioning(const QString& text) {
         if (!cmdline.open(QIODevice::ReadOnly)) continue;
         QByteArray line = cmdline.readAll();
         line.replace('\0', ' ');
-        if (!line.contains(needle)) continue;
+        QFile environ(QStringLiteral("/proc/") + entry + QStringLiteral("/environ"));
+        const bool inEnvironment = environ.open(QIODevice::ReadOnly) && environ.readAll().contains(needle);
+        if (!line.contains(needle) && !inEnvironment) continue;
         QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ")) continue;
         found.append(entry + QStringLiteral(": ") + QString::fromUtf8(line));

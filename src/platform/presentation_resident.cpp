@@ -1,0 +1,265 @@
+#include "platform/presentation_resident.h"
+
+#include "platform/error.h"
+#include "platform/event_pump.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
+#include "platform/stop_signals.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+constexpr int kRendererRequests = 3;
+constexpr int kRendererAnswers = 4;
+// LibreOffice's first start on a new profile takes several seconds.
+constexpr auto kStartLimit = std::chrono::minutes(2);
+
+QString MinutesText(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    if (seconds >= 60 && seconds % 60 == 0) {
+        const auto minutes = seconds / 60;
+        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    }
+    if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 ms").arg(limit.count());
+}
+
+// The presentation the renderer has already drawn: its slide images wait
+// in the scratch folder until SaveAs puts them where they are asked for.
+class DrawnPresentation : public Presentation {
+public:
+    DrawnPresentation(QString source, QString drawnFolder) : source_(std::move(source)), drawn_(std::move(drawnFolder)) {}
+
+    void SaveAs(const QString& fileName, int fileFormat, int) override {
+        if (closed_) throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(source_));
+        if (fileFormat != kSaveAsJpegImages) {
+            throw PlatformError(kErrInvalidArgument,
+                                QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
+        }
+        // "<folder>/temp.jpg" gives the images in "<folder>/temp/".
+        QString folder = fileName;
+        const qsizetype dot = folder.lastIndexOf(u'.');
+        if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
+        if (::rename(QFile::encodeName(drawn_).constData(), QFile::encodeName(folder).constData()) != 0) {
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("The slides of \"%1\" could not be saved into \"%2\".").arg(source_, folder));
+        }
+        drawn_ = folder;
+    }
+    void Close() override { closed_ = true; }
+    bool closed() const { return closed_; }
+
+private:
+    QString source_;
+    QString drawn_;
+    bool closed_ = false;
+};
+
+class DrawnApplication : public PresentationApplication {
+public:
+    explicit DrawnApplication(std::shared_ptr<DrawnPresentation> presentation)
+        : presentation_(std::move(presentation)) {}
+    std::shared_ptr<Presentation> ActivePresentation() override {
+        if (!presentation_ || presentation_->closed())
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("No presentation is open."));
+        return presentation_;
+    }
+    void Quit() override {
+        if (presentation_) presentation_->Close();
+        presentation_.reset();
+    }
+
+private:
+    std::shared_ptr<DrawnPresentation> presentation_;
+};
+
+// The resident memory of a process in KiB, 0 when it cannot be read.
+qint64 ResidentKiB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+}  // namespace
+
+// One renderer process and the two pipes to it.
+struct ResidentRenderer::Running {
+    // LibreOffice's own temporary files (lu*.tmp), gone with the renderer
+    // however it ends. Declared first, so it is removed last.
+    std::optional<ScratchFolder> temp;
+    std::unique_ptr<ChildProcess> child;
+    int requests = -1;  // ours to write
+    int answers = -1;   // ours to read
+    RendererMessageReader reader;
+    bool ready = false;
+    int documents = 0;
+
+    ~Running() {
+        // The end of the request pipe tells the renderer to end; it is
+        // stopped outright if it does not.
+        if (requests >= 0) ::close(requests);
+        if (child && !child->WaitForEnd(1000)) child->Stop();
+        if (answers >= 0) ::close(answers);
+    }
+};
+
+ResidentRenderer::ResidentRenderer(Settings settings)
+    : settings_(std::move(settings)), fallback_(settings_.timeLimit) {}
+
+ResidentRenderer::~ResidentRenderer() = default;
+
+pid_t ResidentRenderer::RendererPid() const { return running_ && running_->child ? running_->child->pid() : 0; }
+
+void ResidentRenderer::Start() {
+    if (useFallback_ || running_) return;
+    int toRenderer[2];
+    int fromRenderer[2];
+    if (::pipe2(toRenderer, O_CLOEXEC) != 0) return FallBack(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::pipe2(fromRenderer, O_CLOEXEC) != 0) {
+        ::close(toRenderer[0]);
+        ::close(toRenderer[1]);
+        return FallBack(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    auto running = std::make_unique<Running>();
+    running->requests = toRenderer[1];
+    running->answers = fromRenderer[0];
+    try {
+        running->temp.emplace(QStringLiteral("orvellis-renderer-"));
+        const QString temp = running->temp->path();
+        running->child = std::make_unique<ChildProcess>(
+            settings_.rendererProgram, QStringList{QString::number(::getpid())},
+            QStringList{QStringLiteral("TMPDIR=") + temp, QStringLiteral("TMP=") + temp, QStringLiteral("TEMP=") + temp},
+            std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequests}, {fromRenderer[1], kRendererAnswers}});
+    } catch (const PlatformError& error) {
+        ::close(toRenderer[0]);
+        ::close(fromRenderer[1]);
+        running.reset();
+        return FallBack(error.description());
+    }
+    ::close(toRenderer[0]);
+    ::close(fromRenderer[1]);
+    running_ = std::move(running);
+}
+
+std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
+                                                        std::chrono::steady_clock::time_point deadline,
+                                                        bool* timedOut) {
+    *timedOut = false;
+    for (;;) {
+        if (auto message = running_->reader.Take()) return message;
+        if (running_->reader.Broken()) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *timedOut = true;
+            return std::nullopt;
+        }
+        pollfd item{running_->answers, POLLIN, 0};
+        const int ready = ::poll(&item, 1, 50);
+        if (ready > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
+            if (n > 0) {
+                running_->reader.Feed(buffer, n);
+                continue;
+            }
+            if (n == 0 || errno != EINTR) return std::nullopt;  // the renderer is gone
+        }
+        pump.Pump();
+    }
+}
+
+void ResidentRenderer::Retire() { running_.reset(); }
+
+void ResidentRenderer::FallBack(const QString& why) {
+    Retire();
+    if (useFallback_) return;
+    useFallback_ = true;
+    if (settings_.notice) {
+        settings_.notice(QStringLiteral("LibreOffice could not be kept running in the background (%1). Each "
+                                        "presentation now starts LibreOffice of its own, which takes a few seconds "
+                                        "longer.")
+                             .arg(why));
+    }
+}
+
+void ResidentRenderer::RetireWhenWorn() {
+    if (!running_ || !running_->child) return;
+    ++running_->documents;
+    if (running_->documents >= settings_.documentsPerRenderer ||
+        ResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB)
+        Retire();
+}
+
+std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& path, const QString& scratchFolder,
+                                                                EventPump& pump) {
+    Start();
+    if (useFallback_) return fallback_.Open(path, scratchFolder, pump);
+
+    bool timedOut = false;
+    try {
+        if (!running_->ready) {
+            const auto answer = Answer(pump, std::chrono::steady_clock::now() + kStartLimit, &timedOut);
+            if (!answer || answer->value(0) != "ready") {
+                const QString why = answer && answer->value(0) == "fail" ? QString::fromUtf8(answer->value(2))
+                                    : timedOut ? QStringLiteral("it took too long to start")
+                                               : QStringLiteral("it ended as it started");
+                FallBack(why);
+                return fallback_.Open(path, scratchFolder, pump);
+            }
+            running_->ready = true;
+        }
+
+        const QString drawn = scratchFolder + QStringLiteral("/drawn");
+        if (!QDir().mkpath(drawn)) {
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                    .arg(path, drawn));
+        }
+        if (!WriteRendererMessage(running_->requests, {"open", QFile::encodeName(QDir(path).absolutePath()),
+                                                       QFile::encodeName(drawn)})) {
+            Retire();
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+        }
+        const auto answer = Answer(pump, std::chrono::steady_clock::now() + settings_.timeLimit, &timedOut);
+        if (!answer) {
+            // Hung or gone: either way it takes nothing more.
+            if (running_->child) running_->child->Kill();
+            Retire();
+            if (timedOut) {
+                throw PlatformError(kErrPresentationFailed,
+                                    QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
+                                        .arg(MinutesText(settings_.timeLimit), path));
+            }
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+        }
+        RetireWhenWorn();
+        if (answer->value(0) == "ok") {
+            return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(path, drawn));
+        }
+        const QByteArray kind = answer->value(1);
+        const int number = kind == "missing" ? kErrFileNotFound
+                           : kind == "unreadable" ? kErrPermissionDenied
+                                                  : kErrPresentationFailed;
+        throw PlatformError(number, QString::fromUtf8(answer->value(2)));
+    } catch (const StopRequested&) {
+        // The answer to a request in flight would come to nobody.
+        if (running_ && running_->child) running_->child->Kill();
+        Retire();
+        throw;
+    }
+}
+
+}  // namespace orvellis

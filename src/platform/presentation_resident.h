@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/presentation.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/renderer_protocol.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace orvellis {
+
+class ChildProcess;
+
+// The renderer that keeps LibreOffice running: a renderer process of ours
+// (orvellis-renderer, beside the program) holding one LibreOfficeKit,
+// started once and handed one presentation after another, so only the
+// first presentation after its start pays LibreOffice's start-up.
+//
+// A renderer that crashes or hangs fails only the presentation in hand; a
+// fresh one takes the next. One is replaced after a number of documents or
+// when its memory passes a bound. When none can be started, presentations
+// go to the one-soffice-per-presentation renderer instead, and the owner
+// is told so once.
+class ResidentRenderer : public SlideRenderer {
+public:
+    struct Settings {
+        QString rendererProgram;  // full path of orvellis-renderer
+        // How long one presentation may take before the renderer is stopped.
+        std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
+        int documentsPerRenderer = 100;
+        qint64 memoryLimitKiB = 1536 * 1024;
+        // Told once, when presentations go to the slower renderer instead.
+        std::function<void(const QString& text)> notice = {};
+    };
+
+    explicit ResidentRenderer(Settings settings);
+    ~ResidentRenderer() override;
+    ResidentRenderer(const ResidentRenderer&) = delete;
+    ResidentRenderer& operator=(const ResidentRenderer&) = delete;
+
+    // Starts the renderer process if none is running, and returns at once:
+    // LibreOffice starts in the background meanwhile.
+    void Start();
+
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+                                                  EventPump& pump) override;
+
+    // The renderer process at work, 0 when none (tests).
+    pid_t RendererPid() const;
+    // True once presentations go to the fallback renderer.
+    bool UsingFallback() const { return useFallback_; }
+
+private:
+    struct Running;
+    // The next message from the renderer, letting events run while waiting;
+    // nothing when the renderer ended or passed `deadline`.
+    std::optional<RendererMessage> Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
+                                          bool* timedOut);
+    void Retire();
+    void FallBack(const QString& why);
+    void RetireWhenWorn();
+
+    Settings settings_;
+    std::unique_ptr<Running> running_;
+    SofficeRenderer fallback_;
+    bool useFallback_ = false;
+};
+
+}  // namespace orvellis

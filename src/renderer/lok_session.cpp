@@ -1,0 +1,114 @@
+#define LOK_USE_UNSTABLE_API
+#include "renderer/lok_session.h"
+
+#include "platform/error.h"
+#include "platform/event_pump.h"
+#include "platform/slide_images.h"
+
+#include <LibreOfficeKit/LibreOfficeKit.hxx>
+#include <LibreOfficeKit/LibreOfficeKitInit.h>
+
+#include <QFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+// No window here: the slide drawing has nothing to keep alive meanwhile.
+class NoEvents : public EventPump {
+public:
+    void Pump() override {}
+};
+
+// Macros never run: LibreOfficeKit runs a document's macros unless told.
+// Batch mode: no dialog ever waits for an answer.
+constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExecution=false";
+
+// Hidden slides stay out, as the audience never sees them; pictures go into
+// the PDF without a second lossy compression (the default re-encodes photos
+// at quality 80), so the slide images lose nothing on the way.
+constexpr const char* kPdfOptions =
+    R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+    R"("UseLosslessCompression":{"type":"boolean","value":"true"},)"
+    R"("ReduceImageResolution":{"type":"boolean","value":"false"},)"
+    R"("ExportNotesPages":{"type":"boolean","value":"false"}})";
+
+// A file URL for any path the file system holds, byte for byte.
+QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
+
+RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
+
+}  // namespace
+
+LokSession::LokSession(const QString& programFolder, const QString& profileFolder) {
+    const QByteArray folder = programFolder.toUtf8();
+    const QByteArray profile = FileUrl(profileFolder.toUtf8());
+    office_.reset(lok::lok_cpp_init(folder.constData(), profile.constData()));
+    if (!office_) {
+        throw PlatformError(kErrAutomation,
+                            QStringLiteral("LibreOfficeKit could not be started from %1.").arg(programFolder));
+    }
+    office_->setOptionalFeatures(LOK_FEATURE_DOCUMENT_PASSWORD | LOK_FEATURE_DOCUMENT_PASSWORD_TO_MODIFY);
+    office_->registerCallback(&LokSession::OnOfficeCallback, this);
+}
+
+LokSession::~LokSession() = default;
+
+void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
+    auto* session = static_cast<LokSession*>(self);
+    if (type == LOK_CALLBACK_DOCUMENT_PASSWORD || type == LOK_CALLBACK_DOCUMENT_PASSWORD_TO_MODIFY) {
+        // No password is ever given: the load is cancelled at once.
+        session->passwordAsked_ = true;
+        session->office_->setDocumentPassword(payload, nullptr);
+    }
+}
+
+RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder) {
+    const QString shown = QString::fromUtf8(source);
+    struct stat info {};
+    if (::stat(source.constData(), &info) != 0) {
+        if (errno == EACCES) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));
+        return Failure("missing", QStringLiteral("The presentation \"%1\" could not be found.").arg(shown));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Failure("not-presentation",
+                       QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(shown));
+    }
+    const int probe = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));
+    ::close(probe);
+
+    passwordAsked_ = false;
+    std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(source).constData(), kLoadOptions));
+    if (!document) {
+        if (passwordAsked_)
+            return Failure("password", QStringLiteral("\"%1\" is protected by a password.").arg(shown));
+        return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
+    }
+
+    const QByteArray pdf = folder + ".pdf";
+    if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
+        return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2")
+                                    .arg(shown, QString::fromUtf8(office_->getError())));
+    }
+    document.reset();
+    NoEvents noEvents;
+    try {
+        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), noEvents);
+        QFile::remove(QString::fromUtf8(pdf));
+        return {"ok", QByteArray::number(slides)};
+    } catch (const PlatformError& error) {
+        QFile::remove(QString::fromUtf8(pdf));
+        return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
+                                    .arg(shown, error.description()));
+    }
+}
+
+}  // namespace orvellis

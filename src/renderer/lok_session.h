@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/renderer_protocol.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace lok {
+class Office;
+}
+
+namespace orvellis {
+
+// One LibreOfficeKit, started once for the life of the renderer process,
+// turning presentations into slide images on request. Documents open with
+// macros switched off, and a document that asks for a password is turned
+// down at once.
+class LokSession {
+public:
+    // Starts LibreOfficeKit from LibreOffice's program folder on the given
+    // profile. Throws PlatformError with the cause when it cannot start.
+    LokSession(const QString& programFolder, const QString& profileFolder);
+    ~LokSession();
+    LokSession(const LokSession&) = delete;
+    LokSession& operator=(const LokSession&) = delete;
+
+    // The answer to {"open", SOURCE, FOLDER}.
+    RendererMessage Convert(const QByteArray& source, const QByteArray& folder);
+
+private:
+    static void OnOfficeCallback(int type, const char* payload, void* self);
+
+    std::unique_ptr<lok::Office> office_;
+    bool passwordAsked_ = false;
+};
+
+}  // namespace orvellis

@@ -1,0 +1,65 @@
+// orvellis-renderer: one LibreOfficeKit, kept running by its owner (the
+// window or one lane of orvellis-convert), that turns presentations into
+// slide images on request. It reads requests on descriptor 3 and answers on
+// descriptor 4 (see platform/renderer_protocol.h); LibreOffice's own chatter
+// stays on the standard streams. It ends when its owner closes the request
+// pipe, and with its owner when that is killed outright.
+//
+//   orvellis-renderer PARENT_PID
+
+#include "platform/error.h"
+#include "platform/presentation.h"
+#include "platform/presentation_libreoffice.h"
+#include "platform/renderer_protocol.h"
+#include "platform/stop_signals.h"
+#include "renderer/lok_session.h"
+
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kRequests = 3;
+constexpr int kAnswers = 4;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orvellis;
+    if (argc != 2) return 2;
+    // A renderer never outlives the program it works for. LibreOffice
+    // handles SIGTERM in its own way, so it is told by SIGKILL.
+    if (!DieWithParent(std::atoi(argv[1]), SIGKILL)) return 1;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<LokSession> session;
+    std::unique_ptr<LibreOfficeProfile> profile;
+    try {
+        const QString soffice = FindSofficeProgram();
+        if (soffice.isEmpty()) throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice is not installed."));
+        const QString programFolder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+        profile = LibreOfficeProfile::Lease();
+        session = std::make_unique<LokSession>(programFolder, profile->folder());
+    } catch (const PlatformError& error) {
+        WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
+        return 1;
+    }
+    if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
+
+    while (const auto request = ReadRendererMessage(kRequests)) {
+        RendererMessage answer;
+        if (request->size() == 3 && request->at(0) == "open")
+            answer = session->Convert(request->at(1), request->at(2));
+        else
+            answer = {"fail", "other", "The renderer was asked something it does not know."};
+        if (!WriteRendererMessage(kAnswers, answer)) break;
+    }
+    // LibreOfficeKit does not shut down cleanly from here in every version;
+    // the profile and the process go at once.
+    session.release();
+    profile.reset();
+    std::_Exit(0);
+}
