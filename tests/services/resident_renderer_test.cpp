@@ -1,0 +1,204 @@
+// The resident renderer with the real orvellis-renderer and the real
+// LibreOffice: one LibreOffice for many presentations, and what happens when
+// it crashes, hangs, meets a password or a macro, or cannot start at all.
+
+#include "filelist/probes.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/presentation_resident.h"
+#include "platform/process.h"
+#include "platform/stop_signals.h"
+#include "support/environment.h"
+#include "support/test_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+namespace orvellis {
+namespace {
+
+const QString kRendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer");
+const QString kSamples = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples");
+
+class ResidentRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(home_.isValid()); }
+    void TearDown() override {
+        renderer_.reset();
+        // No renderer outlives its owner.
+        EXPECT_EQ(testing::ProcessesMentioning(home_.path()), QStringList());
+        EXPECT_EQ(LiveChildCount(), 0);
+    }
+
+    void Make(ResidentRenderer::Settings settings = {}) {
+        settings.rendererProgram = settings.rendererProgram.isEmpty() ? kRendererProgram : settings.rendererProgram;
+        settings.notice = [this](const QString& text) { notices_ << text; };
+        renderer_ = std::make_unique<ResidentRenderer>(settings);
+    }
+
+    // Opens and saves as the conversion run does, in a scratch folder of its
+    // own; the image names.
+    QStringList Export(const QString& path) {
+        ScratchFolder scratch;
+        auto application = renderer_->Open(path, scratch.path(), pump_);
+        auto presentation = application->ActivePresentation();
+        presentation->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
+        const QStringList names = ListFilesInFolder(scratch.path() + "/temp", "*.jpg").names();
+        presentation->Close();
+        application->Quit();
+        return names;
+    }
+
+    // The failure's description, "" when it did not fail.
+    QString Failure(const QString& path) {
+        try {
+            Export(path);
+        } catch (const PlatformError& e) {
+            return e.description();
+        }
+        return {};
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = home_.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir home_;
+    // Every process of the test has it in its environment, so a left-over
+    // renderer is found by it.
+    testing::ScopedEnv cache_{"XDG_CACHE_HOME", home_.path() + "/cache"};
+    testing::ScopedEnv temp_{"TEMP", home_.path()};
+    StopRequest stop_;
+    testing::TestPump pump_{stop_};
+    std::unique_ptr<ResidentRenderer> renderer_;
+    QStringList notices_;
+};
+
+TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) {
+    Make();
+    renderer_->Start();
+    const pid_t first = renderer_->RendererPid();
+    ASSERT_GT(first, 0);
+    QStringList thirteen;
+    for (int i = 1; i <= 13; ++i) thirteen << QStringLiteral("Slide%1.jpg").arg(i);
+    EXPECT_EQ(Export(kSamples + "/Slide Order Test.ppt"), thirteen);
+    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx").size(), 5);
+    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    EXPECT_EQ(renderer_->RendererPid(), first);
+    EXPECT_FALSE(renderer_->UsingFallback());
+    EXPECT_TRUE(notices_.isEmpty());
+    // Its temporary files are its own, not in TEMP.
+    EXPECT_EQ(QDir(home_.path()).entryList({"lu*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// Killed in the middle of a presentation: that one fails with a clear
+// cause, and a fresh renderer takes the next.
+TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTheNext) {
+    Make();
+    ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    const pid_t crashed = renderer_->RendererPid();
+    pump_.hook = [&] {
+        if (crashed > 0) ::kill(crashed, SIGKILL);
+    };
+    const QString deck = kSamples + "/Welcome to Orvellis.pptx";
+    EXPECT_EQ(Failure(deck), "LibreOffice stopped while opening \"" + deck + "\".");
+    pump_.hook = {};
+    EXPECT_EQ(Export(deck).size(), 5);
+    EXPECT_NE(renderer_->RendererPid(), crashed);
+    EXPECT_FALSE(renderer_->UsingFallback());
+}
+
+// A renderer that hangs past the time limit is killed and the presentation
+// fails; the next one gets a fresh renderer.
+TEST_F(ResidentRendererTest, AHangPastTheTimeLimitIsStoppedAndReported) {
+    ResidentRenderer::Settings settings;
+    settings.timeLimit = std::chrono::seconds(2);
+    Make(settings);
+    ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    const pid_t hung = renderer_->RendererPid();
+    pump_.hook = [&] { ::kill(hung, SIGSTOP); };
+    const QString deck = kSamples + "/Welcome to Orvellis.pptx";
+    EXPECT_EQ(Failure(deck),
+              "LibreOffice took longer than 2 seconds to open \"" + deck + "\" and was stopped.");
+    pump_.hook = {};
+    EXPECT_NE(::kill(hung, 0), 0);  // gone, not left stopped
+    EXPECT_EQ(Export(deck).size(), 5);
+}
+
+// A protected presentation (made by tests/fixtures/make-protected-deck; it
+// opens with its password) is turned down at once: no prompt, no wait.
+TEST_F(ResidentRendererTest, APasswordProtectedPresentationFailsAtOnce) {
+    Make();
+    ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    const QString deck = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/protected.odp");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Failure(deck), "\"" + deck + "\" is protected by a password.");
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx").size(), 5);  // and the renderer goes on
+}
+
+// A deck whose macro would write a file as soon as a view of it is made
+// (it does when LibreOffice is told to run macros): nothing runs.
+TEST_F(ResidentRendererTest, NoMacroInAPresentationEverRuns) {
+    Make();
+    const QString marker = home_.path() + "/the-macro-ran";
+    const QString deck = Write("macro.fodp", QByteArray(R"deck(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0" xmlns:ooo="http://openoffice.org/2004/office" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:scripts>
+  <office:script script:language="ooo:Basic">
+   <ooo:libraries>
+    <ooo:library-embedded ooo:name="Standard">
+     <ooo:module ooo:name="Module1">
+      <ooo:source-code>Sub Main
+  Dim n As Integer
+  n = FreeFile
+  Open ")deck") + marker.toUtf8() + R"deck(" For Output As #n
+  Print #n, "ran"
+  Close #n
+End Sub
+</ooo:source-code>
+     </ooo:module>
+    </ooo:library-embedded>
+   </ooo:libraries>
+  </office:script>
+  <office:event-listeners>
+   <script:event-listener script:language="ooo:script" script:event-name="office:view-created" xlink:href="vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document" xlink:type="simple"/>
+  </office:event-listeners>
+ </office:scripts>
+ <office:body><office:presentation>
+  <draw:page draw:name="S1"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="4cm"><draw:text-box><text:p>A deck with a macro</text:p></draw:text-box></draw:frame></draw:page>
+ </office:presentation></office:body>
+</office:document>
+)deck");
+    EXPECT_EQ(Export(deck).size(), 1);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Without a renderer program, presentations go to one LibreOffice each, and
+// the user is told so once.
+TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
+    ResidentRenderer::Settings settings;
+    settings.rendererProgram = home_.path() + "/no-such-renderer";
+    Make(settings);
+    renderer_->Start();
+    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx").size(), 5);
+    EXPECT_TRUE(renderer_->UsingFallback());
+    ASSERT_EQ(notices_.size(), 1);
+    EXPECT_TRUE(notices_[0].contains("LibreOffice could not be kept running")) << notices_[0].toStdString();
+}
+
+}  // namespace
+}  // namespace orvellis
