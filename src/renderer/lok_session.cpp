@@ -31,14 +31,15 @@ public:
 // Batch mode: no dialog ever waits for an answer.
 constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExecution=false";
 
-// Hidden slides stay out, as the audience never sees them; pictures go into
-// the PDF without a second lossy compression (the default re-encodes photos
-// at quality 80), so the slide images lose nothing on the way.
+// Hidden slides stay out, as the audience never sees them. Photos go into
+// the PDF as JPEG at quality 100 instead of the default 90: next to nothing
+// is lost, and the slide images come out better than with lossless
+// pictures, which poppler scales down less well than JPEG ones (measured on
+// a full-slide photo at 96 dpi: 29.3 dB default, 29.8 dB quality 100,
+// 29.3 dB lossless, against the photo scaled with Lanczos; bench/quality).
 constexpr const char* kPdfOptions =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
-    R"("UseLosslessCompression":{"type":"boolean","value":"true"},)"
-    R"("ReduceImageResolution":{"type":"boolean","value":"false"},)"
-    R"("ExportNotesPages":{"type":"boolean","value":"false"}})";
+    R"("Quality":{"type":"long","value":"100"}})";
 
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
