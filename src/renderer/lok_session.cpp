@@ -62,6 +62,25 @@ LokSession::LokSession(const QString& programFolder, const QString& profileFolde
 
 LokSession::~LokSession() = default;
 
+void LokSession::WarmUp(const QString& scratchFolder) {
+    const QString deck = scratchFolder + QStringLiteral("/warm-up.fodp");
+    QFile file(deck);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:body><office:presentation><draw:page draw:name="Warm-up">
+  <draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="4cm"><draw:text-box><text:p>Orvellis</text:p></draw:text-box></draw:frame>
+ </draw:page></office:presentation></office:body>
+</office:document>
+)");
+    file.close();
+    std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(QFile::encodeName(deck)).constData(), kLoadOptions));
+    if (document) document->saveAs(FileUrl(QFile::encodeName(deck + QStringLiteral(".pdf"))).constData(), "pdf", kPdfOptions);
+    document.reset();
+    QFile::remove(deck);
+    QFile::remove(deck + QStringLiteral(".pdf"));
+}
+
 void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
     auto* session = static_cast<LokSession*>(self);
     if (type == LOK_CALLBACK_DOCUMENT_PASSWORD || type == LOK_CALLBACK_DOCUMENT_PASSWORD_TO_MODIFY) {

@@ -28,6 +28,12 @@ public:
     // The answer to {"open", SOURCE, FOLDER}.
     RendererMessage Convert(const QByteArray& source, const QByteArray& folder);
 
+    // Opens and exports a small presentation of its own in `scratchFolder`:
+    // the first document after LibreOffice's start takes several times
+    // longer than later ones (fonts and filters load), and this way no
+    // presentation of the user's pays for that.
+    void WarmUp(const QString& scratchFolder);
+
 private:
     static void OnOfficeCallback(int type, const char* payload, void* self);
 

@@ -47,6 +47,9 @@ int main(int argc, char** argv) {
         WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
         return 1;
     }
+    // Its own temporary folder (TMPDIR, given by its owner) takes the
+    // warm-up deck.
+    session->WarmUp(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
     while (const auto request = ReadRendererMessage(kRequests)) {
