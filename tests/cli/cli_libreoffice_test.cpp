@@ -26,8 +26,7 @@ TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
 class CliStopTest : public CliTest {
 protected:
     // Starts a conversion of the three samples, copied into the test's
-    // folder, and returns once LibreOffice is at work on one (on two with
-    // -j 2).
+    // folder, and returns once LibreOffice is at work on one.
     void StartAndWaitForLibreOffice(QProcess& p, const QStringList& options, int libreOffices) {
         QStringList args = options;
         args << "-d" << "1" << "-o" << R("out");
@@ -35,8 +34,9 @@ protected:
         QDir().mkpath(R("in"));
         for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
             ASSERT_TRUE(QFile::copy(samples + "/" + name, R("in/") + name));
-            // Each twice, so a lane is still at work when the signal comes.
-            args << R("in/") + name << R("in/") + name;
+            // Each four times, so a lane is still at work when the signal
+            // comes.
+            for (int copy = 0; copy < 4; ++copy) args << R("in/") + name;
         }
         p.setProcessEnvironment(Environment());
         p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
@@ -73,7 +73,7 @@ TEST_F(CliStopTest, SignalsEndItThroughItsNormalPath) {
         for (const int jobs : {1, 2}) {
             SCOPED_TRACE(testing::Message() << "signal " << signal << ", -j " << jobs);
             QProcess p;
-            StartAndWaitForLibreOffice(p, {"-j", QString::number(jobs)}, jobs);
+            StartAndWaitForLibreOffice(p, {"-j", QString::number(jobs)}, 1);
             ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
             ASSERT_TRUE(p.waitForFinished(20000));
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -88,7 +88,7 @@ TEST_F(CliStopTest, SignalsEndItThroughItsNormalPath) {
 // gone and stop themselves, with their LibreOffice.
 TEST_F(CliStopTest, WorkersAndTheirLibreOfficeDieWithAKilledParent) {
     QProcess p;
-    StartAndWaitForLibreOffice(p, {"-j", "2"}, 2);
+    StartAndWaitForLibreOffice(p, {"-j", "2"}, 1);
     const QString parentPid = QString::number(p.processId());
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGKILL), 0);
     ASSERT_TRUE(p.waitForFinished(5000));

@@ -253,11 +253,13 @@ TEST_F(PresentationTest, HangingLibreOfficeIsStoppedAfterTheTimeLimit) {
     ASSERT_GE(started.size(), 2);
     for (const QByteArray& pid : started) {
         if (pid.trimmed().isEmpty()) continue;
-        // Gone, or at most a zombie waiting for init.
-        QFile stat("/proc/" + QString::fromUtf8(pid.trimmed()) + "/stat");
-        if (stat.open(QIODevice::ReadOnly)) {
-            EXPECT_TRUE(stat.readAll().contains(") Z ")) << pid.toStdString();
-        }
+        // Gone, or at most a zombie waiting for init, once the kill has
+        // been delivered.
+        const auto ended = [&] {
+            QFile stat("/proc/" + QString::fromUtf8(pid.trimmed()) + "/stat");
+            return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        };
+        EXPECT_TRUE(testing::WaitUntil(ended, 2000)) << pid.toStdString();
     }
 }
 
