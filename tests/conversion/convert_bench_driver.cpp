@@ -1,50 +1,123 @@
 // Drives "Start Converting" in the real window (offscreen) for the
 // conversion benchmark: converts the given decks into OUT and prints the
-// wall time and the longest stretch in which the window processed no events.
-//   convert_bench_driver OUT DECK...
+// wall time, the longest stretch in which the window processed no events,
+// and the time of each deck.
+//   convert_bench_driver [--renderer=soffice|resident] OUT DECK...
+// soffice (the default): one LibreOffice per presentation, the fallback.
+// resident: orvellis-renderer from the program folder, started as soon as
+// the window is shown, as the program does; "Start Converting" follows at
+// once, so the first deck also waits for LibreOffice to come up.
+// Output: TOTAL_S LONGEST_STALL_MS DECK1_S DECK2_S ...
 
 #include "common/application_title.h"
 #include "platform/controls.h"
+#include "platform/presentation_resident.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_services.h"
 #include "window/form1.h"
+#include "window/window_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: convert_bench_driver OUT DECK...\n");
+    bool resident = false;
+    int first = 1;
+    if (argc > 1 && std::strncmp(argv[1], "--renderer=", 11) == 0) {
+        const char* which = argv[1] + 11;
+        if (std::strcmp(which, "resident") == 0) {
+            resident = true;
+        } else if (std::strcmp(which, "soffice") != 0) {
+            std::fprintf(stderr, "convert_bench_driver: unknown renderer %s\n", which);
+            return 2;
+        }
+        first = 2;
+    }
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: convert_bench_driver [--renderer=soffice|resident] OUT DECK...\n");
         return 2;
     }
     orvellis::testing::TestServices services;  // the real LibreOffice; "Done." needs no answer
     orvellis::testing::ScriptedDialogs& dialogs = services.dialogs;
 
+    // A notice of the resident renderer would land among the window's
+    // messages; on stderr it is seen without spoiling the "Done." check.
+    orvellis::ResidentRenderer residentRenderer(
+        {services.programFolder + QStringLiteral("/orvellis-renderer"), std::chrono::minutes(10), 100, 1536 * 1024,
+         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); }});
+    const orvellis::WindowServices base = services.Window();
+    const orvellis::WindowServices window{base.dialogs,
+                                          base.settings,
+                                          base.pump,
+                                          resident ? static_cast<orvellis::SlideRenderer&>(residentRenderer)
+                                                   : static_cast<orvellis::SlideRenderer&>(services.renderer),
+                                          base.stop,
+                                          base.programFolder,
+                                          base.desktopFolder,
+                                          base.presentationProgram,
+                                          base.screenPointer,
+                                          base.encoderPause};
+
+    orvellis::Form1 form(window);
+
+    // Each entry starts with "Processing: NAME" on the bar (the encoder's
+    // wait adds ", Please wait.. N" to it); a new name is a new deck.
     QElapsedTimer clock;
     qint64 last = 0, longest = 0;
+    QString current;
+    std::vector<qint64> starts;
     services.pump.hook = [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        QString text = form.ProgressBar1->Text();
+        if (text.startsWith(QStringLiteral("Processing: "))) {
+            const qsizetype wait = text.indexOf(QStringLiteral(", Please wait.. "));
+            if (wait >= 0) text.truncate(wait);
+            if (text != current) {
+                current = text;
+                starts.push_back(now);
+            }
+        }
         QCoreApplication::processEvents();
     };
 
-    orvellis::Form1 form(services.Window());
     form.Text1->setText("2");
-    form.Text2->setText(QString::fromLocal8Bit(argv[1]));
-    for (int i = 2; i < argc; ++i) form.ListView1->Add(QString::fromLocal8Bit(argv[i]));
+    form.Text2->setText(QString::fromLocal8Bit(argv[first]));
+    for (int i = first + 1; i < argc; ++i) form.ListView1->Add(QString::fromLocal8Bit(argv[i]));
     form.show();
+    // As the program does once its window is up.
+    if (resident) residentRenderer.Start();
     clock.start();
     form.PushButton2_Click();
     const qint64 total = clock.nsecsElapsed();
     longest = std::max(longest, total - last);
 
-    const bool ok = dialogs.MessageTexts() == QStringList{"Done."};
-    std::printf("%.3f %.1f\n", total / 1e9, longest / 1e6);
+    const int decks = argc - first - 1;
+    bool ok = dialogs.MessageTexts() == QStringList{"Done."};
+    if (static_cast<int>(starts.size()) != decks) {
+        std::fprintf(stderr, "saw %zu decks start, expected %d\n", starts.size(), decks);
+        ok = false;
+    }
+    if (resident && residentRenderer.UsingFallback()) {
+        std::fprintf(stderr, "the resident renderer fell back to one soffice per presentation\n");
+        ok = false;
+    }
+    // The first deck is timed from the click, which comes as the window opens.
+    if (!starts.empty()) starts.front() = 0;
+    std::printf("%.3f %.1f", total / 1e9, longest / 1e6);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const qint64 end = i + 1 < starts.size() ? starts[i + 1] : total;
+        std::printf(" %.3f", (end - starts[i]) / 1e9);
+    }
+    std::printf("\n");
     if (!ok) std::fprintf(stderr, "messages: %s\n", qPrintable(dialogs.MessageTexts().join(" | ")));
     return ok ? 0 : 1;
 }
