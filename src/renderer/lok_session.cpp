@@ -74,11 +74,23 @@ void LokSession::WarmUp(const QString& scratchFolder) {
 </office:document>
 )");
     file.close();
+    // Each file format's import filter also loads on first use, so the deck
+    // goes through the PowerPoint formats once too.
+    const QString pdf = deck + QStringLiteral(".pdf");
+    QStringList made{deck, pdf};
     std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(QFile::encodeName(deck)).constData(), kLoadOptions));
-    if (document) document->saveAs(FileUrl(QFile::encodeName(deck + QStringLiteral(".pdf"))).constData(), "pdf", kPdfOptions);
+    if (!document) return;
+    for (const char* format : {"pptx", "ppt"}) {
+        const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
+        if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
+    }
+    document->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
     document.reset();
-    QFile::remove(deck);
-    QFile::remove(deck + QStringLiteral(".pdf"));
+    for (const QString& copy : made.mid(2)) {
+        std::unique_ptr<lok::Document> again(office_->documentLoad(FileUrl(QFile::encodeName(copy)).constData(), kLoadOptions));
+        if (again) again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
+    }
+    for (const QString& file : made) QFile::remove(file);
 }
 
 void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {

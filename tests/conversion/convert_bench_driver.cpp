@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,19 +30,28 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool resident = false;
+    int thinkMs = 0;
     int first = 1;
-    if (argc > 1 && std::strncmp(argv[1], "--renderer=", 11) == 0) {
-        const char* which = argv[1] + 11;
-        if (std::strcmp(which, "resident") == 0) {
-            resident = true;
-        } else if (std::strcmp(which, "soffice") != 0) {
-            std::fprintf(stderr, "convert_bench_driver: unknown renderer %s\n", which);
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        if (std::strncmp(argv[first], "--renderer=", 11) == 0) {
+            const char* which = argv[first] + 11;
+            if (std::strcmp(which, "resident") == 0) {
+                resident = true;
+            } else if (std::strcmp(which, "soffice") != 0) {
+                std::fprintf(stderr, "convert_bench_driver: unknown renderer %s\n", which);
+                return 2;
+            }
+        } else if (std::strncmp(argv[first], "--think=", 8) == 0) {
+            // The time a user takes between the window appearing and
+            // "Start Converting" (choosing files, the delay, the folder).
+            thinkMs = static_cast<int>(std::atof(argv[first] + 8) * 1000);
+        } else {
+            std::fprintf(stderr, "convert_bench_driver: unknown option %s\n", argv[first]);
             return 2;
         }
-        first = 2;
     }
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: convert_bench_driver [--renderer=soffice|resident] OUT DECK...\n");
+        std::fprintf(stderr, "usage: convert_bench_driver [--renderer=soffice|resident] [--think=SECONDS] OUT DECK...\n");
         return 2;
     }
     orvellis::testing::TestServices services;  // the real LibreOffice; "Done." needs no answer
@@ -95,6 +105,9 @@ int main(int argc, char** argv) {
     form.show();
     // As the program does once its window is up.
     if (resident) residentRenderer.Start();
+    QElapsedTimer thinking;
+    thinking.start();
+    while (thinking.elapsed() < thinkMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     clock.start();
     form.PushButton2_Click();
     const qint64 total = clock.nsecsElapsed();
