@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace orvellis {
@@ -18,6 +19,13 @@ QString FindSofficeProgram();
 constexpr int kSaveAsJpegImages = 17;
 // The error number of a presentation that could not be opened or saved.
 constexpr int kErrPresentationFailed = -2147467259;
+
+// The folder SaveAs puts the slide images in: its target without the
+// extension ("<folder>/temp.jpg" gives "<folder>/temp").
+QString ImageFolderOfTarget(const QString& fileName);
+
+// A time limit as the messages say it: "10 minutes", "2 seconds", "800 ms".
+QString TimeLimitText(std::chrono::milliseconds limit);
 
 // One open presentation.
 class Presentation {

@@ -26,15 +26,6 @@ namespace {
 const QString kConvertTo =
     QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
 
-QString MinutesText(std::chrono::milliseconds limit) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-    if (seconds >= 60 && seconds % 60 == 0) {
-        const auto minutes = seconds / 60;
-        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
-    }
-    if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
-    return QStringLiteral("%1 ms").arg(limit.count());
-}
 
 bool MakePrivateFolder(const QString& path) {
     if (::mkdir(path.toUtf8().constData(), 0700) != 0 && errno != EEXIST) return false;
@@ -77,9 +68,7 @@ public:
         }
         // The images go into the folder named like the target without its
         // extension: "<folder>/temp.jpg" gives "<folder>/temp/".
-        QString folder = fileName;
-        const qsizetype dot = folder.lastIndexOf(u'.');
-        if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
+        const QString folder = ImageFolderOfTarget(fileName);
         if (!MakePrivateFolder(folder)) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The slides of \"%1\" could not be saved: the folder \"%2\" could not be made.")
@@ -203,7 +192,7 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
             RemoveScratchFolder(pdfFolder);
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
-                                    .arg(MinutesText(limit), path));
+                                    .arg(TimeLimitText(limit), path));
         }
     }
     pump.Pump();

@@ -25,15 +25,6 @@ constexpr int kRendererAnswers = 4;
 // LibreOffice's first start on a new profile takes several seconds.
 constexpr auto kStartLimit = std::chrono::minutes(2);
 
-QString MinutesText(std::chrono::milliseconds limit) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-    if (seconds >= 60 && seconds % 60 == 0) {
-        const auto minutes = seconds / 60;
-        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
-    }
-    if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
-    return QStringLiteral("%1 ms").arg(limit.count());
-}
 
 // The presentation the renderer has already drawn: its slide images wait
 // in the scratch folder until SaveAs puts them where they are asked for.
@@ -47,10 +38,7 @@ public:
             throw PlatformError(kErrInvalidArgument,
                                 QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
         }
-        // "<folder>/temp.jpg" gives the images in "<folder>/temp/".
-        QString folder = fileName;
-        const qsizetype dot = folder.lastIndexOf(u'.');
-        if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
+        const QString folder = ImageFolderOfTarget(fileName);
         if (::rename(QFile::encodeName(drawn_).constData(), QFile::encodeName(folder).constData()) != 0) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The slides of \"%1\" could not be saved into \"%2\".").arg(source_, folder));
@@ -241,7 +229,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             if (timedOut) {
                 throw PlatformError(kErrPresentationFailed,
                                     QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
-                                        .arg(MinutesText(settings_.timeLimit), path));
+                                        .arg(TimeLimitText(settings_.timeLimit), path));
             }
             throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
         }

@@ -1,0 +1,37 @@
+// What both renderers share: finding LibreOffice, where the slide images go,
+// and how a time limit is said.
+
+#include "platform/presentation.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace orvellis {
+
+QString FindSofficeProgram() {
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!onPath.isEmpty()) return onPath;
+    const QString usual = QStringLiteral("/usr/lib/libreoffice/program/soffice");
+    const QFileInfo info(usual);
+    if (info.isFile() && info.isExecutable()) return usual;
+    return {};
+}
+
+QString ImageFolderOfTarget(const QString& fileName) {
+    QString folder = fileName;
+    const qsizetype dot = folder.lastIndexOf(u'.');
+    if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
+    return folder;
+}
+
+QString TimeLimitText(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+    if (seconds >= 60 && seconds % 60 == 0) {
+        const auto minutes = seconds / 60;
+        return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    }
+    if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 ms").arg(limit.count());
+}
+
+}  // namespace orvellis
