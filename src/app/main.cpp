@@ -31,8 +31,8 @@ int main(int argc, char* argv[]) {
     QtEventPump pump(&stop, &stopSignals);
     QtDialogs dialogs;
     SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
-    ResidentRenderer renderer({ProgramFolder() + QStringLiteral("/orvellis-renderer"), std::chrono::minutes(10), 100,
-                               1536 * 1024, [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
+    ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+                               .notice = [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
     const WindowServices services =
         WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});
 

@@ -13,18 +13,14 @@ namespace orvellis {
 class EventPump;
 class SlideRenderer;
 
-// The progress bar of a run without a window: remembers the value and
-// passes the text on (the terminal shows it next to its own bar).
+// The progress bar of a run without a window: it only remembers value
+// and text (the terminal shows the waiting counter beside its own bar).
 class TextProgress : public ProgressControl {
 public:
-    std::function<void(const QString&)> onText;
     double Value() const override { return value_; }
     void SetValue(double value) override { value_ = value; }
     QString Text() const override { return text_; }
-    void SetText(const QString& text) override {
-        text_ = text;
-        if (onText) onText(text);
-    }
+    void SetText(const QString& text) override { text_ = text; }
 
 private:
     double value_ = 0;

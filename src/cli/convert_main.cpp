@@ -99,8 +99,9 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     QtEventPump pump(&stop, &stopSignals);
     // Each lane keeps one LibreOffice running; it starts now, while the
     // folders are searched.
-    ResidentRenderer renderer({ProgramFolder() + QStringLiteral("/orvellis-renderer"), options.timeLimit, 100,
-                               1536 * 1024, [](const QString& text) {
+    ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+                               .timeLimit = options.timeLimit,
+                               .notice = [](const QString& text) {
                                    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
                                }});
     if (!options.listOnly && !(options.jobs > 1 && !options.worker)) renderer.Start();

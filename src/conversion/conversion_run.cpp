@@ -193,7 +193,7 @@ void ConversionRun::Encode(const QStringList& images, const QString& moviePath, 
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {
         RunOutput output;
-        const WaitPacing pacing{s_.pump, s_.encoderPause, [this](int counter) { s_.observer.Waiting(counter); }};
+        const WaitPacing pacing{s_.pump, {}, [this](int counter) { s_.observer.Waiting(counter); }};
         const int result = RunAndWait(command->program, command->arguments, 0, &bar_, bar_.Text(),
                                       static_cast<int>(std::lround(bar_.Value())), s_.entries.Count(), pacing,
                                       &output);

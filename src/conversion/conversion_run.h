@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <sys/types.h>
 
 namespace orvellis {
 
@@ -62,8 +61,6 @@ struct ConversionServices {
     SlideRenderer& renderer;
     EventPump& pump;
     QString programFolder;  // where jpeg2swf lives
-    // Replaces the encoder wait's 100 ms pause (tests); empty: real time.
-    std::function<void(pid_t child)> encoderPause = {};
 };
 
 // The location text of the run's error reports.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -26,6 +27,10 @@ QString ImageFolderOfTarget(const QString& fileName);
 
 // A time limit as the messages say it: "10 minutes", "2 seconds", "800 ms".
 QString TimeLimitText(std::chrono::milliseconds limit);
+
+// The environment (NAME=value) that sends LibreOffice's own temporary files
+// (lu*.tmp) into `folder`, so they go with it.
+QStringList TemporaryFolderEnvironment(const QString& folder);
 
 // One open presentation.
 class Presentation {

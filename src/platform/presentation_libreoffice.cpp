@@ -156,8 +156,7 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
                             QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
                                 .arg(path, tempFolder));
     }
-    const QStringList environment = {QStringLiteral("TMPDIR=") + tempFolder, QStringLiteral("TMP=") + tempFolder,
-                                     QStringLiteral("TEMP=") + tempFolder};
+    const QStringList environment = TemporaryFolderEnvironment(tempFolder);
     auto profile = LibreOfficeProfile::Lease();
     const QStringList arguments = {
         QStringLiteral("--headless"),

@@ -130,7 +130,7 @@ void ResidentRenderer::Start() {
         const QString temp = running->temp->path();
         running->child = std::make_unique<ChildProcess>(
             settings_.rendererProgram, QStringList{QString::number(::getpid())},
-            QStringList{QStringLiteral("TMPDIR=") + temp, QStringLiteral("TMP=") + temp, QStringLiteral("TEMP=") + temp},
+            TemporaryFolderEnvironment(temp),
             std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequests}, {fromRenderer[1], kRendererAnswers}});
     } catch (const PlatformError& error) {
         ::close(toRenderer[0]);
@@ -170,6 +170,11 @@ std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
 }
 
 void ResidentRenderer::Retire() { running_.reset(); }
+
+void ResidentRenderer::Discard() {
+    if (running_ && running_->child) running_->child->Kill();
+    Retire();
+}
 
 void ResidentRenderer::FallBack(const QString& why) {
     Retire();
@@ -224,8 +229,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         const auto answer = Answer(pump, std::chrono::steady_clock::now() + settings_.timeLimit, &timedOut);
         if (!answer) {
             // Hung or gone: either way it takes nothing more.
-            if (running_->child) running_->child->Kill();
-            Retire();
+            Discard();
             if (timedOut) {
                 throw PlatformError(kErrPresentationFailed,
                                     QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
@@ -244,8 +248,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         throw PlatformError(number, QString::fromUtf8(answer->value(2)));
     } catch (const StopRequested&) {
         // The answer to a request in flight would come to nobody.
-        if (running_ && running_->child) running_->child->Kill();
-        Retire();
+        Discard();
         throw;
     }
 }

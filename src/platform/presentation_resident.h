@@ -26,6 +26,9 @@ class ChildProcess;
 // is told so once.
 class ResidentRenderer : public SlideRenderer {
 public:
+    // The renderer program, beside the program that uses it.
+    static constexpr const char* kProgramName = "orvellis-renderer";
+
     struct Settings {
         QString rendererProgram;  // full path of orvellis-renderer
         // How long one presentation may take before the renderer is stopped.
@@ -59,7 +62,10 @@ private:
     // nothing when the renderer ended or passed `deadline`.
     std::optional<RendererMessage> Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
                                           bool* timedOut);
+    // Lets the renderer end; Discard kills it first (hung, or busy with an
+    // answer nobody will read).
     void Retire();
+    void Discard();
     void FallBack(const QString& why);
     void RetireWhenWorn();
 

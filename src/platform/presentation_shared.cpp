@@ -1,5 +1,5 @@
 // What both renderers share: finding LibreOffice, where the slide images go,
-// and how a time limit is said.
+// where LibreOffice's temporary files go, and how a time limit is said.
 
 #include "platform/presentation.h"
 
@@ -22,6 +22,10 @@ QString ImageFolderOfTarget(const QString& fileName) {
     const qsizetype dot = folder.lastIndexOf(u'.');
     if (dot > folder.lastIndexOf(u'/')) folder.truncate(dot);
     return folder;
+}
+
+QStringList TemporaryFolderEnvironment(const QString& folder) {
+    return {QStringLiteral("TMPDIR=") + folder, QStringLiteral("TMP=") + folder, QStringLiteral("TEMP=") + folder};
 }
 
 QString TimeLimitText(std::chrono::milliseconds limit) {

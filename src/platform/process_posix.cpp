@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QByteArray>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,15 +78,16 @@ namespace {
 // Our environment with `changes` (NAME=value) laid over it.
 std::vector<QByteArray> EnvironmentWith(const QStringList& changes) {
     std::vector<QByteArray> result;
+    QSet<QByteArray> changedNames;  // "NAME="
+    for (const QString& change : changes) {
+        const QByteArray bytes = change.toUtf8();
+        changedNames.insert(bytes.left(bytes.indexOf('=') + 1));
+        result.push_back(bytes);
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const QByteArray item(*entry);
-        const QByteArray name = item.left(item.indexOf('=') + 1);
-        bool replaced = false;
-        for (const QString& change : changes)
-            if (change.toUtf8().startsWith(name)) replaced = true;
-        if (!replaced) result.push_back(item);
+        if (!changedNames.contains(item.left(item.indexOf('=') + 1))) result.push_back(item);
     }
-    for (const QString& change : changes) result.push_back(change.toUtf8());
     return result;
 }
 
@@ -232,11 +234,12 @@ void ChildProcess::Kill() {
 void ChildProcess::Stop(int graceMs) {
     if (ended_ || pid_ <= 0) return;
     ::kill(-pid_, SIGTERM);
-    WaitForEnd(graceMs);
-    // Whatever the child started in its group goes too, whether the child
-    // itself ended in time or not.
+    if (!WaitForEnd(graceMs)) {
+        Kill();  // the child and its group
+        return;
+    }
+    // The child ended in time; whatever it started in its group goes too.
     ::kill(-pid_, SIGKILL);
-    if (!ended_) Kill();
 }
 
 QString ChildProcess::Output() const {

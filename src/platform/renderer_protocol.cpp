@@ -24,17 +24,6 @@ std::optional<quint32> NumberAt(const QByteArray& bytes, qsizetype at) {
     return value;
 }
 
-bool ReadExactly(int fd, char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool WriteRendererMessage(int fd, const RendererMessage& message) {
@@ -54,23 +43,16 @@ bool WriteRendererMessage(int fd, const RendererMessage& message) {
     return true;
 }
 
-std::optional<RendererMessage> ReadRendererMessage(int fd) {
-    const auto readNumber = [fd]() -> std::optional<quint32> {
-        char bytes[4];
-        if (!ReadExactly(fd, bytes, sizeof bytes)) return std::nullopt;
-        return NumberAt(QByteArray(bytes, sizeof bytes), 0);
-    };
-    const auto count = readNumber();
-    if (!count || *count > kMaxFields) return std::nullopt;
-    RendererMessage message;
-    for (quint32 i = 0; i < *count; ++i) {
-        const auto length = readNumber();
-        if (!length || *length > kMaxFieldBytes) return std::nullopt;
-        QByteArray field(static_cast<qsizetype>(*length), '\0');
-        if (*length > 0 && !ReadExactly(fd, field.data(), *length)) return std::nullopt;
-        message.append(field);
+std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader& reader) {
+    for (;;) {
+        if (auto message = reader.Take()) return message;
+        if (reader.Broken()) return std::nullopt;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        reader.Feed(buffer, n);
     }
-    return message;
 }
 
 std::optional<RendererMessage> RendererMessageReader::Take() {

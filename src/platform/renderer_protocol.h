@@ -23,10 +23,6 @@ using RendererMessage = QList<QByteArray>;
 // Writes one whole message; false when the other end is gone.
 bool WriteRendererMessage(int fd, const RendererMessage& message);
 
-// Reads one whole message, waiting as long as it takes; nothing at the end
-// of the stream or on a broken message.
-std::optional<RendererMessage> ReadRendererMessage(int fd);
-
 // Takes bytes as they come and hands out whole messages.
 class RendererMessageReader {
 public:
@@ -40,5 +36,10 @@ private:
     QByteArray pending_;
     bool broken_ = false;
 };
+
+// The next whole message from `fd` through `reader` (which keeps what came
+// beyond it for the next call), waiting as long as it takes; nothing at the
+// end of the stream or on a broken message.
+std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader& reader);
 
 }  // namespace orvellis

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     session->WarmUp(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
-    while (const auto request = ReadRendererMessage(kRequests)) {
+    RendererMessageReader requests;
+    while (const auto request = ReadRendererMessage(kRequests, requests)) {
         RendererMessage answer;
         if (request->size() == 3 && request->at(0) == "open")
             answer = session->Convert(request->at(1), request->at(2));

@@ -9,10 +9,8 @@
 namespace orvellis {
 
 void Form1::PushButton2_Click() {
-    const ConversionServices services{*ListView1,   [this] { return CurrentOptions(); },
-                                      *this,        s_.renderer,
-                                      s_.pump,      s_.programFolder,
-                                      s_.encoderPause};
+    const ConversionServices services{*ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump,
+                                      s_.programFolder};
     RunConversion(services, ConversionRunning);
 }
 

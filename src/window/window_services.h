@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <functional>
-#include <sys/types.h>
 
 namespace orvellis {
 
@@ -33,8 +32,6 @@ struct WindowServices {
     std::function<QString()> presentationProgram;
     // The pointer's position on the screen, y counted from the top.
     std::function<QPoint()> screenPointer;
-    // Replaces the encoder wait's 100 ms pause (tests); empty: real time.
-    std::function<void(pid_t child)> encoderPause = {};
 };
 
 // The real lookups for the three functions above.

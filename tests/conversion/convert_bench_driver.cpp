@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     // A notice of the resident renderer would land among the window's
     // messages; on stderr it is seen without spoiling the "Done." check.
     orvellis::ResidentRenderer residentRenderer(
-        {services.programFolder + QStringLiteral("/orvellis-renderer"), std::chrono::minutes(10), 100, 1536 * 1024,
-         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); }});
+        {.rendererProgram = services.programFolder + '/' + orvellis::ResidentRenderer::kProgramName,
+         .notice = [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); }});
     const orvellis::WindowServices base = services.Window();
     const orvellis::WindowServices window{base.dialogs,
                                           base.settings,
@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
                                           base.programFolder,
                                           base.desktopFolder,
                                           base.presentationProgram,
-                                          base.screenPointer,
-                                          base.encoderPause};
+                                          base.screenPointer};
 
     orvellis::Form1 form(window);
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<orvellis::SlideRenderer> renderer;
         if (resident)
             renderer = std::make_unique<orvellis::ResidentRenderer>(orvellis::ResidentRenderer::Settings{
-                QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")});
+                .rendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/") + orvellis::ResidentRenderer::kProgramName});
         else
             renderer = std::make_unique<orvellis::SofficeRenderer>();
         auto application = renderer->Open(arguments[0], scratch, pump);

@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace orvellis::testing {
 namespace {
@@ -48,18 +45,6 @@ public:
 private:
     std::shared_ptr<ImagesDocument> document_;
 };
-
-// The runner's own pause: 100 ms, cut short when the child ends.
-void RealPause(pid_t child) {
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    if (fd < 0) {
-        ::usleep(100 * 1000);
-        return;
-    }
-    pollfd item{fd, POLLIN, 0};
-    ::poll(&item, 1, 100);
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -97,13 +82,7 @@ WindowServices TestServices::Window() {
             programFolder,
             [this] { return desktopFolder(); },
             [this] { return presentationProgram(); },
-            [this] { return screenPointer(); },
-            [this](pid_t child) {
-                if (encoderPause)
-                    encoderPause(child);
-                else
-                    RealPause(child);
-            }};
+            [this] { return screenPointer(); }};
 }
 
 }  // namespace orvellis::testing

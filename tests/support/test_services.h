@@ -62,7 +62,6 @@ struct TestServices {
     std::function<QString()> desktopFolder;
     std::function<QString()> presentationProgram;
     std::function<QPoint()> screenPointer;
-    std::function<void(pid_t)> encoderPause;
 
     // The window's view of these; the lookups are read through, so a test
     // may change them after the window is made.
