@@ -127,9 +127,11 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
 
     o.delay = delay ? *delay : StoredDelay(settings);
     try {
-        const QString rate = RateText(o.delay);
-        if (rate.toDouble() <= 0) return fail("the delay \"" + o.delay + "\" gives no usable slide rate");
-    } catch (const PlatformError&) {
+        RateText(o.delay);
+    } catch (const PlatformError& e) {
+        if (e.number() != kErrTypeMismatch)
+            return fail(QStringLiteral("the delay \"%1\" is outside %2 to %3 seconds")
+                            .arg(o.delay, QString::number(kShortestDelay), QString::number(kLongestDelay)));
         return fail("the delay \"" + o.delay + "\" is not a number of seconds");
     }
 

@@ -4,6 +4,7 @@
 #include "filelist/file_list.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <locale>
@@ -25,19 +26,34 @@ double ParseNumber(const QString& text) {
 
 }  // namespace
 
+QString DelayRangeText() {
+    return QStringLiteral("The delay must be from %1 to %2 seconds.")
+        .arg(QString::number(kShortestDelay), QString::number(kLongestDelay));
+}
+
 QString RateText(const QString& delayText) {
     const double delay = ParseNumber(delayText);
-    if (delay == 0) throw PlatformError(kErrDivisionByZero, DescriptionOf(kErrDivisionByZero));
+    if (!(delay >= kShortestDelay && delay <= kLongestDelay))
+        throw PlatformError(kErrInvalidArgument, DelayRangeText());
     const double rate = 1.0 / delay;
-    // Ties go to the even neighbour: 1/8 = 0.125 becomes 0.12.
+    // Two decimals, ties to the even neighbour, wherever that is the rate
+    // itself (5 s -> 0.2, 0.5 s -> 2): the form the encoder has always seen.
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
     const double hundredths = std::nearbyint(rate * 100.0);
     std::fesetround(saved);
-    QString text = QString::number(hundredths / 100.0, 'f', 2);
-    while (text.endsWith('0')) text.chop(1);
+    QString text;
+    if (std::fabs(hundredths / 100.0 - rate) <= rate * 1e-12) {
+        text = QString::number(hundredths / 100.0, 'f', 2);
+    } else {
+        // Otherwise seven significant digits: the rate is then within a
+        // millionth of itself, and the encoder's own half per cent is all
+        // the error a slide's time can have (3 s -> 0.3333333, 8 s -> 0.125).
+        const int magnitude = static_cast<int>(std::floor(std::log10(rate)));
+        text = QString::number(rate, 'f', std::max(0, 6 - magnitude));
+    }
+    while (text.contains('.') && text.endsWith('0')) text.chop(1);
     if (text.endsWith('.')) text.chop(1);
-    if (text == "-0") text = "0";
     return text;
 }
 

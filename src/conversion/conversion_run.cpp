@@ -66,7 +66,7 @@ private:
     void Export(const QString& source, std::optional<ScratchFolder>& scratch,
                 std::unique_ptr<PresentationApplication>& application, std::shared_ptr<Presentation>& presentation);
     // Labels 166-168: build the encoder's command and run it.
-    void Encode(const QStringList& images, const QString& moviePath, EntryOutcome& outcome);
+    void Encode(const QString& rate, const QStringList& images, const QString& moviePath, EntryOutcome& outcome);
     // Labels 170-188: close the presentation and delete the images.
     void CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
                  std::shared_ptr<Presentation>& presentation);
@@ -142,6 +142,15 @@ void ConversionRun::ConvertEntry(int i) {
     std::optional<ScratchFolder> scratch;
     std::unique_ptr<PresentationApplication> application;
     std::shared_ptr<Presentation> presentation;
+    // A delay the movie cannot keep is refused before anything is opened;
+    // the entry ends there, with that one report.
+    std::optional<QString> rate;
+    trap_.Do(166, [&] { rate = RateText(s_.options().delayText); });
+    if (!rate) {
+        entryErrors_ = nullptr;
+        s_.observer.EntryFinished(outcome);
+        return;
+    }
     Export(source, scratch, application, presentation);
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
@@ -159,7 +168,7 @@ void ConversionRun::ConvertEntry(int i) {
         moviePath = MoviePath(source, options.saveMode, options.outputFolder);
     });
     outcome.moviePath = moviePath;
-    Encode(images, moviePath, outcome);
+    Encode(*rate, images, moviePath, outcome);
     CleanUp(imageFolder, application, presentation);
 
     entryErrors_ = nullptr;
@@ -183,12 +192,13 @@ void ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& 
     });
 }
 
-void ConversionRun::Encode(const QStringList& images, const QString& moviePath, EntryOutcome& outcome) {
+void ConversionRun::Encode(const QString& rate, const QStringList& images, const QString& moviePath,
+                           EntryOutcome& outcome) {
     // Without a command line for this entry the encoder is not run: running
     // the last entry's command again would overwrite its movie.
     std::optional<EncoderCommand> command;
     trap_.Do(166, [&] {
-        command = BuildEncoderCommand(s_.programFolder, RateText(s_.options().delayText), images, moviePath);
+        command = BuildEncoderCommand(s_.programFolder, rate, images, moviePath);
     });
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {

@@ -45,6 +45,8 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
         {{"--list", "-o", R("no-such-folder"), R("single")}, 2, {}},
         {{"--list", "-d", "abc", "--beside", R("single")}, 2, {}},
         {{"--list", "-d", "0", "--beside", R("single")}, 2, {}},
+        {{"--list", "-d", "600.5", "--beside", R("single")}, 2, {}},
+        {{"--list", "-d", "600", "--beside", R("single/talk.odp")}, 0, {R("single/talk.odp") + " -> " + R("single/talk.swf")}},
         {{"--list", "-j", "0", "--beside", R("single")}, 2, {}},
         {{"--list", "--beside", "-d"}, 2, {}},
     };

@@ -102,22 +102,32 @@ TEST_F(ConversionRunTest, AFileThatCannotBeOpenedIsReportedAndTheNextStillConver
     EXPECT_TRUE(TempLeftovers().isEmpty());
 }
 
-TEST_F(ConversionRunTest, DelayZeroRunsNoEncoderAndNeverReplaysTheLastCommand) {
-    form_.ListView1->Add(In("first.ppt"));
-    form_.ListView1->Add(In("second.ppt"));
-    int entry = 0;
-    services_.pump.hook = ([&] {
-        // Before the second entry the user empties the delay.
-        if (form_.ProgressBar1->Text() == "Processing: second.ppt" && entry++ == 0) form_.Text1->setText("0");
-    });
-    form_.PushButton2->click();
-    const auto messages = dialogs_.Messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.startsWith("Division by zero\r\n"));
-    EXPECT_TRUE(messages[0].text.contains("at line 166\r\r"));
-    EXPECT_EQ(messages[1].text, "Done.");
-    EXPECT_TRUE(QFile::exists(Out("first.swf")));
-    EXPECT_FALSE(QFile::exists(Out("second.swf")));
+TEST_F(ConversionRunTest, ADelayOutOfRangeOpensNothingAndNeverReplaysTheLastCommand) {
+    for (const char* delay : {"0", "600.5", "-3"}) {
+        SCOPED_TRACE(delay);
+        dialogs_.shown.clear();
+        opened.clear();
+        QFile::remove(Out("first.swf"));
+        form_.Text1->setText("5");
+        form_.ListView1->Clear();
+        form_.ListView1->Add(In("first.ppt"));
+        form_.ListView1->Add(In("second.ppt"));
+        int entry = 0;
+        services_.pump.hook = ([&] {
+            // Before the second entry the user changes the delay.
+            if (form_.ProgressBar1->Text() == "Processing: second.ppt" && entry++ == 0) form_.Text1->setText(delay);
+        });
+        form_.PushButton2->click();
+        const auto messages = dialogs_.Messages();
+        ASSERT_EQ(messages.size(), 2u) << dialogs_.MessageTexts().join("|").toStdString();
+        EXPECT_TRUE(messages[0].text.startsWith("The delay must be from 0.01 to 600 seconds.\r\n"))
+            << messages[0].text.toStdString();
+        EXPECT_TRUE(messages[0].text.contains("at line 166\r\r"));
+        EXPECT_EQ(messages[1].text, "Done.");
+        EXPECT_EQ(opened.size(), 1);  // the second presentation was never opened
+        EXPECT_TRUE(QFile::exists(Out("first.swf")));
+        EXPECT_FALSE(QFile::exists(Out("second.swf")));
+    }
 }
 
 TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {

@@ -52,28 +52,38 @@ TEST_F(OptionsTest, EveryEditIsStoredVerbatim) {
     EXPECT_EQ(GetAppSetting("Text2"), "/home/ann/out/");
 }
 
-TEST_F(OptionsTest, LeavingTheDelayBoxWithANonNumberComplainsAndReturns) {
+TEST_F(OptionsTest, LeavingTheDelayBoxWithABadDelayComplainsAndReturns) {
     testing::ScriptedDialogs& dialogs = services_.dialogs;
     Form1 form(services_.Window());
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
 
-    form.Text1->setText("0");  // numeric, though the run will refuse it
-    form.Text1->setFocus();
-    form.PushButton1->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(dialogs.shown.empty());
-
-    form.Text1->setFocus();
-    form.Text1->setText("abc");
-    form.PushButton1->setFocus(Qt::TabFocusReason);
-    ASSERT_EQ(dialogs.MessageTexts(), QStringList{"Must be a numeric entry."});
-    EXPECT_EQ(dialogs.shown[0].title, "Orvellis");
-    EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
-    EXPECT_TRUE(form.Text1->hasFocus());
-    EXPECT_EQ(form.Text1->text(), "abc");  // not changed or restored
-    EXPECT_EQ(GetAppSetting("Delay"), "abc");
+    const QString range = "The delay must be from 0.01 to 600 seconds.";
+    struct { const char* text; QString notice; } cases[] = {
+        {"7", ""}, {"0.01", ""}, {"600", ""}, {" 2.5 ", ""},
+        {"abc", "Must be a numeric entry."}, {"", "Must be a numeric entry."},
+        {"0", range}, {"0.009", range}, {"600.01", range}, {"-5", range}, {"1e9", range},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dialogs.shown.clear();
+        form.Text1->setFocus();
+        form.Text1->setText(c.text);
+        form.PushButton1->setFocus(Qt::TabFocusReason);
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_FALSE(form.Text1->hasFocus());
+            continue;
+        }
+        ASSERT_EQ(dialogs.MessageTexts(), QStringList{c.notice});
+        EXPECT_EQ(dialogs.shown[0].title, "Orvellis");
+        EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::Ok);
+        EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
+        EXPECT_TRUE(form.Text1->hasFocus());
+        EXPECT_EQ(form.Text1->text(), c.text);  // not changed or restored
+        EXPECT_EQ(GetAppSetting("Delay"), c.text);
+    }
 }
 
 TEST(IsNumericText, Table) {
