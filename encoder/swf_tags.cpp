@@ -79,6 +79,14 @@ void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm)
     }
 }
 
+void AppendFileAttributes(Bytes& out)
+{
+    // All flags clear: a timeline with a stop action needs neither ActionScript 3
+    // nor the network, and carries no metadata tag.
+    AppendTagHeader(out, kTagFileAttributes, 4);
+    AppendU32(out, 0);
+}
+
 void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue)
 {
     AppendTagHeader(out, kTagSetBackgroundColor, 3);
@@ -106,7 +114,8 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     AppendBits(body, bounds);
 
     body.push_back(1);     // one fill style
-    body.push_back(0x41);  // clipped bitmap fill
+    // Smoothed, so that a slide scaled up to a full screen does not turn blocky.
+    body.push_back(kFillClippedSmoothedBitmap);
     AppendU16(body, bitmapId);
     BitWriter matrix;
     // Bitmap pixels are twips in the fill's space; scale 20 makes one pixel one screen pixel.

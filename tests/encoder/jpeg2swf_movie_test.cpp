@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "jpeg_fixtures.h"
@@ -68,7 +69,8 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
 
     // Header: the declared length and frame count are the true ones.
     EXPECT_EQ(movie.signature, Has(c.options, "-z") ? "CWS" : "FWS");
-    EXPECT_EQ(movie.version, 6);
+    // Version 8: players smooth the slides' bitmaps only from 8 on.
+    EXPECT_EQ(movie.version, 8);
     EXPECT_EQ(movie.declaredLength, movie.actualLength);
     if (movie.signature == "FWS") {
         EXPECT_EQ(movie.declaredLength, file.size());
@@ -84,14 +86,24 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     EXPECT_NEAR(movie.Seconds(), seconds, seconds * 0.005);
     EXPECT_GE(movie.frameRate88, 1024);
 
-    // A white stage first; image tags in the long form.
-    ASSERT_FALSE(movie.tags.empty());
-    EXPECT_EQ(movie.tags.front().code, 9);
-    EXPECT_EQ(movie.tags.front().body, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+    // FileAttributes first and only there, all flags clear (no metadata, no
+    // ActionScript 3, no network); then a white stage; image tags in the long form.
+    ASSERT_GE(movie.tags.size(), 2u);
+    EXPECT_EQ(movie.tags[0].code, 69);
+    EXPECT_EQ(movie.tags[0].body, (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::count_if(movie.tags.begin(), movie.tags.end(), [](const auto& tag) { return tag.code == 69; }), 1);
+    EXPECT_EQ(movie.tags[1].code, 9);
+    EXPECT_EQ(movie.tags[1].body, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
     for (const auto& tag : movie.tags) {
         if (tag.code == 21) {
             EXPECT_TRUE(tag.longHeader);
         }
+    }
+
+    // Every bitmap fill, shown or not, is clipped and smoothed (0x41; 0x43 would be unsmoothed).
+    ASSERT_EQ(movie.shapes.size(), c.images.size());
+    for (const auto& [id, shape] : movie.shapes) {
+        EXPECT_EQ(shape.fillType, 0x41) << "shape " << id;
     }
 
     // One slide per image, in order, each shown from the first frame, one
@@ -125,7 +137,6 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
         }
 
         // The shape is the bitmap pixel for pixel, centred on the stage.
-        EXPECT_EQ(shape.fillType, 0x41);
         EXPECT_EQ(shape.xMin, 0);
         EXPECT_EQ(shape.yMin, 0);
         EXPECT_EQ(shape.xMax, frame.width * 20);

@@ -247,6 +247,10 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file)
             movie.frameShapes.push_back(at1 == displayList.end() ? 0 : at1->second);
             break;
         }
+        case 69:
+            if (length != 4)
+                throw std::runtime_error("FileAttributes of wrong length");
+            break;
         case 9:
             if (length != 3)
                 throw std::runtime_error("SetBackgroundColor of wrong length");

@@ -1,6 +1,7 @@
 // The tests' own SWF reader: just enough of the format to check a slideshow
-// (header, tag sequence, bitmaps, shapes, placements, frames). It throws
-// std::runtime_error on anything malformed, so a broken movie fails loudly.
+// (header, tag sequence with FileAttributes, bitmaps, shapes, placements,
+// frames). It throws std::runtime_error on anything malformed, so a broken
+// movie fails loudly.
 #pragma once
 
 #include <cstdint>
