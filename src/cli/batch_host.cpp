@@ -50,7 +50,10 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     MemoryList list;
     list.Add(source);
     const ConversionServices run{list,
-                                 [&options] { return ConversionOptions{options.delay, options.saveMode, options.outputFolder}; },
+                                 [&options] {
+                                     return ConversionOptions{options.delay, options.saveMode, options.outputFolder,
+                                                              options.slideWidth};
+                                 },
                                  observer,
                                  services.renderer,
                                  services.pump,

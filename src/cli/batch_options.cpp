@@ -25,7 +25,8 @@ QString DefaultOutputFolder(const SettingsStore& settings) {
 
 QStringList WorkerArguments(const BatchOptions& o) {
     QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay, QStringLiteral("--timeout"),
-                     QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count())};
+                     QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count()),
+                     QStringLiteral("--width"), QString::number(o.slideWidth)};
     switch (o.saveMode) {
     case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
     case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
@@ -36,17 +37,22 @@ QStringList WorkerArguments(const BatchOptions& o) {
 
 QString BatchUsage() {
     return QStringLiteral(
-        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--fail-fast] [--timeout SECONDS] PATH...\n"
+        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast]\n"
+        "                        [--timeout SECONDS] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
         "                  below it whose extension matches EXT is converted\n"
-        "  -d SECONDS      how long each slide stays on screen (default: the window's last delay)\n"
+        "  -d SECONDS      how long each slide stays on screen, 0.01 to 600 (default: the window's\n"
+        "                  last delay)\n"
         "  -o FOLDER       write every movie into FOLDER (default: the window's last choice)\n"
         "  --beside        write each movie beside its presentation\n"
         "  -e EXT          extension of the files taken from folders, without the dot;\n"
         "                  \"*\" for all files (default: ppt, which also finds .pptx)\n"
         "  -j N            convert up to N presentations at the same time (default 1)\n"
+        "  --width PX      draw slides PX pixels wide, 16 to 4096, the height in the page's\n"
+        "                  proportions (default: the SlideWidth setting, else 96 dots per inch\n"
+        "                  of the page: 1280 x 720 for a 13.33 x 7.5 inch slide)\n"
         "  --fail-fast     stop at the first file that fails\n"
         "  --timeout SECONDS  stop LibreOffice when one presentation takes longer (default 600)\n"
         "  --list          show what would be converted and where, convert nothing\n"
@@ -60,6 +66,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
                                                 QString* error) {
     BatchOptions o;
     std::optional<QString> delay, folder, bareStemFolder;
+    std::optional<int> width;
     bool beside = false;
     bool onlyPaths = false;
     auto fail = [&](const QString& text) {
@@ -102,6 +109,15 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             const int seconds = v.toInt(&ok);
             if (!ok || seconds < 1 || seconds > 24 * 60 * 60) return fail("--timeout needs a number of seconds from 1 to 86400");
             o.timeLimit = std::chrono::seconds(seconds);
+        } else if (a == "--width") {
+            QString v;
+            if (!value(&v)) return fail("--width needs a number of pixels");
+            // 0 is the page's own size (how a worker is told "no width given").
+            width = v.trimmed() == "0" ? std::optional<int>(0) : SlideWidthOf(v);
+            if (!width || (*width == 0 && v.trimmed() != "0"))
+                return fail(QStringLiteral("--width needs a number of pixels from %1 to %2")
+                                .arg(kSmallestSlideWidth)
+                                .arg(kLargestSlideWidth));
         } else if (a == "--fail-fast") {
             o.failFast = true;
         } else if (a == "--list") {
@@ -126,6 +142,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     if (o.paths.isEmpty() && !o.worker) return fail("no presentation or folder given");
 
     o.delay = delay ? *delay : StoredDelay(settings);
+    o.slideWidth = width ? *width : StoredSlideWidth(settings);
     try {
         RateText(o.delay);
     } catch (const PlatformError& e) {

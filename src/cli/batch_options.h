@@ -16,6 +16,7 @@ struct BatchOptions {
     QString delay;            // seconds per slide, as text
     SaveMode saveMode = SaveMode::ToFolder;
     QString outputFolder;     // for SaveMode::ToFolder
+    int slideWidth = 0;       // pixels; 0 for 96 dots per inch of the page
     QString extension = QStringLiteral("ppt");  // for folders given as PATH
     int jobs = 1;
     // How long LibreOffice may take over one presentation.

@@ -34,6 +34,19 @@ SaveOptions StoredSaveOptions(const SettingsStore& store) {
     return options;
 }
 
+std::optional<int> SlideWidthOf(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return 0;
+    bool ok = false;
+    const int width = trimmed.toInt(&ok);
+    if (!ok || width < kSmallestSlideWidth || width > kLargestSlideWidth) return std::nullopt;
+    return width;
+}
+
+int StoredSlideWidth(const SettingsStore& store) {
+    return SlideWidthOf(store.Get(setting::kSlideWidth, QString())).value_or(0);
+}
+
 QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }
 
 QString StoredOutputFolder(const SettingsStore& store, const QString& defaultFolder) {

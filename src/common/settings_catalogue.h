@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orvellis {
 
 class SettingsStore;
@@ -18,6 +20,7 @@ inline const QString kExtension = QStringLiteral("Extension");      // last exte
 inline const QString kLastFolder = QStringLiteral("LastFolder");    // last folder of a folder add
 inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");  // last folder browsed to for output
 inline const QString kSnapshot = QStringLiteral("Snapshot");        // record of the sample files
+inline const QString kSlideWidth = QStringLiteral("SlideWidth");    // pixels; set by hand, no control
 
 inline const QString kDefaultDelay = QStringLiteral("5");
 inline const QString kDefaultSaveToFolder = QStringLiteral("1");
@@ -41,6 +44,21 @@ struct SaveOptions {
     SaveMode Mode() const { return SaveModeOf(saveToFolder, saveBesideSource); }
 };
 SaveOptions StoredSaveOptions(const SettingsStore& store);
+
+// How wide slides may be drawn: the encoder keeps a slide whole up to 8191
+// pixels a side, but players draw bitmaps as textures, and 4096 is the
+// largest texture many graphics cards take.
+inline constexpr int kSmallestSlideWidth = 16;
+inline constexpr int kLargestSlideWidth = 4096;
+
+// The slide width a text asks for: 0 (the page's size at 96 dots per
+// inch) for empty text, the number for a whole number within the limits
+// above, nothing for anything else.
+std::optional<int> SlideWidthOf(const QString& text);
+
+// The stored slide width; 0 when none is stored or the stored text is not
+// a usable width.
+int StoredSlideWidth(const SettingsStore& store);
 
 // The stored delay text, "5" when none was ever stored.
 QString StoredDelay(const SettingsStore& store);

@@ -180,7 +180,7 @@ void ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& 
                            std::shared_ptr<Presentation>& presentation) {
     trap_.Do(130, [&] {
         scratch.emplace();
-        application = s_.renderer.Open(source, scratch->path(), s_.pump);
+        application = s_.renderer.Open(source, scratch->path(), s_.options().slideWidth, s_.pump);
     });
     trap_.Do(132, [&] {
         if (!application) throw ObjectNotSet();

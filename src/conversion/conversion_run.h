@@ -20,6 +20,7 @@ struct ConversionOptions {
     QString delayText;  // seconds per slide, as typed
     SaveMode saveMode = SaveMode::ToFolder;
     QString outputFolder;
+    int slideWidth = 0;  // pixels; 0 draws slides at 96 dots per inch of the page
 };
 
 // What one entry of a run came to.

@@ -66,12 +66,13 @@ public:
 
     // Opens the presentation at `path`, working inside `scratchFolder` (a
     // private folder that belongs to this one presentation; the caller
-    // removes it afterwards). Lets events run through `pump` while it
+    // removes it afterwards). Its slides are drawn `slideWidth` pixels wide,
+    // or at 96 dots per inch of the page when that is 0. Lets events run through `pump` while it
     // works, so a stop asked for meanwhile ends it (StopRequested passes
     // through). Throws PlatformError with a description naming the file
     // when it cannot be opened.
     virtual std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
-                                                          EventPump& pump) = 0;
+                                                          int slideWidth, EventPump& pump) = 0;
 };
 
 }  // namespace orvellis

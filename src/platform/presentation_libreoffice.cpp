@@ -55,9 +55,9 @@ QString LibreOfficeMessage(const QString& output) {
 
 class LibreOfficePresentation : public Presentation {
 public:
-    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, EventPump& pump)
+    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, int slideWidth, EventPump& pump)
         : sourcePath_(std::move(sourcePath)), pdfFolder_(std::move(pdfFolder)), pdfPath_(std::move(pdfPath)),
-          pump_(pump) {}
+          slideWidth_(slideWidth), pump_(pump) {}
     ~LibreOfficePresentation() override { Close(); }
 
     void SaveAs(const QString& fileName, int fileFormat, int /*embedTrueTypeFonts*/) override {
@@ -75,7 +75,7 @@ public:
                                     .arg(sourcePath_, folder));
         }
         try {
-            WriteSlideImages(pdfPath_, folder, pump_);
+            WriteSlideImages(pdfPath_, folder, slideWidth_, pump_);
         } catch (const PlatformError& error) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
@@ -95,6 +95,7 @@ private:
     QString sourcePath_;
     QString pdfFolder_;
     QString pdfPath_;
+    int slideWidth_;
     EventPump& pump_;
     bool closed_ = false;
 };
@@ -126,7 +127,7 @@ private:
 }  // namespace
 
 std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& path, const QString& scratchFolder,
-                                                               EventPump& pump) {
+                                                               int slideWidth, EventPump& pump) {
     const QString soffice = FindSofficeProgram();
     if (soffice.isEmpty()) {
         throw PlatformError(kErrAutomation,
@@ -205,7 +206,7 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         throw PlatformError(kErrPresentationFailed, text);
     }
     auto presentation =
-        std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(), pump);
+        std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(), slideWidth, pump);
     return std::make_unique<LibreOfficeApplication>(std::move(profile), std::move(presentation));
 }
 

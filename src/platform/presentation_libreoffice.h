@@ -19,7 +19,7 @@ public:
     // stopped.
     explicit SofficeRenderer(std::chrono::milliseconds timeLimit = std::chrono::minutes(10)) : timeLimit_(timeLimit) {}
 
-    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
 
 private:

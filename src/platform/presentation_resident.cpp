@@ -197,9 +197,9 @@ void ResidentRenderer::RetireWhenWorn() {
 }
 
 std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& path, const QString& scratchFolder,
-                                                                EventPump& pump) {
+                                                                int slideWidth, EventPump& pump) {
     Start();
-    if (useFallback_) return fallback_.Open(path, scratchFolder, pump);
+    if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
 
     bool timedOut = false;
     try {
@@ -210,7 +210,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
                                     : timedOut ? QStringLiteral("it took too long to start")
                                                : QStringLiteral("it ended as it started");
                 FallBack(why);
-                return fallback_.Open(path, scratchFolder, pump);
+                return fallback_.Open(path, scratchFolder, slideWidth, pump);
             }
             running_->ready = true;
         }
@@ -222,7 +222,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
                                     .arg(path, drawn));
         }
         if (!WriteRendererMessage(running_->requests, {"open", QFile::encodeName(QDir(path).absolutePath()),
-                                                       QFile::encodeName(drawn)})) {
+                                                       QFile::encodeName(drawn), QByteArray::number(slideWidth)})) {
             Retire();
             throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
         }

@@ -48,7 +48,7 @@ public:
     // LibreOffice starts in the background meanwhile.
     void Start();
 
-    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
 
     // The renderer process at work, 0 when none (tests).

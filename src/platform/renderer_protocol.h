@@ -12,9 +12,10 @@ namespace orvellis {
 // byte is special here): a 32-bit little-endian field count, then each
 // field as a 32-bit little-endian length and its bytes.
 //
-// Owner to renderer: {"open", SOURCE, FOLDER}: open the presentation SOURCE
-// and write one JPEG per shown slide, Slide1.jpg ..., into FOLDER (which
-// exists and is empty).
+// Owner to renderer: {"open", SOURCE, FOLDER, WIDTH}: open the presentation
+// SOURCE and write one JPEG per shown slide, Slide1.jpg ..., into FOLDER
+// (which exists and is empty), WIDTH pixels wide (decimal; 0 for 96 dots
+// per inch of the page).
 // Renderer to owner: {"ready"} once after its start; {"ok", N} for N slides
 // written; {"fail", KIND, TEXT} with KIND one of "start", "missing",
 // "password", "unreadable", "not-presentation", "other".

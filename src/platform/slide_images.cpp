@@ -67,8 +67,9 @@ void WriteWholeFile(const QString& path, const unsigned char* data, unsigned lon
 // and compressor, so nothing is shared between threads but the counters.
 class PageWorker {
 public:
-    PageWorker(const QString& pdfPath, const QString& folder, std::atomic<int>& nextPage, int pageCount)
-        : pdfPath_(pdfPath), folder_(folder), nextPage_(nextPage), pageCount_(pageCount) {}
+    PageWorker(const QString& pdfPath, const QString& folder, int slideWidth, std::atomic<int>& nextPage,
+               int pageCount)
+        : pdfPath_(pdfPath), folder_(folder), slideWidth_(slideWidth), nextPage_(nextPage), pageCount_(pageCount) {}
 
     // Returns an error text, empty when every page went well.
     QString Run() {
@@ -91,10 +92,11 @@ public:
                 const poppler::rectf box = page->page_rect(poppler::crop_box);
                 const bool turned = page->orientation() == poppler::page::landscape ||
                                     page->orientation() == poppler::page::seascape;
-                const int width = PixelsForPoints(turned ? box.height() : box.width());
-                const int height = PixelsForPoints(turned ? box.width() : box.height());
+                const double widthPoints = turned ? box.height() : box.width();
+                const QSize size = SlidePixelSize(widthPoints, turned ? box.width() : box.height(), slideWidth_);
+                const double dotsPerInch = size.width() * 72.0 / widthPoints;
                 const poppler::image image =
-                    renderer.render_page(page.get(), kDotsPerInch, kDotsPerInch, 0, 0, width, height);
+                    renderer.render_page(page.get(), dotsPerInch, dotsPerInch, 0, 0, size.width(), size.height());
                 if (!image.is_valid() || image.width() < 1 || image.height() < 1) {
                     return QStringLiteral("Slide %1 of \"%2\" could not be drawn.").arg(index + 1).arg(pdfPath_);
                 }
@@ -128,17 +130,24 @@ public:
 private:
     QString pdfPath_;
     QString folder_;
+    int slideWidth_;
     std::atomic<int>& nextPage_;
     int pageCount_;
 };
 
 }  // namespace
 
-int PixelsForPoints(double points) {
-    return std::max(1, static_cast<int>(std::lround(points * kDotsPerInch / 72.0)));
+QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
+    // A tenth of a pixel past a whole one is noise from the page size's own
+    // rounding (a 16:9 page of 793.757 x 446.513 points drawn 1920 wide is
+    // 1080.05 high), not a row of the page.
+    const auto pixels = [](double exact) { return std::max(1, static_cast<int>(std::ceil(exact - 0.1))); };
+    if (slideWidth <= 0 || widthPoints <= 0)
+        return {pixels(widthPoints * kDotsPerInch / 72.0), pixels(heightPoints * kDotsPerInch / 72.0)};
+    return {slideWidth, pixels(heightPoints * slideWidth / widthPoints)};
 }
 
-int WriteSlideImages(const QString& pdfPath, const QString& folder, EventPump& pump) {
+int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(QuietPoppler, nullptr); });
 
@@ -157,7 +166,7 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder, EventPump& p
     std::atomic<int> nextPage{0};
     std::vector<std::future<QString>> results;
     for (int i = 0; i < workers; ++i) {
-        results.push_back(std::async(std::launch::async, [&] { return PageWorker(pdfPath, folder, nextPage, pageCount).Run(); }));
+        results.push_back(std::async(std::launch::async, [&] { return PageWorker(pdfPath, folder, slideWidth, nextPage, pageCount).Run(); }));
     }
     // The window stays alive while the pages are drawn.
     QString failure;

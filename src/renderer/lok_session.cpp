@@ -102,7 +102,7 @@ void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
     }
 }
 
-RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder) {
+RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder, int slideWidth) {
     const QString shown = QString::fromUtf8(source);
     struct stat info {};
     if (::stat(source.constData(), &info) != 0) {
@@ -133,7 +133,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     document.reset();
     NoEvents noEvents;
     try {
-        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), noEvents);
+        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), slideWidth, noEvents);
         QFile::remove(QString::fromUtf8(pdf));
         return {"ok", QByteArray::number(slides)};
     } catch (const PlatformError& error) {

@@ -25,8 +25,8 @@ public:
     LokSession(const LokSession&) = delete;
     LokSession& operator=(const LokSession&) = delete;
 
-    // The answer to {"open", SOURCE, FOLDER}.
-    RendererMessage Convert(const QByteArray& source, const QByteArray& folder);
+    // The answer to {"open", SOURCE, FOLDER, WIDTH} (WIDTH 0: 96 dots per inch).
+    RendererMessage Convert(const QByteArray& source, const QByteArray& folder, int slideWidth);
 
     // Opens and exports a small presentation of its own in `scratchFolder`:
     // the first document after LibreOffice's start takes several times

@@ -55,8 +55,10 @@ int main(int argc, char** argv) {
     RendererMessageReader requests;
     while (const auto request = ReadRendererMessage(kRequests, requests)) {
         RendererMessage answer;
-        if (request->size() == 3 && request->at(0) == "open")
-            answer = session->Convert(request->at(1), request->at(2));
+        bool widthRead = false;
+        const int width = request->size() == 4 ? request->at(3).toInt(&widthRead) : 0;
+        if (widthRead && width >= 0 && request->at(0) == "open")
+            answer = session->Convert(request->at(1), request->at(2), width);
         else
             answer = {"fail", "other", "The renderer was asked something it does not know."};
         if (!WriteRendererMessage(kAnswers, answer)) break;

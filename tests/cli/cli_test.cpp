@@ -4,6 +4,8 @@
 
 #include "cli/cli_fixture.h"
 
+#include "cli/batch_options.h"
+#include "common/settings_store.h"
 #include "conversion/command_line.h"
 #include "support/test_services.h"
 #include "window/form1.h"
@@ -117,6 +119,49 @@ TEST_F(CliTest, DefaultsFollowTheWindowsRuleForEveryStoredPair) {
 
         EXPECT_EQ(r.status, 0) << what << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), source + " -> " + windowMovie) << what;
+    }
+}
+
+// The slide width: --width first, else the SlideWidth setting the window
+// reads too, else the page's own size (0).
+TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
+    const struct {
+        const char* stored;  // nullptr: never stored
+        const char* option;  // nullptr: not given
+        int width;           // -1: a usage error
+    } cases[] = {
+        {nullptr, nullptr, 0}, {"1920", nullptr, 1920}, {" 800 ", nullptr, 800}, {"", nullptr, 0},
+        {"abc", nullptr, 0},   {"99999", nullptr, 0},   {"15", nullptr, 0},      {"1920", "640", 640},
+        {nullptr, "4096", 4096}, {nullptr, "16", 16},   {nullptr, "4097", -1},   {nullptr, "15", -1},
+        {nullptr, "wide", -1}, {nullptr, "", -1},       {"1920", "0", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.stored ? c.stored : "-") + "/" + (c.option ? c.option : "-");
+        QFile::remove(R("config/Kestrelon.ini"));
+        if (c.stored) StoreSetting("SlideWidth", c.stored);
+        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
+        orvellis::SettingsStore settings;
+        QStringList args{"--beside", R("talk.odp")};
+        if (c.option) args << "--width" << c.option;
+        QString error;
+        const auto options = orvellis::ParseBatchArguments(args, settings, &error);
+        if (c.width < 0) {
+            EXPECT_FALSE(options) << what;
+            EXPECT_EQ(error, "--width needs a number of pixels from 16 to 4096") << what;
+            continue;
+        }
+        ASSERT_TRUE(options) << what << " " << error.toStdString();
+        EXPECT_EQ(options->slideWidth, c.width) << what;
+        // A worker is handed the same width.
+        const auto worker = orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"),
+                                                          settings, &error);
+        ASSERT_TRUE(worker) << what << " " << error.toStdString();
+        EXPECT_EQ(worker->slideWidth, c.width) << what;
+        if (c.option) continue;
+        // The window reads the same setting for each entry.
+        orvellis::testing::TestServices services;
+        orvellis::Form1 form(services.Window());
+        EXPECT_EQ(form.CurrentOptions().slideWidth, c.width) << what;
     }
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
                 .rendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/") + orvellis::ResidentRenderer::kProgramName});
         else
             renderer = std::make_unique<orvellis::SofficeRenderer>();
-        auto application = renderer->Open(arguments[0], scratch, pump);
+        auto application = renderer->Open(arguments[0], scratch, 0, pump);
         auto presentation = application->ActivePresentation();
         presentation->SaveAs(scratch + QStringLiteral("/temp.jpg"), orvellis::kSaveAsJpegImages, 0);
         presentation->Close();

@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/presentation.h"
 #include "platform/presentation_libreoffice.h"
+#include "platform/slide_images.h"
 #include "support/environment.h"
 #include "support/test_services.h"
 #include "platform/process.h"
@@ -109,7 +110,7 @@ protected:
 
     // Opens and saves as the conversion run does; returns the image names.
     QStringList Export(const QString& path) {
-        auto application = renderer_.Open(path, scratch_, pump_);
+        auto application = renderer_.Open(path, scratch_, 0, pump_);
         auto presentation = application->ActivePresentation();
         presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
         const QStringList names = ListFilesInFolder(scratch_ + "/temp", "*.jpg").names();
@@ -150,11 +151,12 @@ TEST_F(PresentationTest, SampleDeckGivesOneImagePerSlideInOrder) {
             << "slide " << k << " shows " << seen.name().toStdString();
     }
     for (const QString& name : names) {
-        // 28 x 15.75 cm slides at 96 dots per inch.
+        // 28 x 15.75 cm slides at 96 dots per inch (1058.3 x 595.3 pixels:
+        // the last fraction of a pixel is kept, as LibreOffice keeps it).
         const JpegHeader header = ReadJpegHeader(scratch_ + "/temp/" + name);
         EXPECT_TRUE(header.baseline) << name.toStdString();
-        EXPECT_EQ(header.width, 1058) << name.toStdString();
-        EXPECT_EQ(header.height, 595) << name.toStdString();
+        EXPECT_EQ(header.width, 1059) << name.toStdString();
+        EXPECT_EQ(header.height, 596) << name.toStdString();
         EXPECT_EQ(header.components, 3) << name.toStdString();
         EXPECT_TRUE(header.fullColourResolution) << name.toStdString();
     }
@@ -173,7 +175,7 @@ TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
     file.write(FlatDeck(4, {2}));
     file.close();
 
-    auto application = renderer_.Open(deck, scratch_, pump_);
+    auto application = renderer_.Open(deck, scratch_, 0, pump_);
     auto presentation = application->ActivePresentation();
     try {
         presentation->SaveAs(scratch_ + "/temp.png", 18, 0);
@@ -193,6 +195,36 @@ TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
     EXPECT_THROW(application->ActivePresentation(), PlatformError);
     application->Quit();
     application->Quit();
+
+    // Asked for wider slides, the height follows the page.
+    QDir(scratch_ + "/temp").removeRecursively();
+    application = renderer_.Open(deck, scratch_, 1920, pump_);
+    application->ActivePresentation()->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
+    const JpegHeader wide = ReadJpegHeader(scratch_ + "/temp/Slide1.jpg");
+    EXPECT_EQ(wide.width, 1920);
+    EXPECT_EQ(wide.height, 1080);
+    application->Quit();
+}
+
+TEST(SlidePixelSize, NoRowOrColumnOfThePageIsCut) {
+    struct { double width, height; int asked; QSize size; } cases[] = {
+        {960, 540, 0, {1280, 720}},              // 13.33 x 7.5 inches: whole pixels stay whole
+        {793.7007874, 446.4566929, 0, {1059, 596}},  // 28 x 15.75 cm
+        {793.757, 446.513, 0, {1059, 596}},      // the same as LibreOffice writes it
+        {793.757, 446.513, 1920, {1920, 1080}},  // 1080.05: a rounding, not a row
+        {720, 540, 0, {960, 720}},               // 4:3
+        {595.2756, 841.8898, 0, {794, 1123}},    // A4 portrait
+        {960, 540, 1920, {1920, 1080}},
+        {720, 540, 1920, {1920, 1440}},
+        {595.2756, 841.8898, 800, {800, 1132}},  // 1131.4 -> 1132
+        {960, 540, 16, {16, 9}},
+        {960, 541.6, 1920, {1920, 1084}},        // 1083.2: a row of the page
+        {1, 10000, 0, {2, 13334}},
+        {10000, 1, 0, {13334, 2}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SlidePixelSize(c.width, c.height, c.asked), c.size) << c.width << " x " << c.height << " at " << c.asked;
+    }
 }
 
 TEST_F(PresentationTest, FilesThatAreNoPresentationFailWithTheirName) {
@@ -214,7 +246,7 @@ TEST_F(PresentationTest, FilesThatAreNoPresentationFailWithTheirName) {
     };
     for (const auto& c : cases) {
         try {
-            auto application = renderer_.Open(c.path, scratch_, pump_);
+            auto application = renderer_.Open(c.path, scratch_, 0, pump_);
             ADD_FAILURE() << "opened " << c.path.toStdString();
         } catch (const PlatformError& e) {
             EXPECT_TRUE(e.description().contains(c.path)) << e.description().toStdString();
@@ -239,7 +271,7 @@ TEST_F(PresentationTest, HangingLibreOfficeIsStoppedAfterTheTimeLimit) {
 
     const QString sample = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples/Slide Order Test.ppt");
     try {
-        auto application = limited.Open(sample, scratch_, pump_);
+        auto application = limited.Open(sample, scratch_, 0, pump_);
         ADD_FAILURE() << "the hanging LibreOffice was not stopped";
     } catch (const PlatformError& e) {
         EXPECT_TRUE(e.description().contains("was stopped")) << e.description().toStdString();

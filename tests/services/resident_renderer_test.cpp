@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -44,13 +45,15 @@ protected:
     }
 
     // Opens and saves as the conversion run does, in a scratch folder of its
-    // own; the image names.
-    QStringList Export(const QString& path) {
+    // own, slides `width` pixels wide (0: the page's size); the image names,
+    // and the size of the first image in `size` when asked.
+    QStringList Export(const QString& path, int width = 0, QSize* size = nullptr) {
         ScratchFolder scratch;
-        auto application = renderer_->Open(path, scratch.path(), pump_);
+        auto application = renderer_->Open(path, scratch.path(), width, pump_);
         auto presentation = application->ActivePresentation();
         presentation->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
         const QStringList names = ListFilesInFolder(scratch.path() + "/temp", "*.jpg").names();
+        if (size != nullptr) *size = QImageReader(scratch.path() + "/temp/Slide1.jpg").size();
         presentation->Close();
         application->Quit();
         return names;
@@ -93,8 +96,13 @@ TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) 
     QStringList thirteen;
     for (int i = 1; i <= 13; ++i) thirteen << QStringLiteral("Slide%1.jpg").arg(i);
     EXPECT_EQ(Export(kSamples + "/Slide Order Test.ppt"), thirteen);
-    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx").size(), 5);
-    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    // Slides as wide as asked, the height in the page's proportions; by
+    // default 96 dots per inch, a fraction of a pixel counting as a pixel.
+    QSize size;
+    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx", 1920, &size).size(), 5);
+    EXPECT_EQ(size, QSize(1920, 1080));
+    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp", 0, &size).size(), 4);
+    EXPECT_EQ(size, QSize(1059, 596));
     EXPECT_EQ(renderer_->RendererPid(), first);
     EXPECT_FALSE(renderer_->UsingFallback());
     EXPECT_TRUE(notices_.isEmpty());

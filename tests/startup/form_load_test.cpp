@@ -304,6 +304,7 @@ TEST_F(FormLoad, ClosingDuringARunStopsItsChildrenAndRemovesItsScratchFolder) {
     const QString source = WriteProgramFile("deck.ppt", "x");
     Form1 form(services->Window());
     form.show();
+    form.Text1->setText("5");
     form.Text2->setText(programFolder());
     form.ListView1->Add(source);
 

@@ -57,9 +57,9 @@ void TestPump::Pump() {
 }
 
 std::unique_ptr<PresentationApplication> ScriptedRenderer::Open(const QString& path, const QString& scratchFolder,
-                                                                EventPump& pump) {
+                                                                int slideWidth, EventPump& pump) {
     if (opener) return opener(path, scratchFolder);
-    return real.Open(path, scratchFolder, pump);
+    return real.Open(path, scratchFolder, slideWidth, pump);
 }
 
 std::unique_ptr<PresentationApplication> ImagesPresentation(int slides) {

@@ -36,7 +36,7 @@ class ScriptedRenderer : public SlideRenderer {
 public:
     using Opener = std::function<std::unique_ptr<PresentationApplication>(const QString& path,
                                                                           const QString& scratchFolder)>;
-    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
+    std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
 
     Opener opener;
