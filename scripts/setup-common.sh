@@ -7,9 +7,11 @@ ORVELLIS_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev
   googletest libgtest-dev libgmock-dev
-  # running: the presentation renderer and fonts that match the usual ones
+  # running: the presentation renderer and fonts that match the usual ones,
+  # with Chinese, Japanese and Korean text and emoji drawn, not boxes (emoji
+  # in outline: LibreOffice's PDF export leaves colour bitmap emoji out)
   libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-noto-cjk fonts-symbola
   # tests: an independent decoder for our movies, PDF tools for the benches,
   # process listings, and chattr for folders even root cannot write
   ffmpeg poppler-utils procps e2fsprogs

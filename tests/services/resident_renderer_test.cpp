@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QColor>
+#include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -108,6 +110,62 @@ TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) 
     EXPECT_TRUE(notices_.isEmpty());
     // Its temporary files are its own, not in TEMP.
     EXPECT_EQ(QDir(home_.path()).entryList({"lu*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// One slide per text, 40 points high, on a 16:9 page.
+QByteArray TextDeck(const QStringList& texts) {
+    QByteArray pages;
+    for (const QString& text : texts) {
+        pages += "<draw:page draw:master-page-name=\"Default\"><draw:frame svg:x=\"1cm\" svg:y=\"4cm\" "
+                 "svg:width=\"30cm\" svg:height=\"8cm\"><draw:text-box><text:p><text:span text:style-name=\"T1\">" +
+                 text.toUtf8() + "</text:span></text:p></draw:text-box></draw:frame></draw:page>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles>
+<style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="13.333in" fo:page-height="7.5in"/></style:page-layout>
+<style:style style:name="T1" style:family="text"><style:text-properties fo:font-size="40pt" style:font-size-asian="40pt" style:font-size-complex="40pt"/></style:style>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+<office:body><office:presentation>
+)" + pages + "</office:presentation></office:body></office:document>\n";
+}
+
+// Pixels that differ clearly between two images of one size.
+int DifferentPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
+                ++count;
+        }
+    return count;
+}
+
+// Text no font on the machine can draw comes out as the same empty box for
+// every character, or as nothing: a text and the same characters in
+// another order would then give the same picture. Drawn, they differ.
+TEST_F(ResidentRendererTest, ChineseJapaneseKoreanAndEmojiAreDrawn) {
+    Make();
+    const QStringList texts{QString::fromUtf8("漢字かな한글"), QString::fromUtf8("글한なか字漢"),
+                            QString::fromUtf8("🚀🌍"), QString::fromUtf8("🌍🚀"), QString()};
+    const QString deck = Write("scripts.fodp", TextDeck(texts));
+    ScratchFolder scratch;
+    auto application = renderer_->Open(deck, scratch.path(), 0, pump_);
+    application->ActivePresentation()->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
+    QList<QImage> slides;
+    for (int k = 1; k <= texts.size(); ++k) slides << QImage(scratch.path() + QStringLiteral("/temp/Slide%1.jpg").arg(k));
+    application->Quit();
+    ASSERT_EQ(slides.size(), 5);
+    for (const QImage& slide : slides) ASSERT_EQ(slide.size(), slides[0].size());
+    const QImage& blank = slides[4];
+    for (int pair : {0, 2}) {
+        SCOPED_TRACE(texts[pair].toStdString());
+        EXPECT_GT(DifferentPixels(slides[pair], blank), 400);
+        EXPECT_GT(DifferentPixels(slides[pair + 1], blank), 400);
+        EXPECT_GT(DifferentPixels(slides[pair], slides[pair + 1]), 400);
+    }
 }
 
 // Killed in the middle of a presentation: that one fails with a clear
