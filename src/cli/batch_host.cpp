@@ -1,5 +1,6 @@
 #include "cli/batch_host.h"
 
+#include "conversion/command_line.h"
 #include "filelist/memory_list.h"
 
 #include <QElapsedTimer>
@@ -40,8 +41,15 @@ private:
 
 }  // namespace
 
-FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const BatchServices& services,
-                          const std::function<void(int counter)>& onWaiting) {
+QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& files) {
+    MovieNames names;
+    QStringList movies;
+    for (const QString& file : files) movies << names.Claim(MoviePath(file, options.saveMode, options.outputFolder));
+    return movies;
+}
+
+FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
+                          const BatchServices& services, const std::function<void(int counter)>& onWaiting) {
     FileResult result;
     result.source = source;
     QElapsedTimer timer;
@@ -50,9 +58,9 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     MemoryList list;
     list.Add(source);
     const ConversionServices run{list,
-                                 [&options] {
+                                 [&options, &moviePath] {
                                      return ConversionOptions{options.delay, options.saveMode, options.outputFolder,
-                                                              options.slideWidth};
+                                                              options.slideWidth, moviePath};
                                  },
                                  observer,
                                  services.renderer,

@@ -52,7 +52,11 @@ struct BatchServices {
 // Runs the window's conversion on a single presentation with the batch's
 // options, through the same run the window uses. `onWaiting` hears the
 // encoder wait's counter.
-FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const BatchServices& services,
-                          const std::function<void(int counter)>& onWaiting = {});
+FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
+                          const BatchServices& services, const std::function<void(int counter)>& onWaiting = {});
+
+// The movie of every file of a batch, in order: no two the same (see
+// MovieNames).
+QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& files);
 
 }  // namespace orvellis

@@ -58,10 +58,12 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
 int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals,
               StopRequest& stop) {
     WorkerInput input(stopSignals, stop);
-    QByteArray line;
-    while (input.ReadLine(line)) {
-        if (line.isEmpty()) continue;
-        const FileResult r = ConvertOneFile(options, QString::fromUtf8(line), services);
+    QByteArray source, movie;
+    // Each file comes as its path and its movie's path, each ended by a
+    // NUL byte, the one byte no path can hold.
+    while (input.ReadRecord(source) && input.ReadRecord(movie)) {
+        if (source.isEmpty()) continue;
+        const FileResult r = ConvertOneFile(options, QString::fromUtf8(source), QString::fromUtf8(movie), services);
         const QByteArray out = r.ToJsonLine();
         std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
         std::fflush(stdout);
@@ -70,10 +72,9 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
 }
 
 int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
-    for (const QString& f : files) {
-        const QString movie = MoviePath(f, options.saveMode, options.outputFolder);
-        std::printf("%s -> %s\n", qPrintable(f), qPrintable(movie));
-    }
+    const QStringList movies = BatchMoviePaths(options, files);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        std::printf("%s -> %s\n", qPrintable(files[i]), qPrintable(movies[i]));
     for (const Missing& m : missing)
         std::fprintf(stderr, "orvellis-convert: %s: %s\n", qPrintable(m.path), qPrintable(m.cause));
     return missing.isEmpty() ? 0 : 1;
@@ -81,12 +82,14 @@ int ListOnly(const BatchOptions& options, const QStringList& files, const QList<
 
 int ConvertInTurn(const BatchOptions& options, const QStringList& files, const BatchServices& services,
                   BatchReport& report) {
-    for (const QString& f : files) {
+    const QStringList movies = BatchMoviePaths(options, files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& f = files[i];
         const QString name = QFileInfo(f).fileName();
         report.Working(name, QString());
         // The line names the file already; only the waiting counter adds
         // something.
-        const FileResult r = ConvertOneFile(options, f, services, [&](int counter) {
+        const FileResult r = ConvertOneFile(options, f, movies[i], services, [&](int counter) {
             report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
         });
         report.Finished(r);
@@ -116,7 +119,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     for (const Missing& m : missing) report.NotFound(m.path, m.cause);
     if (options.failFast && !missing.isEmpty()) return report.Summary();
     if (options.jobs > 1 && files.size() > 1) {
-        RunParallelBatch(options, files, report, stopSignals, stop);
+        RunParallelBatch(options, files, BatchMoviePaths(options, files), report, stopSignals, stop);
         if (stop.Requested()) return stop.ExitStatus();
         return report.Summary();
     }

@@ -39,7 +39,8 @@ void StopWorkers(std::vector<Worker>& workers) {
 
 }  // namespace
 
-void RunParallelBatch(const BatchOptions& options, const QStringList& files, BatchReport& report,
+void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
+                      BatchReport& report,
                       StopSignals& stopSignals, StopRequest& stop) {
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
     std::vector<Worker> workers(static_cast<std::size_t>(count));
@@ -61,9 +62,10 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, Bat
             w.process->closeWriteChannel();  // no more work: let it end
             return;
         }
-        w.current = files[next++];
+        w.current = files[next];
+        const QString movie = movies[next++];
         ++busy;
-        w.process->write(w.current.toUtf8() + '\n');
+        w.process->write(w.current.toUtf8() + '\0' + movie.toUtf8() + '\0');
         report.Working(QFileInfo(w.current).fileName(), QStringLiteral("(%1 at work)").arg(busy));
     };
 

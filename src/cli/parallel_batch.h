@@ -14,7 +14,9 @@ class StopSignals;
 // signal ends the batch: the copies are told to stop (and killed if they
 // do not within a few seconds) before this returns with the stop recorded
 // in `stop`. The copies also end by themselves when this process dies.
-void RunParallelBatch(const BatchOptions& options, const QStringList& files, BatchReport& report,
+// `movies` holds the movie path of each file, as BatchMoviePaths gives it.
+void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
+                      BatchReport& report,
                       StopSignals& stopSignals, StopRequest& stop);
 
 }  // namespace orvellis

@@ -9,17 +9,17 @@
 
 namespace orvellis {
 
-bool WorkerInput::ReadLine(QByteArray& line) {
+bool WorkerInput::ReadRecord(QByteArray& record) {
     for (;;) {
-        const qsizetype end = pending_.indexOf('\n');
+        const qsizetype end = pending_.indexOf('\0');
         if (end >= 0) {
-            line = pending_.left(end);
+            record = pending_.left(end);
             pending_.remove(0, end + 1);
             return true;
         }
         if (ended_) {
             if (pending_.isEmpty()) return false;
-            line = pending_;
+            record = pending_;
             pending_.clear();
             return true;
         }

@@ -7,15 +7,15 @@ namespace orvellis {
 class StopRequest;
 class StopSignals;
 
-// A worker's standard input, read line by line. While it waits for the
-// next line it also watches the stop signals, so an idle worker ends at
-// once when told to (StopRequested).
+// A worker's standard input, read record by record (each ended by a NUL
+// byte). While it waits for the next record it also watches the stop
+// signals, so an idle worker ends at once when told to (StopRequested).
 class WorkerInput {
 public:
     WorkerInput(StopSignals& stopSignals, StopRequest& stop) : signals_(stopSignals), stop_(stop) {}
 
-    // The next line without its end; false at the end of the input.
-    bool ReadLine(QByteArray& line);
+    // The next record without its end; false at the end of the input.
+    bool ReadRecord(QByteArray& record);
 
 private:
     StopSignals& signals_;

@@ -58,10 +58,20 @@ QString RateText(const QString& delayText) {
 }
 
 QString OutputStem(const QString& sourcePath) {
-    const QStringList pieces = sourcePath.split('.');
-    QString stem;
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) stem += pieces[i] + '.';
-    return stem;
+    const qsizetype nameStart = sourcePath.lastIndexOf('/') + 1;
+    const qsizetype dot = sourcePath.lastIndexOf('.');
+    if (dot > nameStart) return sourcePath.left(dot + 1);
+    return sourcePath + '.';
+}
+
+QString MovieNames::Claim(const QString& wanted) {
+    QString path = wanted;
+    const qsizetype nameStart = wanted.lastIndexOf('/') + 1;
+    qsizetype dot = wanted.lastIndexOf('.');
+    if (dot <= nameStart) dot = wanted.size();
+    for (int k = 2; taken_.contains(path); ++k) path = wanted.left(dot) + QStringLiteral(" (%1)").arg(k) + wanted.mid(dot);
+    taken_ << path;
+    return path;
 }
 
 QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outputFolder) {

@@ -24,13 +24,28 @@ QString DelayRangeText();
 // DelayRangeText) when the delay is outside the range above.
 QString RateText(const QString& delayText);
 
-// The source path cut after its last "." (extension dropped, dot kept);
-// "" when the path holds no ".".
+// The source path without the extension of its file name, with the dot:
+// "/a/talk.pptx" -> "/a/talk.". Only the file's own name counts ("/a.b/talk"
+// -> "/a.b/talk."), and a name's first character does not start an
+// extension (".talk" -> ".talk."): without one, the whole name is the stem.
 QString OutputStem(const QString& sourcePath);
 
 // The movie's path: into `outputFolder` when saving to one folder, beside
 // the source when saving there, and the bare stem when neither is chosen.
 QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outputFolder);
+
+// The movie paths one run has written or is writing, so no entry's movie
+// replaces another's: a path already taken gets " (2)", " (3)", ... before
+// its extension ("talk.swf" -> "talk (2).swf"). A movie left by an earlier
+// run is not taken; it is replaced, as converting again always has.
+class MovieNames {
+public:
+    // The path this entry's movie gets, now taken.
+    QString Claim(const QString& wanted);
+
+private:
+    QStringList taken_;
+};
 
 // The encoder started for one entry: the program and its argument vector,
 // and the same command as one line of text for display and the record.

@@ -75,6 +75,7 @@ private:
     ProgressControl& bar_;
     QStringList* entryErrors_ = nullptr;
     ErrorTrap trap_;
+    MovieNames movieNames_;
 };
 
 void ConversionRun::Run(bool& running) {
@@ -165,7 +166,15 @@ void ConversionRun::ConvertEntry(int i) {
     QString moviePath = stem;
     trap_.Do(158, [&] {
         const ConversionOptions options = s_.options();
-        moviePath = MoviePath(source, options.saveMode, options.outputFolder);
+        if (!options.moviePath.isEmpty()) {
+            moviePath = options.moviePath;
+            return;
+        }
+        const QString wanted = MoviePath(source, options.saveMode, options.outputFolder);
+        moviePath = movieNames_.Claim(wanted);
+        // Two entries of one run that would make the same movie: the later
+        // one's new name is shown while it is made.
+        if (moviePath != wanted) bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
     });
     outcome.moviePath = moviePath;
     Encode(*rate, images, moviePath, outcome);

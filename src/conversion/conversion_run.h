@@ -21,6 +21,10 @@ struct ConversionOptions {
     SaveMode saveMode = SaveMode::ToFolder;
     QString outputFolder;
     int slideWidth = 0;  // pixels; 0 draws slides at 96 dots per inch of the page
+    // The movie's path when the front end has chosen it (the command line
+    // names every movie of a batch before its lanes start); else the run
+    // names it from the options above.
+    QString moviePath;
 };
 
 // What one entry of a run came to.

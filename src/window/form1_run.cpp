@@ -18,7 +18,7 @@ ConversionOptions Form1::CurrentOptions() const {
     // The slide width has no control: it is read from the settings for each
     // entry, like everything else here, so a hand edit takes effect at once.
     return {Text1->text(), SaveModeOf(Option1->isChecked(), Option2->isChecked()), Text2->text(),
-            StoredSlideWidth(s_.settings)};
+            StoredSlideWidth(s_.settings), QString()};
 }
 
 ProgressControl& Form1::Progress() { return *ProgressBar1; }

@@ -61,14 +61,36 @@ TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
         {"/a/talk.ppt", true, false, "/out", "/out/talk.swf"},
         {"/a/talk.ppt", false, true, "/nowhere", "/a/talk.swf"},
         {"/decks/Q1.final.pptx", true, false, "/out/", "/out/Q1.final.swf"},
-        {"/a.b/talk", true, false, "/out/", "/out/a.swf"},  // the dot of the folder counts
-        {"/a/talk", true, false, "/out/", "/out/swf"},      // no dot at all
+        {"/a.b/talk", true, false, "/out/", "/out/talk.swf"},    // a folder's dot never counts
+        {"/a.b/talk.ppt", false, true, "", "/a.b/talk.swf"},
+        {"/a.b/talk", false, false, "", "/a.b/talk."},
+        {"/a/talk", true, false, "/out/", "/out/talk.swf"},      // no extension
+        {"/a/.talk", true, false, "/out/", "/out/.talk.swf"},    // a leading dot starts no extension
+        {"/a/.talk.odp", true, false, "/out/", "/out/.talk.swf"},
+        {"/a/talk.", true, false, "/out/", "/out/talk.swf"},
         {"/a/talk.ppt", false, false, "/out/", "/a/talk."},  // neither option: the bare stem
         {"/talk.ppt", false, true, "", "/talk.swf"},
         {"/a/my deck $1 \"x\".odp", true, false, "/o u t/", "/o u t/my deck $1 \"x\".swf"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MoviePath(c.source, SaveModeOf(c.toFolder, c.beside), c.folder), c.movie) << c.source;
+}
+
+TEST(MovieNames, ALaterEntryNeverTakesAnEarlierOnesMovie) {
+    MovieNames names;
+    const struct { const char* wanted; const char* given; } claims[] = {
+        {"/out/talk.swf", "/out/talk.swf"},
+        {"/out/talk.swf", "/out/talk (2).swf"},
+        {"/out/talk (2).swf", "/out/talk (2) (2).swf"},  // taken by the second talk.swf
+        {"/out/talk.swf", "/out/talk (3).swf"},
+        {"/out/Talk.swf", "/out/Talk.swf"},              // names differ in case on this system
+        {"/beside/talk.swf", "/beside/talk.swf"},
+        {"/a.b/talk.", "/a.b/talk."},                    // the bare stem of neither save option
+        {"/a.b/talk.", "/a.b/talk (2)."},
+        {"/a.b/talk", "/a.b/talk"},
+        {"/a.b/talk", "/a.b/talk (2)"},
+    };
+    for (const auto& c : claims) EXPECT_EQ(names.Claim(c.wanted), c.given) << c.wanted;
 }
 
 TEST(EncoderCommand, TextAndArgumentVectorAgree) {

@@ -130,6 +130,40 @@ TEST_F(ConversionRunTest, ADelayOutOfRangeOpensNothingAndNeverReplaysTheLastComm
     }
 }
 
+TEST_F(ConversionRunTest, EntriesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
+    QDir(dir_.path()).mkpath("in/s1");
+    QDir(dir_.path()).mkpath("in/s2");
+    // Each deck has its own number of slides, so each movie is known by it.
+    const QStringList sources{In("s1/talk.odp"), In("s1/talk.pptx"), In("s2/talk.pptx")};
+    services_.renderer.opener = [&](const QString& path, const QString&) {
+        return testing::ImagesPresentation(static_cast<int>(sources.indexOf(path)) + 1);
+    };
+    // A movie of that name from an earlier run is replaced, as always.
+    QFile earlier(Out("talk (2).swf"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier run's movie");
+    earlier.close();
+
+    for (const QString& source : sources) form_.ListView1->Add(source);
+    QStringList texts;
+    services_.pump.hook = [&] {
+        const QString text = form_.ProgressBar1->Text();
+        if (texts.isEmpty() || texts.last() != text) texts << text;
+    };
+    form_.PushButton2->click();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
+    EXPECT_EQ(FfprobePackets(Out("talk.swf")), 1);
+    EXPECT_EQ(FfprobePackets(Out("talk (2).swf")), 2);
+    EXPECT_EQ(FfprobePackets(Out("talk (3).swf")), 3);
+    EXPECT_TRUE(texts.contains("Processing: talk.pptx as talk (2).swf")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Processing: talk.pptx as talk (3).swf")) << texts.join(" | ").toStdString();
+
+    // A second run names its movies afresh, replacing the first run's.
+    dialogs_.shown.clear();
+    form_.PushButton2->click();
+    EXPECT_EQ(QDir(Out("")).entryList({"*.swf"}), (QStringList{"talk (2).swf", "talk (3).swf", "talk.swf"}));
+}
+
 TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     form_.ListView1->Add(In("empty.ppt"));  // exports no slide images
     form_.PushButton2->click();
