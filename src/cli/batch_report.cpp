@@ -48,8 +48,12 @@ void BatchReport::Finished(const FileResult& r) {
     } else {
         failed_ << r.source;
         std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), qPrintable(r.source), r.seconds);
-        for (const QString& e : r.errors)
-            std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(r.source), qPrintable(QString(e).replace('\n', ' ')));
+        // The first cause is the root one; what failed after it only
+        // follows from it.
+        if (!r.errors.isEmpty()) {
+            std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(r.source),
+                         qPrintable(QString(r.errors.first()).replace('\n', ' ')));
+        }
     }
     std::fflush(out_);
 }

@@ -63,10 +63,14 @@ private:
     void ConvertAll();
     void ConvertEntry(int i);
     // Labels 130-134: open the presentation and save its slides as images.
-    void Export(const QString& source, std::optional<ScratchFolder>& scratch,
+    // True when every step went well.
+    bool Export(const QString& source, std::optional<ScratchFolder>& scratch,
                 std::unique_ptr<PresentationApplication>& application, std::shared_ptr<Presentation>& presentation);
     // Labels 166-168: build the encoder's command and run it.
-    void Encode(const QString& rate, const QStringList& images, const QString& moviePath, EntryOutcome& outcome);
+    // `exported`: the slides were saved; then no image at all means a
+    // presentation with nothing to show, not a failure to look into.
+    void Encode(const QString& rate, bool exported, const QStringList& images, const QString& moviePath,
+                EntryOutcome& outcome);
     // Labels 170-188: close the presentation and delete the images.
     void CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
                  std::shared_ptr<Presentation>& presentation);
@@ -152,7 +156,7 @@ void ConversionRun::ConvertEntry(int i) {
         s_.observer.EntryFinished(outcome);
         return;
     }
-    Export(source, scratch, application, presentation);
+    const bool exported = Export(source, scratch, application, presentation);
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
     const QString imageFolder = scratchPath.isEmpty() ? QString() : scratchPath + QStringLiteral("/temp");
@@ -177,32 +181,38 @@ void ConversionRun::ConvertEntry(int i) {
         if (moviePath != wanted) bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
     });
     outcome.moviePath = moviePath;
-    Encode(*rate, images, moviePath, outcome);
+    Encode(*rate, exported, images, moviePath, outcome);
     CleanUp(imageFolder, application, presentation);
 
     entryErrors_ = nullptr;
     s_.observer.EntryFinished(outcome);
 }
 
-void ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& scratch,
+bool ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& scratch,
                            std::unique_ptr<PresentationApplication>& application,
                            std::shared_ptr<Presentation>& presentation) {
-    trap_.Do(130, [&] {
+    const bool opened = trap_.Do(130, [&] {
         scratch.emplace();
         application = s_.renderer.Open(source, scratch->path(), s_.options().slideWidth, s_.pump);
     });
-    trap_.Do(132, [&] {
+    const bool active = trap_.Do(132, [&] {
         if (!application) throw ObjectNotSet();
         presentation = application->ActivePresentation();
     });
-    trap_.Do(134, [&] {
+    const bool saved = trap_.Do(134, [&] {
         if (!presentation) throw ObjectNotSet();
         presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
     });
+    return opened && active && saved;
 }
 
-void ConversionRun::Encode(const QString& rate, const QStringList& images, const QString& moviePath,
-                           EntryOutcome& outcome) {
+void ConversionRun::Encode(const QString& rate, bool exported, const QStringList& images,
+                           const QString& moviePath, EntryOutcome& outcome) {
+    if (exported && images.isEmpty()) {
+        // Every slide hidden, or none at all: said as such, and no movie.
+        trap_.Do(168, [&] { throw PlatformError(kErrPresentationFailed, NoSlidesText(outcome.source)); });
+        return;
+    }
     // Without a command line for this entry the encoder is not run: running
     // the last entry's command again would overwrite its movie.
     std::optional<EncoderCommand> command;

@@ -56,6 +56,10 @@ public:
     virtual void Quit() = 0;
 };
 
+// "FILE has no slides": what an empty file, or a presentation whose every
+// slide is hidden, fails with.
+QString NoSlidesText(const QString& sourcePath);
+
 // What turns presentations into slide images: the seam between the
 // conversion run and the program that does the drawing. The front end
 // builds one and hands it to the run; a renderer serves one presentation

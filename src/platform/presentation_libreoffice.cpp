@@ -141,6 +141,9 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(path));
     }
+    // LibreOffice opens an empty file as one blank slide; a movie of that
+    // would show nothing of the file.
+    if (QFileInfo(path).size() == 0) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
 
     const QString pdfFolder = scratchFolder + QStringLiteral("/pdf");
     if (!MakePrivateFolder(pdfFolder)) {

@@ -38,4 +38,6 @@ QString TimeLimitText(std::chrono::milliseconds limit) {
     return QStringLiteral("%1 ms").arg(limit.count());
 }
 
+QString NoSlidesText(const QString& sourcePath) { return sourcePath + QStringLiteral(" has no slides"); }
+
 }  // namespace orvellis

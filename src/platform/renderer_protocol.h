@@ -18,7 +18,7 @@ namespace orvellis {
 // per inch of the page).
 // Renderer to owner: {"ready"} once after its start; {"ok", N} for N slides
 // written; {"fail", KIND, TEXT} with KIND one of "start", "missing",
-// "password", "unreadable", "not-presentation", "other".
+// "password", "unreadable", "not-presentation", "no-slides", "other".
 using RendererMessage = QList<QByteArray>;
 
 // Writes one whole message; false when the other end is gone.

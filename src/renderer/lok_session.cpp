@@ -2,6 +2,7 @@
 #include "renderer/lok_session.h"
 
 #include "platform/error.h"
+#include "platform/presentation.h"
 #include "platform/event_pump.h"
 #include "platform/slide_images.h"
 
@@ -40,6 +41,13 @@ constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExec
 constexpr const char* kPdfOptions =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
     R"("Quality":{"type":"long","value":"100"}})";
+
+// The same with hidden slides kept: only asked when the first export
+// failed, to tell a presentation whose every slide is hidden (nothing to
+// export) from one that cannot be exported.
+constexpr const char* kPdfOptionsWithHidden =
+    R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
+    R"("Quality":{"type":"long","value":"1"}})";
 
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
@@ -116,6 +124,9 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     const int probe = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (probe < 0) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));
     ::close(probe);
+    // LibreOffice opens an empty file as one blank slide; a movie of that
+    // would show nothing of the file.
+    if (info.st_size == 0) return Failure("no-slides", NoSlidesText(shown));
 
     passwordAsked_ = false;
     std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(source).constData(), kLoadOptions));
@@ -127,8 +138,12 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
 
     const QByteArray pdf = folder + ".pdf";
     if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
-        return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2")
-                                    .arg(shown, QString::fromUtf8(office_->getError())));
+        const QString error = QString::fromUtf8(office_->getError());
+        const QByteArray probe = folder + "-hidden.pdf";
+        const bool allHidden = document->saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
+        QFile::remove(QString::fromUtf8(probe));
+        if (allHidden) return Failure("no-slides", NoSlidesText(shown));
+        return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
     }
     document.reset();
     NoEvents noEvents;

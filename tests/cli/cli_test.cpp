@@ -197,6 +197,10 @@ TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
 
     CliRun r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", broken, good});
     EXPECT_EQ(r.status, 1);
+    // One cause for the failed file, the first: nothing that only follows from it.
+    const QStringList causes = r.err.split('\n').filter("orvellis-convert: " + broken + ": ");
+    ASSERT_EQ(causes.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(causes[0].contains("could not be opened as a presentation")) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("1 file: 0 converted, 1 failed")) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
 

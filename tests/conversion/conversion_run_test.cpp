@@ -164,14 +164,29 @@ TEST_F(ConversionRunTest, EntriesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
     EXPECT_EQ(QDir(Out("")).entryList({"*.swf"}), (QStringList{"talk (2).swf", "talk (3).swf", "talk.swf"}));
 }
 
+TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie) {
+    form_.ListView1->Add(In("empty.ppt"));  // opens, but saves no slide image
+    form_.PushButton2->click();
+    const auto messages = dialogs_.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.startsWith(In("empty.ppt") + " has no slides\r\n")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains("at line 168\r\r")) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[1].text, "Done.");
+    EXPECT_FALSE(QFile::exists(Out("empty.swf")));
+}
+
 TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
-    form_.ListView1->Add(In("empty.ppt"));  // exports no slide images
+    testing::UnwritableFolder locked(dir_.path() + "/locked");
+    if (!locked.Holds()) GTEST_SKIP() << "this machine cannot make a folder unwritable";
+    form_.Text2->setText(dir_.path() + "/locked/");
+    form_.ListView1->Add(In("talk.ppt"));
     form_.PushButton2->click();
     const auto messages = dialogs_.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.contains("at line 168\r\r")) << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[0].text.contains("image")) << messages[0].text.toStdString();  // jpeg2swf's own words
+    EXPECT_TRUE(messages[0].text.startsWith("jpeg2swf: ")) << messages[0].text.toStdString();  // its own words
     EXPECT_EQ(messages[1].text, "Done.");
+    form_.Text2->setText(dir_.path() + "/out/");
 
     // And when the encoder cannot be started at all.
     QTemporaryDir noEncoder;

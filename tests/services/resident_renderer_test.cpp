@@ -168,6 +168,25 @@ TEST_F(ResidentRendererTest, ChineseJapaneseKoreanAndEmojiAreDrawn) {
     }
 }
 
+// An empty file opens as one blank slide, and a deck whose every slide is
+// hidden gives no page at all: neither has anything to show.
+TEST_F(ResidentRendererTest, NothingToShowFailsAsSuch) {
+    Make();
+    const QString empty = Write("empty.pptx", "");
+    EXPECT_EQ(Failure(empty), empty + " has no slides");
+    const QString hidden = Write("hidden.fodp", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles><style:style style:name="dpHidden" style:family="drawing-page"><style:drawing-page-properties presentation:visibility="hidden"/></style:style></office:automatic-styles>
+<office:body><office:presentation>
+<draw:page draw:style-name="dpHidden"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="4cm"><draw:text-box><text:p>Hidden</text:p></draw:text-box></draw:frame></draw:page>
+<draw:page draw:style-name="dpHidden"/>
+</office:presentation></office:body></office:document>
+)");
+    EXPECT_EQ(Failure(hidden), hidden + " has no slides");
+    // The renderer goes on with the next presentation.
+    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+}
+
 // Killed in the middle of a presentation: that one fails with a clear
 // cause, and a fresh renderer takes the next.
 TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTheNext) {
