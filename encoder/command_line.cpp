@@ -123,12 +123,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     }
     if (line.action != CommandAction::Encode)
         return line;
+    // A command without its rate, its output or any image is incomplete:
+    // wrong usage, like an option without its value.
     if (!haveRate)
-        return badValue("no RATE given (-r RATE)");
+        return usageError("no RATE given (-r RATE)");
     if (!haveOutput || line.output.empty())
-        return badValue("no OUTPUT given (-o OUTPUT)");
+        return usageError("no OUTPUT given (-o OUTPUT)");
     if (line.images.empty())
-        return badValue("no images given");
+        return usageError("no images given");
     return line;
 }
 

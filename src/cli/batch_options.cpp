@@ -45,7 +45,8 @@ QString BatchUsage() {
         "                  below it whose extension matches EXT is converted\n"
         "  -d SECONDS      how long each slide stays on screen, 0.01 to 600 (default: the window's\n"
         "                  last delay)\n"
-        "  -o FOLDER       write every movie into FOLDER (default: the window's last choice)\n"
+        "  -o FOLDER       write every movie into FOLDER (default: the window's last choice;\n"
+        "                  where that folder does not exist, the current folder)\n"
         "  --beside        write each movie beside its presentation\n"
         "  -e EXT          extension of the files taken from folders, without the dot;\n"
         "                  \"*\" for all files (default: ppt, which also finds .pptx)\n"
@@ -163,6 +164,9 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     } else {
         o.saveMode = StoredSaveOptions(settings).Mode();
         o.outputFolder = DefaultOutputFolder(settings);
+        // No folder asked for and none usable remembered (no desktop on a
+        // server, a stored folder since removed): where the user is.
+        if (o.saveMode != SaveMode::BesideSource && !FolderExists(o.outputFolder)) o.outputFolder = QDir::currentPath();
     }
     // As in the window, the folder must exist unless each movie goes beside
     // its presentation.

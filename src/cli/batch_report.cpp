@@ -67,14 +67,22 @@ void BatchReport::NotFound(const QString& path, const QString& cause) {
     std::fflush(out_);
 }
 
+void BatchReport::Skipped(const QStringList& paths) { skipped_ += paths; }
+
 int BatchReport::Summary() {
     ClearBar();
     const int converted = done_ - failures();
-    std::fprintf(out_, "%d file%s: %d converted, %d failed in %.1f s\n", done_, done_ == 1 ? "" : "s", converted,
-                 failures(), timer_.elapsed() / 1000.0);
+    const int files = done_ + static_cast<int>(skipped_.size());
+    const QString skipped = skipped_.isEmpty() ? QString() : QStringLiteral(", %1 skipped").arg(skipped_.size());
+    std::fprintf(out_, "%d file%s: %d converted, %d failed%s in %.1f s\n", files, files == 1 ? "" : "s", converted,
+                 failures(), qPrintable(skipped), timer_.elapsed() / 1000.0);
     if (!failed_.isEmpty()) {
         std::fprintf(err_, "Failed:\n");
         for (const QString& f : failed_) std::fprintf(err_, "  %s\n", qPrintable(f));
+    }
+    if (!skipped_.isEmpty()) {
+        std::fprintf(err_, "Skipped after the failure:\n");
+        for (const QString& f : skipped_) std::fprintf(err_, "  %s\n", qPrintable(f));
     }
     std::fflush(out_);
     return failed_.isEmpty() ? 0 : 1;

@@ -16,6 +16,8 @@ public:
     void Working(const QString& name, const QString& detail);  // redraws the bar on a terminal
     void Finished(const FileResult& result);
     void NotFound(const QString& path, const QString& cause);
+    // Files left out after a failure (--fail-fast): named in the summary.
+    void Skipped(const QStringList& paths);
     // Prints the summary; returns the exit status.
     int Summary();
 
@@ -27,6 +29,7 @@ private:
     int total_;
     int done_ = 0;
     QStringList failed_;
+    QStringList skipped_;
     std::FILE* out_;
     std::FILE* err_;
     bool terminal_;

@@ -93,7 +93,10 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const B
             report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
         });
         report.Finished(r);
-        if (!r.ok && options.failFast) break;
+        if (!r.ok && options.failFast) {
+            report.Skipped(files.mid(i + 1));
+            break;
+        }
     }
     return report.Summary();
 }
@@ -117,7 +120,10 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
 
     BatchReport report(static_cast<int>(files.size() + missing.size()));
     for (const Missing& m : missing) report.NotFound(m.path, m.cause);
-    if (options.failFast && !missing.isEmpty()) return report.Summary();
+    if (options.failFast && !missing.isEmpty()) {
+        report.Skipped(files);
+        return report.Summary();
+    }
     if (options.jobs > 1 && files.size() > 1) {
         RunParallelBatch(options, files, BatchMoviePaths(options, files), report, stopSignals, stop);
         if (stop.Requested()) return stop.ExitStatus();
@@ -139,7 +145,8 @@ int main(int argc, char** argv) {
     QString error;
     const std::optional<BatchOptions> parsed = ParseBatchArguments(arguments, settings, &error);
     if (!parsed) {
-        std::fprintf(stderr, "orvellis-convert: %s\n\n%s", qPrintable(error), qPrintable(BatchUsage()));
+        std::fprintf(stderr, "orvellis-convert: %s\nTry 'orvellis-convert --help' for more information.\n",
+                     qPrintable(error));
         return 2;
     }
     const BatchOptions& options = *parsed;

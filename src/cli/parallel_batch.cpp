@@ -131,6 +131,8 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
     for (const Worker& w : workers)
         if (w.process->state() != QProcess::NotRunning) anyRunning = true;
     if (anyRunning && !stopSignals.Collect(stop)) loop.exec();
+    // Stopped at a failure, the files never handed out were skipped.
+    if (!stop.Requested() && next < files.size()) report.Skipped(files.mid(next));
     if (stop.Requested()) {
         // Nothing more of what they say is wanted: the batch is over.
         for (Worker& w : workers) w.process->disconnect();

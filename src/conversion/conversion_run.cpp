@@ -227,7 +227,8 @@ void ConversionRun::Encode(const QString& rate, bool exported, const QStringList
                                       static_cast<int>(std::lround(bar_.Value())), s_.entries.Count(), pacing,
                                       &output);
         if (result != 0) {
-            QString message = output.text.trimmed();
+            // Its first line is the cause; a usage text may follow it.
+            QString message = output.text.trimmed().section('\n', 0, 0).trimmed();
             if (message.isEmpty())
                 message = QStringLiteral("The encoder %1 failed (exit code %2).").arg(command->program).arg(result);
             throw PlatformError(kErrInvalidArgument, message);

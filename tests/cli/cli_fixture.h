@@ -50,6 +50,7 @@ protected:
     CliRun Convert(const QStringList& args, int timeoutMs = 300000, bool fakeSoffice = false) {
         QProcess p;
         p.setProcessEnvironment(Environment(fakeSoffice));
+        p.setWorkingDirectory(workingFolder.isEmpty() ? root_.path() : workingFolder);
         p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
         EXPECT_TRUE(p.waitForFinished(timeoutMs));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -74,6 +75,7 @@ protected:
 
     QString R(const QString& relative) const { return root_.path() + "/" + relative; }
     QTemporaryDir root_;
+    QString workingFolder;  // where orvellis-convert runs; the test's root when empty
 };
 
 inline int FfprobePackets(const QString& movie) { return orvellis::testing::FfprobePictureCount(movie); }

@@ -58,7 +58,11 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines, c.lines) << c.args.join(' ').toStdString();
         if (c.status == 2) {
-            EXPECT_TRUE(r.err.contains("Usage: orvellis-convert")) << r.err.toStdString();
+            // One line for what is wrong, and where to read more.
+            const QStringList lines = r.err.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 2) << r.err.toStdString();
+            EXPECT_TRUE(lines[0].startsWith("orvellis-convert: ")) << r.err.toStdString();
+            EXPECT_EQ(lines[1], "Try 'orvellis-convert --help' for more information.");
         }
     }
 }
@@ -77,6 +81,19 @@ TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {
     StoreSetting("Text2", R("out") + "/");
     r = Convert({"--list", "-e", "odp", R("single")});
     EXPECT_EQ(r.out.trimmed(), R("single/talk.odp") + " -> " + R("out/talk.swf"));
+
+    // Nothing usable stored and no desktop folder: the current folder.
+    for (const bool stored : {false, true}) {
+        QFile::remove(R("config/Kestrelon.ini"));
+        if (stored) StoreSetting("Text2", R("removed-since") + "/");
+        QDir().mkpath(R("here"));
+        workingFolder = R("here");
+        r = Convert({"--list", "-e", "odp", R("single")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), R("single/talk.odp") + " -> " + R("here/talk.swf")) << stored;
+    }
+    // A folder asked for by name must exist.
+    EXPECT_EQ(Convert({"--list", "-o", R("removed-since"), R("single")}).status, 2);
 }
 
 TEST_F(CliTest, FifosAndLinkLoopsInAFolderAreHarmless) {
@@ -197,17 +214,19 @@ TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
 
     CliRun r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", broken, good});
     EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("2 files: 0 converted, 1 failed, 1 skipped")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("Skipped after the failure:\n  " + good + "\n")) << r.err.toStdString();
     // One cause for the failed file, the first: nothing that only follows from it.
     const QStringList causes = r.err.split('\n').filter("orvellis-convert: " + broken + ": ");
     ASSERT_EQ(causes.size(), 1) << r.err.toStdString();
     EXPECT_TRUE(causes[0].contains("could not be opened as a presentation")) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("1 file: 0 converted, 1 failed")) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
 
     // A path that is not there counts as a failure before anything starts.
     r = Convert({"-d", "1", "-o", R("out"), "--fail-fast", missing, good});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(missing + ": no such file or folder")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("2 files: 0 converted, 1 failed, 1 skipped")) << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
 
     // Without it, every file is tried.

@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TempDir& dir) { return WithImage(dir, "big.jpg", Good(4100, 4100)); }, 1,
                      {"@/big.jpg", "4100x4100"}},
         BadInputCase{"RateMissing",
-                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {}); }, 1, {"no RATE"}},
+                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {}); }, 2, {"no RATE"}},
+        BadInputCase{"NoArguments", [](const TempDir&) { return std::vector<std::string>{}; }, 2, {"no RATE"}},
         BadInputCase{"RateNotANumber",
                      [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"-r", "five"}); }, 1,
                      {"'five'", "not a number"}},
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TempDir& dir) {
                          return std::vector<std::string>{"-r", "1", "-o", dir / "deck.swf"};
                      },
-                     1, {"no images"}},
+                     2, {"no images"}},
         BadInputCase{"OutputFolderMissing",
                      [](const TempDir& dir) {
                          enctest::WriteBytes(dir / "a.jpg", Good());
