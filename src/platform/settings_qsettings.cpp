@@ -1,15 +1,25 @@
 // The settings store over QSettings in INI format. One file per
-// application under the XDG configuration folder; QSettings locks the file
-// while it merges and rewrites it, so two copies of the program writing at
-// the same time do not lose each other's keys or break the file.
+// application under the XDG configuration folder. QSettings merges what
+// another copy of the program wrote before it rewrites the file, and the
+// file is replaced in one step, so readers never see half of it; two
+// copies writing at once are kept apart by the folder lock below.
 
 #include "platform/settings.h"
 
 #include "platform/error.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvellis {
 namespace {
@@ -18,6 +28,52 @@ namespace {
 bool IsValidUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
 
 QString KeyPath(const QString& section, const QString& key) { return section + '/' + key; }
+
+// Writers take a kernel lock on the settings folder. QSettings' own lock
+// file guesses from process ids and names whether its holder still lives,
+// and we have seen two copies of the program both write at once under it
+// and one key go missing; a kernel lock ends with its process, however
+// that process ends, so it can be neither stale nor stolen. Without it (a
+// folder we cannot open) QSettings' lock is all there is.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) == -1 && errno == EINTR) {
+            }
+    }
+    ~FolderWriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+
+private:
+    int fd_;
+};
+
+qint64 Milliseconds(const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
+
+// QSettings skips rereading the file when its size and its time to the
+// millisecond match what it last saw. A value rewritten with the same
+// length within one clock tick would match and be overwritten with the old
+// copy, so the writer keeps the lock until the clock has moved past its
+// file's time: the next write gets a different one.
+void WaitPastTimestamp(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return;
+    timespec tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    const qint64 until = Milliseconds(st.st_mtim) + Milliseconds(tick) + 2;
+    for (int i = 0; i < 50; ++i) {  // a file dated in the future must not hold us up
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        if (Milliseconds(now) > until) return;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 }  // namespace
 
@@ -44,7 +100,9 @@ QByteArray GetSetting(const QString& application, const QString& section, const 
 void SaveSetting(const QString& application, const QString& section, const QString& key,
                  const QByteArray& value) {
     const QString path = SettingsFilePath(application);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    FolderWriteLock lock(folder);
     QSettings store(path, QSettings::IniFormat);
     // Readable text stays readable in the file. Anything else (the
     // scrambled sample record) is kept as a byte array, percent-encoded
@@ -57,6 +115,7 @@ void SaveSetting(const QString& application, const QString& section, const QStri
     store.sync();
     if (store.status() == QSettings::AccessError)
         throw PlatformError(kErrPermissionDenied, "Cannot write the settings file " + path);
+    WaitPastTimestamp(path);
 }
 
 QString GetAppSetting(const QString& key, const QString& fallback) {
