@@ -1,5 +1,6 @@
 #include "movie_file.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
@@ -135,7 +136,13 @@ bool MovieFile::Create(const std::string& outputPath, std::string& error)
         error = outputPath + ": is a folder";
         return false;
     }
-    tempPrefix_ = folder + "/." + name + ".";
+    // ".NAME." and six characters must still be a name the folder takes;
+    // for a long NAME its start will do, the name only has to be unused.
+    long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+    const size_t room = static_cast<size_t>(std::max(nameMax - 8, 1L));
+    tempPrefix_ = folder + "/." + name.substr(0, room) + ".";
 
     // A file without a name: whatever ends the run, even SIGKILL, the file
     // system takes it back. It gets a name only when it is complete, through

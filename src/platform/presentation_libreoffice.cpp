@@ -27,6 +27,15 @@ const QString kConvertTo =
     QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
 
 
+// ".pptx" for ".../talk.pptx": the extension of the file's own name, when
+// it has a short one; "" otherwise.
+QString ShortExtension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot <= 0 || name.size() - dot > 16) return {};
+    return name.mid(dot);
+}
+
 bool MakePrivateFolder(const QString& path) {
     if (::mkdir(path.toUtf8().constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
@@ -161,6 +170,19 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
                                 .arg(path, tempFolder));
     }
     const QStringList environment = TemporaryFolderEnvironment(tempFolder);
+    // LibreOffice names its PDF, and its own files beside it, after the
+    // presentation, and a long name then passes what a folder allows. It
+    // gets a short name of its own instead: a link in the private scratch
+    // folder, with the extension that helps it tell the format.
+    const QString linkFolder = scratchFolder + QStringLiteral("/source");
+    const QString shortName = linkFolder + QStringLiteral("/deck") + ShortExtension(path);
+    if (MakePrivateFolder(linkFolder)) QFile::remove(shortName);  // from an earlier opening in this folder
+    if (!MakePrivateFolder(linkFolder) || !QFile::link(QFileInfo(path).absoluteFilePath(), shortName)) {
+        RemoveScratchFolder(pdfFolder);
+        throw PlatformError(kErrPresentationFailed,
+                            QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                .arg(path, linkFolder));
+    }
     auto profile = LibreOfficeProfile::Lease();
     const QStringList arguments = {
         QStringLiteral("--headless"),
@@ -175,7 +197,7 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         QStringLiteral("--outdir"),
         pdfFolder,
         // Absolute, so that no name can pass for an option.
-        QFileInfo(path).absoluteFilePath(),
+        shortName,
     };
 
     std::unique_ptr<ChildProcess> child;

@@ -202,6 +202,7 @@ struct ReplaceCase {
     bool unnamedFiles;  // false: the file system cannot make unnamed files
     mode_t umask;
     mode_t mode;  // expected of the movie
+    size_t nameLength = 5;  // of the movie's file name; 255 is the most a name may have
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* out)
@@ -216,23 +217,24 @@ TEST_P(Jpeg2SwfReplace, ReplacesAnOlderMovieAndLeavesNothingElse)
     const ReplaceCase& c = GetParam();
     TempDir dir;
     enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
-    enctest::WriteBytes(dir / "m.swf", {'o', 'l', 'd'});
+    const std::string name = std::string(c.nameLength - 4, 'm') + ".swf";
+    enctest::WriteBytes(dir / name, {'o', 'l', 'd'});
     // Whoever is reading the older movie goes on reading it: it is replaced, not overwritten.
-    const int reader = open((dir / "m.swf").c_str(), O_RDONLY | O_CLOEXEC);
+    const int reader = open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const mode_t previous = umask(c.umask);
-    const auto run = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", "-o", dir / "m.swf"},
+    const auto run = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", "-o", dir / name},
                                   c.unnamedFiles ? std::vector<std::string>{} : enctest::WithoutUnnamedFiles());
     umask(previous);
     char old[8] = {};
     const ssize_t oldSize = pread(reader, old, sizeof old, 0);
     close(reader);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NO_THROW(enctest::ReadSwf(enctest::ReadBytes(dir / "m.swf")));
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.jpg", "m.swf"}));
+    EXPECT_NO_THROW(enctest::ReadSwf(enctest::ReadBytes(dir / name)));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.jpg", name}));
     EXPECT_EQ(std::string(old, oldSize > 0 ? static_cast<size_t>(oldSize) : 0), "old");
     struct stat info {};
-    ASSERT_EQ(stat((dir / "m.swf").c_str(), &info), 0);
+    ASSERT_EQ(stat((dir / name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, c.mode) << "an ordinary file as the umask makes it, not a private temporary one";
 }
 
@@ -240,7 +242,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jpeg2SwfReplace,
                          ::testing::Values(ReplaceCase{"UnnamedFile", true, 022, 0644},
                                            ReplaceCase{"UnnamedFileStrictUmask", true, 077, 0600},
                                            ReplaceCase{"NamedFile", false, 022, 0644},
-                                           ReplaceCase{"NamedFileGroupUmask", false, 027, 0640}),
+                                           ReplaceCase{"NamedFileGroupUmask", false, 027, 0640},
+                                           // Too long for a temporary name made by adding to it.
+                                           ReplaceCase{"LongNameUnnamedFile", true, 022, 0644, 255},
+                                           ReplaceCase{"LongNameNamedFile", false, 022, 0644, 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides)
