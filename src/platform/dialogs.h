@@ -55,8 +55,9 @@ public:
     virtual QString PickFolder(QWidget* owner, const QString& prompt,
                                const FolderPickerCallback& callback) = 0;
 
-    // Shows a folder in the desktop's file browser.
-    virtual void OpenFolderInBrowser(const QString& folder) = 0;
+    // Shows a folder in the desktop's file browser; false when nothing on
+    // the machine could be asked to show it.
+    virtual bool OpenFolderInBrowser(const QString& folder) = 0;
 };
 
 }  // namespace orvellis

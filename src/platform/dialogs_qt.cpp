@@ -178,8 +178,8 @@ QString QtDialogs::PickFolder(QWidget* owner, const QString& prompt, const Folde
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-void QtDialogs::OpenFolderInBrowser(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+bool QtDialogs::OpenFolderInBrowser(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 }  // namespace orvellis

@@ -14,7 +14,7 @@ public:
     QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) override;
     QString PickFolder(QWidget* owner, const QString& prompt,
                        const FolderPickerCallback& callback) override;
-    void OpenFolderInBrowser(const QString& folder) override;
+    bool OpenFolderInBrowser(const QString& folder) override;
 };
 
 // Qt's message box breaks lines at LF only; our texts use CR LF and lone CR.

@@ -81,7 +81,14 @@ void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget*
     const MessageAnswer answer =
         services.dialogs.Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion), MessageButtons::YesNo,
                                  MessageIcon::None, ApplicationTitle());
-    if (answer == MessageAnswer::Yes) services.dialogs.OpenFolderInBrowser(SamplesFolder(services) + '/');
+    if (answer != MessageAnswer::Yes) return;
+    const QString folder = SamplesFolder(services) + '/';
+    if (!services.dialogs.OpenFolderInBrowser(folder)) {
+        // No file browser to ask (a server, a bare window manager): the
+        // user can still go there.
+        services.dialogs.Message(owner, QStringLiteral("Nothing on this computer can show folders. The sample files are in:\r\n") + folder,
+                                 MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
+    }
 }
 
 }  // namespace orvellis

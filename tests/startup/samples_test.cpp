@@ -165,6 +165,17 @@ TEST_F(SampleRecord, YesOpensTheSampleFolderAndNoDoesNot) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].text, programFolder() + "/Samples/");
     EXPECT_EQ(dialogs->shown.back().kind, ShownDialog::OpenFolder);
+
+    // Where nothing can show a folder, the user is told where it is.
+    dialogs->canShowFolders = false;
+    dialogs->AnswerMessage(MessageAnswer::Yes);
+    form.PushButton5_Click();
+    const ShownDialog& told = dialogs->shown.back();
+    EXPECT_EQ(told.kind, ShownDialog::Message);
+    EXPECT_EQ(told.text, "Nothing on this computer can show folders. The sample files are in:\r\n" + programFolder() +
+                             "/Samples/");
+    EXPECT_EQ(told.buttons, MessageButtons::Ok);
+    EXPECT_EQ(told.title, "Orvellis");
 }
 
 TEST_F(SampleRecord, UnreadableRecordIsReportedAndTheQuestionIsNotAsked) {

@@ -115,11 +115,12 @@ QString ScriptedDialogs::PickFolder(QWidget*, const QString& prompt, const Folde
     return TakeAnswer<QString>(answers_, "folder picker");
 }
 
-void ScriptedDialogs::OpenFolderInBrowser(const QString& folder) {
+bool ScriptedDialogs::OpenFolderInBrowser(const QString& folder) {
     ShownDialog d;
     d.kind = ShownDialog::OpenFolder;
     d.text = folder;
     shown.push_back(d);
+    return canShowFolders;
 }
 
 }  // namespace orvellis::testing

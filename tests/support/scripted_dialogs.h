@@ -47,7 +47,8 @@ public:
     QString Input(QWidget* owner, const QString& prompt, const QString& title, const QString& preset) override;
     QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) override;
     QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
-    void OpenFolderInBrowser(const QString& folder) override;
+    bool OpenFolderInBrowser(const QString& folder) override;
+    bool canShowFolders = true;  // what OpenFolderInBrowser answers
 
 private:
     struct Answer {
