@@ -29,7 +29,8 @@ struct Candidate {
 
 // The 8.8 value nearest to the exact frame rate for this many frames, if the
 // movie then lasts its time within tolerance.
-std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t minRate88)
+std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t minRate88,
+                                     double tolerance = kDurationTolerance)
 {
     const double exact = 256.0 * frames / seconds;
     std::optional<Candidate> best;
@@ -38,7 +39,7 @@ std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t m
     for (double rounded : {std::floor(exact), std::ceil(exact)}) {
         rounded = std::clamp(rounded, static_cast<double>(minRate88), static_cast<double>(kMaxRate88));
         const double error = std::fabs(frames * 256.0 / rounded / seconds - 1.0);
-        if (error <= kDurationTolerance + kRoundingSlack && (!best || error < best->error))
+        if (error <= tolerance + kRoundingSlack && (!best || error < best->error))
             best = Candidate{static_cast<uint32_t>(rounded), frames, error};
     }
     return best;
@@ -73,6 +74,14 @@ TimingResult PlanTiming(uint32_t slides, double slidesPerSecond)
     const double seconds = slides / slidesPerSecond;
     const uint32_t maxPerSlide = kMaxFrames / slides;
 
+    // Equal slides at 4 fps or more, close to the time asked, fewest frames first.
+    for (uint32_t perSlide = 1; perSlide <= maxPerSlide; ++perSlide) {
+        if (auto found = BestRateFor(perSlide * slides, seconds, kBriskFrameRate88, kCloseTolerance)) {
+            result.ok = true;
+            result.plan = MakePlan(*found, slides);
+            return result;
+        }
+    }
     // Equal slides at 4 fps or more, fewest frames first.
     for (uint32_t perSlide = 1; perSlide <= maxPerSlide; ++perSlide) {
         if (auto found = BestRateFor(perSlide * slides, seconds, kBriskFrameRate88)) {

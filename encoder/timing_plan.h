@@ -9,6 +9,7 @@ namespace swfenc {
 constexpr uint32_t kMaxFrames = 16000;       // old players stop past this many frames
 constexpr uint32_t kBriskFrameRate88 = 1024; // 4 fps: the blank first frame lasts at most 0.25 s
 constexpr double kDurationTolerance = 0.005; // the whole movie lasts N/RATE within 0.5 %
+constexpr double kCloseTolerance = 0.0005;   // what a plan is held to first, where it can be
 
 struct TimingPlan {
     uint16_t frameRate88 = 0;  // frames per second as 8.8 fixed point
@@ -31,9 +32,12 @@ struct TimingResult {
 //  1. the movie lasts slideCount / slidesPerSecond within kDurationTolerance,
 //     every slide gets a frame, no more than kMaxFrames frames;
 //  2. at least 4 fps when any plan allows it (the first frame interval is
-//     blank in players, so it must be short); then every slide the same number
-//     of frames if possible (so every slide, not only the whole movie, lasts
-//     its time); then the fewest frames;
+//     blank in players, so it must be short); then, where equal slides at
+//     4 fps or more can last their time within kCloseTolerance, the fewest
+//     frames that do (a 60 s slide is 240 frames at 4 fps, not 239 frames
+//     0.42 % short); else every slide the same number of frames if possible
+//     (so every slide, not only the whole movie, lasts its time); then the
+//     fewest frames;
 //  3. when the frame ceiling forces a slower rate: as many frames as it allows,
 //     every slide the same number of frames if possible.
 TimingResult PlanTiming(uint32_t slideCount, double slidesPerSecond);

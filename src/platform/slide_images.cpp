@@ -94,7 +94,10 @@ public:
                                     page->orientation() == poppler::page::seascape;
                 const double widthPoints = turned ? box.height() : box.width();
                 const QSize size = SlidePixelSize(widthPoints, turned ? box.width() : box.height(), slideWidth_);
-                const double dotsPerInch = size.width() * 72.0 / widthPoints;
+                // At the page's own size, exactly 96 dots per inch: the image
+                // is a fraction of a pixel larger than the page, not the page
+                // stretched to whole pixels.
+                const double dotsPerInch = slideWidth_ > 0 ? slideWidth_ * 72.0 / widthPoints : kDotsPerInch;
                 const poppler::image image =
                     renderer.render_page(page.get(), dotsPerInch, dotsPerInch, 0, 0, size.width(), size.height());
                 if (!image.is_valid() || image.width() < 1 || image.height() < 1) {

@@ -16,9 +16,9 @@ constexpr double kTolerance = 0.005;
 constexpr uint32_t kCeiling = 16000;
 constexpr double kSlack = 1e-9;  // exactly 0.5 % off counts as within
 
-bool WithinTolerance(double frames, double rate88, double seconds)
+bool WithinTolerance(double frames, double rate88, double seconds, double tolerance = kTolerance)
 {
-    return std::fabs(frames * 256.0 / rate88 / seconds - 1.0) <= kTolerance + kSlack;
+    return std::fabs(frames * 256.0 / rate88 / seconds - 1.0) <= tolerance + kSlack;
 }
 
 // Searches from the other side: for each 8.8 rate, the frame counts that fit,
@@ -28,14 +28,23 @@ struct Oracle {
     double seconds;
 
     // Some 8.8 rate of at least minRate88 times these frames right.
-    bool Feasible(uint32_t frames, uint32_t minRate88) const
+    bool Feasible(uint32_t frames, uint32_t minRate88, double tolerance = kTolerance) const
     {
-        const double lowest = 256.0 * frames / (seconds * (1 + kTolerance));
+        const double lowest = 256.0 * frames / (seconds * (1 + tolerance));
         const double start = std::max<double>(minRate88, std::floor(lowest) - 1);
         for (double rate88 = start; rate88 <= 0xFFFF && rate88 <= start + 3; ++rate88)
-            if (rate88 >= 1 && WithinTolerance(frames, rate88, seconds))
+            if (rate88 >= 1 && WithinTolerance(frames, rate88, seconds, tolerance))
                 return true;
         return false;
+    }
+    // The fewest frames per slide that time equal slides at 4 fps or more
+    // within the close tolerance; 0 when none do.
+    uint32_t CloseEqualFrames() const
+    {
+        for (uint32_t perSlide = 1; perSlide * slides <= kCeiling; ++perSlide)
+            if (Feasible(perSlide * slides, swfenc::kBriskFrameRate88, swfenc::kCloseTolerance))
+                return perSlide;
+        return 0;
     }
     // Some plan at rate88 or faster exists.
     bool AnyAtOrAbove(uint32_t minRate88) const
@@ -94,7 +103,14 @@ TEST_P(TimingRule, HoldsForThisRateAndSlideCount)
                     1.0 / plan.FramesPerSecond() + slide / rate * kTolerance);
 
     const bool equal = *fewest == *most;
-    if (oracle.AnyAtOrAbove(swfenc::kBriskFrameRate88)) {
+    if (const uint32_t close = oracle.CloseEqualFrames()) {
+        // Equal slides close to the time asked were possible: the fewest
+        // frames that give them.
+        EXPECT_TRUE(equal);
+        EXPECT_GE(plan.frameRate88, swfenc::kBriskFrameRate88);
+        EXPECT_EQ(*most, close);
+        EXPECT_NEAR(plan.Seconds(), seconds, seconds * (swfenc::kCloseTolerance + kSlack));
+    } else if (oracle.AnyAtOrAbove(swfenc::kBriskFrameRate88)) {
         EXPECT_GE(plan.frameRate88, swfenc::kBriskFrameRate88) << "4 fps was possible";
         if (equal) {
             for (uint32_t fewer = 1; fewer < *most; ++fewer)
@@ -146,6 +162,8 @@ TEST(TimingPlan, MatchesHandWorkedExamples)
         {1, 0.2, 1024, 20},     // 5 s at 4 fps
         {10, 100.0, 25600, 10}, // fast enough for one frame per slide
         {1, 0.05, 1024, 80},    // 20 s at 4 fps; 79 frames would be 1.25 % short
+        {3, 1.0 / 60, 1024, 720},   // 60 s a slide at 4 fps; 239 frames would be 0.42 % short
+        {1, 1.0 / 600, 1024, 2399}, // 599.75 s at 4 fps (0.04 % short), not 2388 frames 0.5 % short
         {5, 0.33, 1098, 65},    // 12 frames per slide would be 1 % short at 4 fps; 13 at 1098/256 fps
         {1000, 0.2, 819, 16000},  // the ceiling: 16 frames per slide at 3.2 fps
     };
