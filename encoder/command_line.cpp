@@ -25,8 +25,8 @@ bool ParseRate(const std::string& text, double& rate)
 
 std::string UsageText()
 {
-    return "usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
-           "       jpeg2swf -h | -V\n"
+    return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
+           "  or:  jpeg2swf -h | --help | -V | --version\n"
            "Turns JPEG images into an SWF slideshow, one slide per image in the order given.\n"
            "  -r RATE     slides per second (0.2 = every slide stays 5 seconds)\n"
            "  -o OUTPUT   the movie to write; replaced only once the new one is complete\n"
@@ -36,8 +36,8 @@ std::string UsageText()
            "  -Y HEIGHT   stage height in pixels; higher images are scaled down to fit\n"
            "  -z          compress the movie with zlib\n"
            "  -l          loop back to the first slide instead of stopping on the last\n"
-           "  -h          show this help\n"
-           "  -V          show the version\n"
+           "  -h, --help  show this help\n"
+           "  -V          show the version (also --version)\n"
            "  --          everything after it is an image\n"
            "Exit status: 0 done, 1 bad input (image, value, output folder) or failure,\n"
            "2 wrong or incomplete option.\n";
@@ -68,6 +68,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             optionsEnded = true;
             continue;
         }
+        // The long forms every command-line user tries first.
+        if (argument == "--help" || argument == "--version") {
+            if (line.action == CommandAction::Encode)
+                line.action = argument == "--help" ? CommandAction::ShowHelp : CommandAction::ShowVersion;
+            continue;
+        }
+        if (argument.rfind("--", 0) == 0)
+            return usageError("unknown option " + argument);
         // Flags may be grouped (-zl); an option with a value takes the rest of
         // the argument (-r0.2) or else the next argument (-r 0.2).
         for (size_t at = 1; at < argument.size(); ++at) {

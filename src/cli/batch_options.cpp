@@ -37,8 +37,8 @@ QStringList WorkerArguments(const BatchOptions& o) {
 
 QString BatchUsage() {
     return QStringLiteral(
-        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast]\n"
-        "                        [--timeout SECONDS] PATH...\n"
+        "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
+        "[--timeout SECONDS] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"

@@ -60,6 +60,7 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
     };
     const Case cases[] = {
         {{"-k", "-r", "1", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "unknown option -k"},
+        {{"--rate", "1", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "unknown option --rate"},
         {{"a.jpg", "-o", "m.swf", "-r"}, CommandAction::UsageError, "-r needs a value"},
         {{"-r", "1", "a.jpg", "-o"}, CommandAction::UsageError, "-o needs a value"},
         {{"-r", "1", "a.jpg", "-o", "m.swf", "-q"}, CommandAction::UsageError, "-q needs a value"},

@@ -69,7 +69,7 @@ TEST_P(Jpeg2SwfBadInput, FailsCleanly)
             EXPECT_NE(run.err.find(word), std::string::npos) << "missing '" << word << "' in: " << run.err;
         }
         if (c.exitCode == 2) {
-            EXPECT_NE(run.err.find("usage: jpeg2swf"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Usage: jpeg2swf"), std::string::npos) << run.err;
         }
         EXPECT_EQ(run.out, "");
         // Nothing new in the folder (no movie, no temporary file), the older movie intact.

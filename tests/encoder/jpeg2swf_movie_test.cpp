@@ -261,12 +261,16 @@ TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides)
 
 TEST(Jpeg2SwfProgram, PrintsHelpAndVersion)
 {
-    const auto help = enctest::Run(enctest::Jpeg2Swf(), {"-h"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("jpeg2swf -r RATE IMAGE... -o OUTPUT"), std::string::npos) << help.out;
-    const auto version = enctest::Run(enctest::Jpeg2Swf(), {"-V"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.rfind("jpeg2swf ", 0), 0u) << version.out;
+    for (const char* option : {"-h", "--help"}) {
+        const auto help = enctest::Run(enctest::Jpeg2Swf(), {option});
+        EXPECT_EQ(help.exitCode, 0) << option;
+        EXPECT_NE(help.out.find("jpeg2swf -r RATE IMAGE... -o OUTPUT"), std::string::npos) << help.out;
+    }
+    for (const char* option : {"-V", "--version"}) {
+        const auto version = enctest::Run(enctest::Jpeg2Swf(), {option});
+        EXPECT_EQ(version.exitCode, 0) << option;
+        EXPECT_EQ(version.out.rfind("jpeg2swf ", 0), 0u) << version.out;
+    }
 }
 
 }  // namespace
