@@ -2,6 +2,7 @@
 
 #include "conversion/command_line.h"
 #include "filelist/memory_list.h"
+#include "platform/filesystem.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     bool running = false;
     RunConversion(run, running);
     result.seconds = timer.elapsed() / 1000.0;
-    if (result.ok) result.movieBytes = QFileInfo(result.moviePath).size();
+    if (result.ok) result.movieBytes = FileSizeOf(result.moviePath);
     if (!result.ok && result.errors.isEmpty()) result.errors << QStringLiteral("no movie was written");
     return result;
 }

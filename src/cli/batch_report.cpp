@@ -1,6 +1,7 @@
 #include "cli/batch_report.h"
 
 #include "conversion/paths.h"
+#include "platform/filesystem.h"
 
 #include <unistd.h>
 
@@ -42,17 +43,17 @@ void BatchReport::Finished(const FileResult& r) {
     ++done_;
     const QString counter = QStringLiteral("[%1/%2]").arg(done_).arg(total_);
     if (r.ok) {
-        std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter), qPrintable(r.source),
-                     qPrintable(r.moviePath), r.slideCount, r.slideCount == 1 ? "" : "s",
+        std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter), Shown(r.source).constData(),
+                     Shown(r.moviePath).constData(), r.slideCount, r.slideCount == 1 ? "" : "s",
                      qPrintable(HumanSize(r.movieBytes)), r.seconds);
     } else {
         failed_ << r.source;
-        std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), qPrintable(r.source), r.seconds);
+        std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), Shown(r.source).constData(), r.seconds);
         // The first cause is the root one; what failed after it only
         // follows from it.
         if (!r.errors.isEmpty()) {
-            std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(r.source),
-                         qPrintable(QString(r.errors.first()).replace('\n', ' ')));
+            std::fprintf(err_, "orvellis-convert: %s: %s\n", Shown(r.source).constData(),
+                         Shown(QString(r.errors.first()).replace('\n', ' ')).constData());
         }
     }
     std::fflush(out_);
@@ -62,8 +63,8 @@ void BatchReport::NotFound(const QString& path, const QString& cause) {
     ClearBar();
     ++done_;
     failed_ << path;
-    std::fprintf(out_, "[%d/%d] FAIL  %s\n", done_, total_, qPrintable(path));
-    std::fprintf(err_, "orvellis-convert: %s: %s\n", qPrintable(path), qPrintable(cause));
+    std::fprintf(out_, "[%d/%d] FAIL  %s\n", done_, total_, Shown(path).constData());
+    std::fprintf(err_, "orvellis-convert: %s: %s\n", Shown(path).constData(), Shown(cause).constData());
     std::fflush(out_);
 }
 
@@ -78,14 +79,16 @@ int BatchReport::Summary() {
                  failures(), qPrintable(skipped), timer_.elapsed() / 1000.0);
     if (!failed_.isEmpty()) {
         std::fprintf(err_, "Failed:\n");
-        for (const QString& f : failed_) std::fprintf(err_, "  %s\n", qPrintable(f));
+        for (const QString& f : failed_) std::fprintf(err_, "  %s\n", Shown(f).constData());
     }
     if (!skipped_.isEmpty()) {
         std::fprintf(err_, "Skipped after the failure:\n");
-        for (const QString& f : skipped_) std::fprintf(err_, "  %s\n", qPrintable(f));
+        for (const QString& f : skipped_) std::fprintf(err_, "  %s\n", Shown(f).constData());
     }
     std::fflush(out_);
     return failed_.isEmpty() ? 0 : 1;
 }
+
+QByteArray Shown(const QString& text) { return NativeFromPath(text); }
 
 }  // namespace orvellis

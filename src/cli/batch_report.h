@@ -39,4 +39,7 @@ private:
 
 QString HumanSize(qint64 bytes);
 
+// Text for the terminal with every path in it as the bytes of its name.
+QByteArray Shown(const QString& text);
+
 }  // namespace orvellis

@@ -11,7 +11,10 @@
 #include "conversion/command_line.h"
 #include "filelist/add_files.h"
 #include "filelist/memory_list.h"
+#include "filelist/probes.h"
+#include "platform/error.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/presentation_resident.h"
 #include "platform/stop_signals.h"
 
@@ -30,9 +33,19 @@ struct Missing {
     QString cause;
 };
 
+// Whether anything is there (a file of any kind, a link).
+bool PathExists(const QString& path) {
+    try {
+        GetFileAttributes(path);
+        return true;
+    } catch (const PlatformError&) {
+        return false;
+    }
+}
+
 // Failures of the folder scan itself (other than folders out of reach).
 void PrintScanFailure(const QString& description, const QString&, int) {
-    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(description));
+    std::fprintf(stderr, "orvellis-convert: %s\n", Shown(description).constData());
 }
 
 // Files as given; folders expanded with the same scan and tests as the
@@ -40,11 +53,12 @@ void PrintScanFailure(const QString& description, const QString&, int) {
 QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Missing>* missing) {
     MemoryList list;
     for (const QString& given : options.paths) {
-        const QFileInfo info(given);
-        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-        if (info.isDir()) {
+        // Looked at through our own file-system calls, which keep every
+        // byte of a name.
+        const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
+        if (FolderExists(absolute)) {
             AddFolderTree(list, absolute, "*." + options.extension, pump, PrintScanFailure);
-        } else if (info.exists()) {
+        } else if (PathExists(absolute)) {
             list.Add(absolute);
         } else {
             missing->append({given, QStringLiteral("no such file or folder")});
@@ -63,7 +77,7 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
     // NUL byte, the one byte no path can hold.
     while (input.ReadRecord(source) && input.ReadRecord(movie)) {
         if (source.isEmpty()) continue;
-        const FileResult r = ConvertOneFile(options, QString::fromUtf8(source), QString::fromUtf8(movie), services);
+        const FileResult r = ConvertOneFile(options, PathFromNative(source), PathFromNative(movie), services);
         const QByteArray out = r.ToJsonLine();
         std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
         std::fflush(stdout);
@@ -74,9 +88,9 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
 int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
     const QStringList movies = BatchMoviePaths(options, files);
     for (qsizetype i = 0; i < files.size(); ++i)
-        std::printf("%s -> %s\n", qPrintable(files[i]), qPrintable(movies[i]));
+        std::printf("%s -> %s\n", Shown(files[i]).constData(), Shown(movies[i]).constData());
     for (const Missing& m : missing)
-        std::fprintf(stderr, "orvellis-convert: %s: %s\n", qPrintable(m.path), qPrintable(m.cause));
+        std::fprintf(stderr, "orvellis-convert: %s: %s\n", Shown(m.path).constData(), Shown(m.cause).constData());
     return missing.isEmpty() ? 0 : 1;
 }
 
@@ -137,8 +151,10 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvellis-convert"));
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // The arguments as bytes: a file name that is not UTF-8 must reach the
+    // file system as it was typed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << PathFromNative(QByteArray(argv[i]));
 
     // The command line only reads the window's settings; it never writes.
     const SettingsStore settings;

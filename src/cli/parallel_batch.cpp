@@ -1,5 +1,7 @@
 #include "cli/parallel_batch.h"
 
+#include "platform/filesystem.h"
+
 #include "platform/stop_signals.h"
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@ struct Worker {
     std::unique_ptr<QProcess> process;
     QByteArray pending;  // output not yet a whole line
     QString current;     // the file it is working on, "" when idle
+    QString movie;       // that file's movie
 };
 
 // A worker that has been told to stop gets this long to stop its own
@@ -63,9 +66,9 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
             return;
         }
         w.current = files[next];
-        const QString movie = movies[next++];
+        w.movie = movies[next++];
         ++busy;
-        w.process->write(w.current.toUtf8() + '\0' + movie.toUtf8() + '\0');
+        w.process->write(NativeFromPath(w.current) + '\0' + NativeFromPath(w.movie) + '\0');
         report.Working(QFileInfo(w.current).fileName(), QStringLiteral("(%1 at work)").arg(busy));
     };
 
@@ -88,7 +91,11 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
             while ((end = self->pending.indexOf('\n')) >= 0) {
                 const QByteArray line = self->pending.left(end);
                 self->pending.remove(0, end + 1);
-                const FileResult r = FileResult::FromJsonLine(line);
+                FileResult r = FileResult::FromJsonLine(line);
+                // The names as we handed them out: the JSON line carries
+                // text, which cannot hold every byte of a file's name.
+                r.source = self->current;
+                if (!r.moviePath.isEmpty()) r.moviePath = self->movie;
                 --busy;
                 report.Finished(r);
                 if (!r.ok && options.failFast) stopping = true;

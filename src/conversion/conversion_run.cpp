@@ -233,10 +233,10 @@ void ConversionRun::Encode(const QString& rate, bool exported, const QStringList
                 message = QStringLiteral("The encoder %1 failed (exit code %2).").arg(command->program).arg(result);
             throw PlatformError(kErrInvalidArgument, message);
         }
-        if (!QFileInfo(moviePath).isFile())
+        if (!IsExistingFile(moviePath))
             throw PlatformError(kErrFileNotFound, QStringLiteral("The encoder wrote no movie at %1").arg(moviePath));
     });
-    outcome.movieWritten = encoded && QFileInfo(moviePath).isFile();
+    outcome.movieWritten = encoded && IsExistingFile(moviePath);
 }
 
 void ConversionRun::CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,

@@ -15,9 +15,6 @@ public:
 
 private:
     friend NameArray ListFilesInFolder(const QString& folder, const QString& pattern);
-
-// True only for an existing folder (with or without a final "/"); never throws.
-bool FolderExists(const QString& path);
     QStringList names_;
 };
 

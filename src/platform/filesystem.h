@@ -20,6 +20,17 @@ enum FileAttribute : int {
     kAttrReparsePoint = 1024,  // a symbolic link
 };
 
+// File names are bytes; the program holds them as text. Bytes that are not
+// UTF-8 travel as the code points U+DC80..U+DCFF, one per byte, which no
+// UTF-8 text decodes to, so every name the file system holds comes back to
+// it unchanged ("caf\xe9.pptx" stays those bytes, from the folder scan to
+// LibreOffice and into the movie's name).
+QString PathFromNative(const QByteArray& bytes);
+QByteArray NativeFromPath(const QString& path);
+
+// The size of a file in bytes; -1 when there is none.
+qint64 FileSizeOf(const QString& path);
+
 // The attribute word of a path (links are reported as links, with the
 // directory bit of what they point to). Throws PlatformError 76 when the
 // path does not exist, 70 when it cannot be examined.

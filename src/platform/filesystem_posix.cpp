@@ -17,17 +17,74 @@
 #include <unistd.h>
 
 namespace orvellis {
+
+QString PathFromNative(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            text.append(QChar(lead));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0, smallest = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, code = lead & 0x1F, smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, code = lead & 0x0F, smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, code = lead & 0x07, smallest = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            valid = (p[i + k] & 0xC0) == 0x80;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if (valid && (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) valid = false;
+        if (!valid) {
+            text.append(QChar(char16_t(0xDC00 + lead)));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUcs4(&code, 1));
+        i += length;
+    }
+    return text;
+}
+
+QByteArray NativeFromPath(const QString& path) {
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t unit = path[i].unicode();
+        const bool pairedLow = i > 0 && QChar::isHighSurrogate(path[i - 1].unicode());
+        if (unit >= 0xDC80 && unit <= 0xDCFF && !pairedLow) {
+            bytes += path.mid(run, i - run).toUtf8();
+            bytes += static_cast<char>(unit - 0xDC00);
+            run = i + 1;
+        }
+    }
+    bytes += path.mid(run).toUtf8();
+    return bytes;
+}
+
 namespace {
 
 // The bytes handed to the system for a path text, or nothing when the text
-// cannot name a file: empty, or holding a character the UTF-8 code page
-// could not represent (a name that was not valid UTF-8 comes back as
-// U+FFFD, which then names nothing, as the "?" did on the original system).
+// cannot name a file: empty, or holding U+FFFD, which is what a name that
+// was not valid UTF-8 becomes when it reaches us through a decoder other
+// than PathFromNative (it then names nothing).
 std::optional<QByteArray> NativePath(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     if (path.contains(QChar(QChar::ReplacementCharacter))) return std::nullopt;
     if (path.contains(QChar(u'\0'))) return std::nullopt;
-    return path.toUtf8();
+    return NativeFromPath(path);
 }
 
 QByteArray NativeOrThrow(const QString& path) {
@@ -128,7 +185,7 @@ QStringList SearchDirectory(const QString& folder, const QString& pattern, bool 
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..") continue;
-        const QString name = QString::fromUtf8(raw);
+        const QString name = PathFromNative(raw);
         if (!WildcardMatches(pattern, name)) continue;
         if (IsFolderEntry(dirFd, *entry) && !includeFolders) continue;
         names.append(name);
@@ -212,11 +269,18 @@ QStringList SubFolderNames(const QString& path) {
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..") continue;
-        if (IsFolderEntry(dirFd, *entry)) names.append(QString::fromUtf8(raw));
+        if (IsFolderEntry(dirFd, *entry)) names.append(PathFromNative(raw));
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end(), NaturalLess);
     return names;
+}
+
+qint64 FileSizeOf(const QString& path) {
+    const auto native = NativePath(path);
+    struct stat info {};
+    if (!native || ::stat(native->constData(), &info) != 0) return -1;
+    return static_cast<qint64>(info.st_size);
 }
 
 QString RealFolderIdentity(const QString& path) {

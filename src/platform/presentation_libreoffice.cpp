@@ -37,10 +37,10 @@ QString ShortExtension(const QString& path) {
 }
 
 bool MakePrivateFolder(const QString& path) {
-    if (::mkdir(path.toUtf8().constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(NativeFromPath(path).constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
     // A link or a file planted in its place is not our folder.
-    return ::lstat(path.toUtf8().constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    return ::lstat(NativeFromPath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 QString CacheFolder() {
@@ -150,9 +150,13 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(path));
     }
+    // Said as such, not left to LibreOffice's "could not be loaded".
+    const int readable = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (readable < 0) throw PlatformError(kErrPermissionDenied, QStringLiteral("\"%1\" may not be read.").arg(path));
+    ::close(readable);
     // LibreOffice opens an empty file as one blank slide; a movie of that
     // would show nothing of the file.
-    if (QFileInfo(path).size() == 0) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
+    if (FileSizeOf(path) == 0) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
 
     const QString pdfFolder = scratchFolder + QStringLiteral("/pdf");
     if (!MakePrivateFolder(pdfFolder)) {
@@ -176,8 +180,10 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     // folder, with the extension that helps it tell the format.
     const QString linkFolder = scratchFolder + QStringLiteral("/source");
     const QString shortName = linkFolder + QStringLiteral("/deck") + ShortExtension(path);
-    if (MakePrivateFolder(linkFolder)) QFile::remove(shortName);  // from an earlier opening in this folder
-    if (!MakePrivateFolder(linkFolder) || !QFile::link(QFileInfo(path).absoluteFilePath(), shortName)) {
+    if (MakePrivateFolder(linkFolder)) ::unlink(NativeFromPath(shortName).constData());  // from an earlier opening here
+    if (!MakePrivateFolder(linkFolder) ||
+        ::symlink(NativeFromPath(QDir::cleanPath(QDir::current().absoluteFilePath(path))).constData(),
+                  NativeFromPath(shortName).constData()) != 0) {
         RemoveScratchFolder(pdfFolder);
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")

@@ -39,7 +39,7 @@ public:
                                 QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
         }
         const QString folder = ImageFolderOfTarget(fileName);
-        if (::rename(QFile::encodeName(drawn_).constData(), QFile::encodeName(folder).constData()) != 0) {
+        if (::rename(NativeFromPath(drawn_).constData(), NativeFromPath(folder).constData()) != 0) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The slides of \"%1\" could not be saved into \"%2\".").arg(source_, folder));
         }
@@ -221,8 +221,8 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
                                 QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
                                     .arg(path, drawn));
         }
-        if (!WriteRendererMessage(running_->requests, {"open", QFile::encodeName(QDir(path).absolutePath()),
-                                                       QFile::encodeName(drawn), QByteArray::number(slideWidth)})) {
+        if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(QDir(path).absolutePath()),
+                                                       NativeFromPath(drawn), QByteArray::number(slideWidth)})) {
             Retire();
             throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
         }

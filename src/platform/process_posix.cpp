@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -80,7 +81,7 @@ std::vector<QByteArray> EnvironmentWith(const QStringList& changes) {
     std::vector<QByteArray> result;
     QSet<QByteArray> changedNames;  // "NAME="
     for (const QString& change : changes) {
-        const QByteArray bytes = change.toUtf8();
+        const QByteArray bytes = NativeFromPath(change);
         changedNames.insert(bytes.left(bytes.indexOf('=') + 1));
         result.push_back(bytes);
     }
@@ -99,11 +100,12 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
 ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
                            const std::vector<std::pair<int, int>>& descriptors) {
     if (program.isEmpty()) throw PlatformError(kErrFileNotFound, DescriptionOf(kErrFileNotFound));
-    const QByteArray programBytes = program.toUtf8();
+    // Paths among the arguments keep the bytes of their names.
+    const QByteArray programBytes = NativeFromPath(program);
     std::vector<QByteArray> argumentBytes;
     argumentBytes.reserve(arguments.size() + 1);
     argumentBytes.push_back(programBytes);
-    for (const QString& argument : arguments) argumentBytes.push_back(argument.toUtf8());
+    for (const QString& argument : arguments) argumentBytes.push_back(NativeFromPath(argument));
     std::vector<char*> argv;
     for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
     argv.push_back(nullptr);

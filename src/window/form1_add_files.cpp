@@ -3,6 +3,8 @@
 
 #include "window/form1.h"
 
+#include "platform/filesystem.h"
+
 #include "common/application_title.h"
 #include "common/error_trap.h"
 #include "filelist/add_files.h"
@@ -29,8 +31,12 @@ constexpr int kAddFilesFlags = kCdlReadOnly | kCdlAllowMultiselect | kCdlExplore
 QStringList LocalFilesOf(const QMimeData* data) {
     QStringList paths;
     if (data == nullptr || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    // The path's bytes from its percent-encoded form: a name that is not
+    // UTF-8 arrives as %E9 and the like, which decoding to text would lose.
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            paths.append(PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
+    }
     return paths;
 }
 

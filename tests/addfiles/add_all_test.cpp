@@ -5,6 +5,7 @@
 #include "common/application_title.h"
 #include "filelist/add_files.h"
 #include "filelist/browse_for_folder.h"
+#include "platform/filesystem.h"
 #include "platform/settings.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"
@@ -198,7 +199,7 @@ TEST_F(AddAll, OnlyRegularFilesAndAwkwardNamesStayNames) {
     odd.File("q\"'.ppt");
     odd.File("$HOME.ppt");
     odd.File("`touch pwned`.ppt");
-    odd.File("bad\xff.ppt");  // not UTF-8: a name this program cannot pass on
+    odd.File("bad\xff.ppt");  // not UTF-8: its bytes travel unchanged
     ASSERT_EQ(::mkfifo(odd.Native("fifo.ppt").constData(), 0644), 0);
     int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -212,6 +213,7 @@ TEST_F(AddAll, OnlyRegularFilesAndAwkwardNamesStayNames) {
     QStringList expected;
     for (const char* f : {"-rf.ppt", "$HOME.ppt", "link.ppt", "new\nline.ppt", "q\"'.ppt", "`touch pwned`.ppt"})
         expected << odd.Path(QString::fromUtf8(f));
+    expected << PathFromNative(odd.Native("bad\xff.ppt"));
     QStringList added = RunAddAll("ppt", odd.root());
     ::close(sock);
     std::sort(added.begin(), added.end());

@@ -4,6 +4,7 @@
 #include "addfiles_support.h"
 
 #include "filelist/add_files.h"
+#include "platform/filesystem.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"
 
@@ -16,6 +17,10 @@
 #include <QUrl>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvellis {
 namespace {
@@ -100,6 +105,30 @@ TEST_F(DropOnList, DroppedItemsInOrder) {
         {"a file that does not exist (any more)", {P("gone.ppt"), P("loose.ppt")}, {P("loose.ppt")}},
     };
     for (const auto& c : cases) EXPECT_EQ(DropPaths(c.dropped), c.entries) << c.what;
+}
+
+// A file manager sends a name that is not UTF-8 percent-encoded byte for
+// byte; it reaches the list, and a folder's scan, unchanged.
+TEST_F(DropOnList, NamesThatAreNotUtf8ArriveByteForByte) {
+    const QByteArray root = QFile::encodeName(P(""));
+    const QByteArray file = root + "caf\xe9.ppt";
+    const QByteArray folder = root + "\xe9t\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    for (const QByteArray& path : {file, folder + "/\xff.ppt"}) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    testing::TestServices services;
+    Form1 form(services.Window());
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({QUrl::fromEncoded("file://" + file.toPercentEncoding("/")),
+                   QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"))});
+    ASSERT_TRUE(Hover(form, data.get()));
+    Drop(form, data.get());
+    QList<QByteArray> entries;
+    for (const QString& entry : Entries(form)) entries << NativeFromPath(entry);
+    EXPECT_EQ(entries, (QList<QByteArray>{file, folder + "/\xff.ppt"}));
 }
 
 TEST_F(DropOnList, TextDragIsRefused) {

@@ -7,8 +7,12 @@
 #include "cli/batch_options.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
 #include "support/test_services.h"
 #include "window/form1.h"
+
+#include <fcntl.h>
 
 namespace {
 
@@ -202,6 +206,44 @@ TEST_F(CliTest, FilesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
             EXPECT_TRUE(r.out.contains(files[i] + " -> " + movies[i])) << r.out.toStdString();
         }
         EXPECT_EQ(QDir(R("out")).entryList({"*.swf"}).size(), 3);
+    }
+}
+
+// Names that are not UTF-8 reach LibreOffice and the movie's name byte for
+// byte, from a folder scan and from the command line itself, in every lane.
+// (Started through our own process runner: QProcess would re-encode them.)
+TEST_F(CliTest, NamesThatAreNotUtf8ArriveUnchanged) {
+    const QByteArray root = QFile::encodeName(root_.path());
+    const auto writeRaw = [](const QByteArray& path, const QByteArray& content) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << path.toHex().toStdString();
+        ASSERT_EQ(::write(fd, content.constData(), content.size()), content.size());
+        ::close(fd);
+    };
+    ASSERT_EQ(::mkdir(root + "/latin", 0755), 0);
+    writeRaw(root + "/latin/caf\xe9.ppt", "pages 2");
+    const QByteArray given = root + "/\xe9t\xe9 \xff.pptx";
+    writeRaw(given, "pages 3");
+    const struct { QByteArray movie; int slides; } movies[] = {
+        {root + "/out/caf\xe9.swf", 2}, {root + "/out/\xe9t\xe9 \xff.swf", 3}};
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QDir(R("out")).removeRecursively();
+        QDir().mkpath(R("out"));
+        orvellis::ChildProcess run(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+                                   {"-j", jobs, "-d", "1", "-e", "ppt", "-o", R("out"),
+                                    orvellis::PathFromNative(root + "/latin"), orvellis::PathFromNative(given)},
+                                   Environment(true).toStringList());
+        ASSERT_TRUE(run.WaitForEnd(60000));
+        EXPECT_EQ(run.ExitCode(), 0) << run.Output().toStdString();
+        EXPECT_TRUE(run.Output().contains("2 files: 2 converted, 0 failed")) << run.Output().toStdString();
+        for (const auto& m : movies) {
+            // ffprobe is given a plain name for the movie.
+            const QByteArray plain = root + "/probe.swf";
+            ASSERT_EQ(::link(m.movie.constData(), plain.constData()), 0) << m.movie.toHex().toStdString();
+            EXPECT_EQ(FfprobePackets(QFile::decodeName(plain)), m.slides);
+            ::unlink(plain.constData());
+        }
     }
 }
 

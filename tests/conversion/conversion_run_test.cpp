@@ -175,6 +175,23 @@ TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie)
     EXPECT_FALSE(QFile::exists(Out("empty.swf")));
 }
 
+TEST_F(ConversionRunTest, ANameThatIsNotUtf8IsOpenedAndItsMovieNamedByteForByte) {
+    const QByteArray raw = QFile::encodeName(dir_.path()) + "/in/caf\xe9 \xff.pptx";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QByteArray seen;
+    services_.renderer.opener = [&](const QString& path, const QString&) {
+        seen = NativeFromPath(path);
+        return testing::ImagesPresentation(2);
+    };
+    form_.ListView1->Add(PathFromNative(raw));
+    form_.PushButton2->click();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
+    EXPECT_EQ(seen, raw);
+    EXPECT_GT(FileSizeOf(PathFromNative(QFile::encodeName(dir_.path()) + "/out/caf\xe9 \xff.swf")), 0);
+}
+
 TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     testing::UnwritableFolder locked(dir_.path() + "/locked");
     if (!locked.Holds()) GTEST_SKIP() << "this machine cannot make a folder unwritable";

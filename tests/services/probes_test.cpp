@@ -87,7 +87,7 @@ TEST_F(ProbesTest, ListingTakesFilesOnlyInNaturalOrderWithOrWithoutTrailingSlash
     ASSERT_EQ(::mkfifo(Path("pipe.jpg").toUtf8().constData(), 0600), 0);
     ASSERT_EQ(::symlink("gone.jpg", Path("broken.jpg").toUtf8().constData()), 0);
     ASSERT_EQ(::symlink("Slide1.jpg", Path("alias.jpg").toUtf8().constData()), 0);
-    // A name that is not valid UTF-8 cannot be represented, so it is left out.
+    // A name that is not valid UTF-8 is listed too, its bytes kept.
     {
         const QByteArray raw = dir_.path().toUtf8() + "/bad\xff.jpg";
         FILE* f = std::fopen(raw.constData(), "w");
@@ -95,8 +95,8 @@ TEST_F(ProbesTest, ListingTakesFilesOnlyInNaturalOrderWithOrWithoutTrailingSlash
         std::fclose(f);
     }
 
-    const QStringList expected = {".hidden.jpg", "alias.jpg",   "readonly.jpg", "Slide1.jpg",
-                                  "slide2.JPG",  "Slide03.jpg", "Slide10.jpg"};
+    const QStringList expected = {".hidden.jpg", "alias.jpg",   PathFromNative("bad\xff.jpg"), "readonly.jpg",
+                                  "Slide1.jpg",  "slide2.JPG",  "Slide03.jpg",                  "Slide10.jpg"};
     for (const QString& folder : {dir_.path(), dir_.path() + "/"}) {
         EXPECT_EQ(ListFilesInFolder(folder, "*.jpg").names(), expected) << folder.toStdString();
     }

@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,6 +110,18 @@ TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) 
     EXPECT_EQ(size, QSize(1920, 1080));
     EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp", 0, &size).size(), 4);
     EXPECT_EQ(size, QSize(1059, 596));
+    // A name that is not UTF-8 reaches LibreOffice as the bytes it is.
+    const QByteArray latin = QFile::encodeName(home_.path()) + "/caf\xe9 \xff.odp";
+    {
+        QFile sample(kSamples + "/Colours and Shapes.odp");
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QByteArray bytes = sample.readAll();
+        const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
+        ::close(fd);
+    }
+    EXPECT_EQ(Export(PathFromNative(latin)).size(), 4);
     EXPECT_EQ(renderer_->RendererPid(), first);
     EXPECT_FALSE(renderer_->UsingFallback());
     EXPECT_TRUE(notices_.isEmpty());
