@@ -189,23 +189,27 @@ TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
 // Files that would make the same movie each keep their own, in the order
 // given, whichever lane converts them.
 TEST_F(CliTest, FilesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
+    // The last two: no extension, in a folder with a dot in its name.
     const QStringList files{Make("s1/talk.odp", "pages 1"), Make("s1/talk.pptx", "pages 2"),
-                            Make("s2/talk.pptx", "pages 3")};
-    const QStringList movies{R("out/talk.swf"), R("out/talk (2).swf"), R("out/talk (3).swf")};
+                            Make("s2/talk.pptx", "pages 3"), Make("v1.2/notes", "pages 4"),
+                            Make("v1.2/talk", "pages 5")};
+    const QStringList movies{R("out/talk.swf"), R("out/talk (2).swf"), R("out/talk (3).swf"), R("out/notes.swf"),
+                             R("out/talk (4).swf")};
     CliRun r = Convert(QStringList{"--list", "-o", R("out")} + files);
-    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts),
-              (QStringList{files[0] + " -> " + movies[0], files[1] + " -> " + movies[1], files[2] + " -> " + movies[2]}));
+    QStringList listed;
+    for (int i = 0; i < files.size(); ++i) listed << files[i] + " -> " + movies[i];
+    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts), listed);
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(jobs);
         QDir(R("out")).removeRecursively();
         QDir().mkpath(R("out"));
         r = Convert(QStringList{"-j", jobs, "-d", "1", "-o", R("out")} + files, 60000, true);
         EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < files.size(); ++i) {
             EXPECT_EQ(FfprobePackets(movies[i]), i + 1) << movies[i].toStdString();
             EXPECT_TRUE(r.out.contains(files[i] + " -> " + movies[i])) << r.out.toStdString();
         }
-        EXPECT_EQ(QDir(R("out")).entryList({"*.swf"}).size(), 3);
+        EXPECT_EQ(QDir(R("out")).entryList({"*.swf"}).size(), files.size());
     }
 }
 

@@ -133,8 +133,10 @@ TEST_F(ConversionRunTest, ADelayOutOfRangeOpensNothingAndNeverReplaysTheLastComm
 TEST_F(ConversionRunTest, EntriesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
     QDir(dir_.path()).mkpath("in/s1");
     QDir(dir_.path()).mkpath("in/s2");
+    QDir(dir_.path()).mkpath("in/v1.2");
     // Each deck has its own number of slides, so each movie is known by it.
-    const QStringList sources{In("s1/talk.odp"), In("s1/talk.pptx"), In("s2/talk.pptx")};
+    // The last: no extension, in a folder with a dot in its name.
+    const QStringList sources{In("s1/talk.odp"), In("s1/talk.pptx"), In("s2/talk.pptx"), In("v1.2/talk")};
     services_.renderer.opener = [&](const QString& path, const QString&) {
         return testing::ImagesPresentation(static_cast<int>(sources.indexOf(path)) + 1);
     };
@@ -155,13 +157,15 @@ TEST_F(ConversionRunTest, EntriesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
     EXPECT_EQ(FfprobePackets(Out("talk.swf")), 1);
     EXPECT_EQ(FfprobePackets(Out("talk (2).swf")), 2);
     EXPECT_EQ(FfprobePackets(Out("talk (3).swf")), 3);
+    EXPECT_EQ(FfprobePackets(Out("talk (4).swf")), 4);
     EXPECT_TRUE(texts.contains("Processing: talk.pptx as talk (2).swf")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("Processing: talk.pptx as talk (3).swf")) << texts.join(" | ").toStdString();
 
     // A second run names its movies afresh, replacing the first run's.
     dialogs_.shown.clear();
     form_.PushButton2->click();
-    EXPECT_EQ(QDir(Out("")).entryList({"*.swf"}), (QStringList{"talk (2).swf", "talk (3).swf", "talk.swf"}));
+    EXPECT_EQ(QDir(Out("")).entryList({"*.swf"}),
+              (QStringList{"talk (2).swf", "talk (3).swf", "talk (4).swf", "talk.swf"}));
 }
 
 TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie) {
