@@ -114,8 +114,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             QString v;
             if (!value(&v)) return fail("--width needs a number of pixels");
             // 0 is the page's own size (how a worker is told "no width given").
-            width = v.trimmed() == "0" ? std::optional<int>(0) : SlideWidthOf(v);
-            if (!width || (*width == 0 && v.trimmed() != "0"))
+            width = v.trimmed().isEmpty() ? std::nullopt : SlideWidthOf(v);
+            if (!width)
                 return fail(QStringLiteral("--width needs a number of pixels from %1 to %2")
                                 .arg(kSmallestSlideWidth)
                                 .arg(kLargestSlideWidth));

@@ -39,7 +39,7 @@ std::optional<int> SlideWidthOf(const QString& text) {
     if (trimmed.isEmpty()) return 0;
     bool ok = false;
     const int width = trimmed.toInt(&ok);
-    if (!ok || width < kSmallestSlideWidth || width > kLargestSlideWidth) return std::nullopt;
+    if (!ok || (width != 0 && (width < kSmallestSlideWidth || width > kLargestSlideWidth))) return std::nullopt;
     return width;
 }
 

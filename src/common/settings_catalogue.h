@@ -52,8 +52,8 @@ inline constexpr int kSmallestSlideWidth = 16;
 inline constexpr int kLargestSlideWidth = 4096;
 
 // The slide width a text asks for: 0 (the page's size at 96 dots per
-// inch) for empty text, the number for a whole number within the limits
-// above, nothing for anything else.
+// inch) for empty text or "0", the number for a whole number within the
+// limits above, nothing for anything else.
 std::optional<int> SlideWidthOf(const QString& text);
 
 // The stored slide width; 0 when none is stored or the stored text is not

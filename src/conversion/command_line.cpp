@@ -3,6 +3,7 @@
 #include "conversion/paths.h"
 #include "filelist/file_list.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -58,19 +59,16 @@ QString RateText(const QString& delayText) {
 }
 
 QString OutputStem(const QString& sourcePath) {
-    const qsizetype nameStart = sourcePath.lastIndexOf('/') + 1;
-    const qsizetype dot = sourcePath.lastIndexOf('.');
-    if (dot > nameStart) return sourcePath.left(dot + 1);
-    return sourcePath + '.';
+    const qsizetype dot = ExtensionDot(sourcePath);
+    return dot < 0 ? sourcePath + '.' : sourcePath.left(dot + 1);
 }
 
 QString MovieNames::Claim(const QString& wanted) {
     QString path = wanted;
-    const qsizetype nameStart = wanted.lastIndexOf('/') + 1;
-    qsizetype dot = wanted.lastIndexOf('.');
-    if (dot <= nameStart) dot = wanted.size();
+    qsizetype dot = ExtensionDot(wanted);
+    if (dot < 0) dot = wanted.size();
     for (int k = 2; taken_.contains(path); ++k) path = wanted.left(dot) + QStringLiteral(" (%1)").arg(k) + wanted.mid(dot);
-    taken_ << path;
+    taken_.insert(path);
     return path;
 }
 

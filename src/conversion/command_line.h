@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +45,7 @@ public:
     QString Claim(const QString& wanted);
 
 private:
-    QStringList taken_;
+    QSet<QString> taken_;  // a batch may name thousands
 };
 
 // The encoder started for one entry: the program and its argument vector,

@@ -62,6 +62,9 @@ public:
 private:
     void ConvertAll();
     void ConvertEntry(int i);
+    // Labels 130-188 for an entry whose delay is usable: export, encode,
+    // clean up.
+    void MakeMovie(const QString& source, const QString& stem, const QString& rate, EntryOutcome& outcome);
     // Labels 130-134: open the presentation and save its slides as images.
     // True when every step went well.
     bool Export(const QString& source, std::optional<ScratchFolder>& scratch,
@@ -138,7 +141,17 @@ void ConversionRun::ConvertEntry(int i) {
     trap_.Do(118, [&] { s_.pump.Pump(); });
     QString stem;
     trap_.Do(120, [&] { stem = OutputStem(source); });
+    // A delay the movie cannot keep is refused before anything is opened;
+    // the entry ends there, with that one report.
+    std::optional<QString> rate;
+    trap_.Do(166, [&] { rate = RateText(s_.options().delayText); });
+    if (rate) MakeMovie(source, stem, *rate, outcome);
 
+    entryErrors_ = nullptr;
+    s_.observer.EntryFinished(outcome);
+}
+
+void ConversionRun::MakeMovie(const QString& source, const QString& stem, const QString& rate, EntryOutcome& outcome) {
     // Each entry works in a private folder of its own, so images of one
     // entry can never end up in another's movie and nobody else's files
     // under TEMP are ever touched. It goes when the entry ends, however it
@@ -147,15 +160,6 @@ void ConversionRun::ConvertEntry(int i) {
     std::optional<ScratchFolder> scratch;
     std::unique_ptr<PresentationApplication> application;
     std::shared_ptr<Presentation> presentation;
-    // A delay the movie cannot keep is refused before anything is opened;
-    // the entry ends there, with that one report.
-    std::optional<QString> rate;
-    trap_.Do(166, [&] { rate = RateText(s_.options().delayText); });
-    if (!rate) {
-        entryErrors_ = nullptr;
-        s_.observer.EntryFinished(outcome);
-        return;
-    }
     const bool exported = Export(source, scratch, application, presentation);
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
@@ -181,11 +185,8 @@ void ConversionRun::ConvertEntry(int i) {
         if (moviePath != wanted) bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
     });
     outcome.moviePath = moviePath;
-    Encode(*rate, exported, images, moviePath, outcome);
+    Encode(rate, exported, images, moviePath, outcome);
     CleanUp(imageFolder, application, presentation);
-
-    entryErrors_ = nullptr;
-    s_.observer.EntryFinished(outcome);
 }
 
 bool ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& scratch,

@@ -28,6 +28,11 @@ enum FileAttribute : int {
 QString PathFromNative(const QByteArray& bytes);
 QByteArray NativeFromPath(const QString& path);
 
+// Where the extension of the path's file name starts (the index of its
+// last dot), or -1 when the name has none: a dot in a folder's name never
+// counts, nor a name's first character (".talk" has no extension).
+qsizetype ExtensionDot(const QString& path);
+
 // The size of a file in bytes; -1 when there is none.
 qint64 FileSizeOf(const QString& path);
 

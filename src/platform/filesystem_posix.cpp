@@ -19,6 +19,8 @@
 namespace orvellis {
 
 QString PathFromNative(const QByteArray& bytes) {
+    // Nearly every name is UTF-8 already; a folder scan reads thousands.
+    if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -274,6 +276,11 @@ QStringList SubFolderNames(const QString& path) {
     ::closedir(dir);
     std::sort(names.begin(), names.end(), NaturalLess);
     return names;
+}
+
+qsizetype ExtensionDot(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > path.lastIndexOf(u'/') + 1 ? dot : -1;
 }
 
 qint64 FileSizeOf(const QString& path) {

@@ -8,7 +8,6 @@
 #include "platform/slide_images.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <cerrno>
@@ -30,10 +29,9 @@ const QString kConvertTo =
 // ".pptx" for ".../talk.pptx": the extension of the file's own name, when
 // it has a short one; "" otherwise.
 QString ShortExtension(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf('.');
-    if (dot <= 0 || name.size() - dot > 16) return {};
-    return name.mid(dot);
+    const qsizetype dot = ExtensionDot(path);
+    if (dot < 0 || path.size() - dot > 16) return {};
+    return path.mid(dot);
 }
 
 bool MakePrivateFolder(const QString& path) {
@@ -150,13 +148,15 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(path));
     }
-    // Said as such, not left to LibreOffice's "could not be loaded".
+    // Said as such, not left to LibreOffice's "could not be loaded"; the
+    // same look tells an empty file, which LibreOffice would open as one
+    // blank slide (a movie of that would show nothing of the file).
     const int readable = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (readable < 0) throw PlatformError(kErrPermissionDenied, QStringLiteral("\"%1\" may not be read.").arg(path));
+    struct stat opened {};
+    const bool empty = ::fstat(readable, &opened) == 0 && opened.st_size == 0;
     ::close(readable);
-    // LibreOffice opens an empty file as one blank slide; a movie of that
-    // would show nothing of the file.
-    if (FileSizeOf(path) == 0) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
+    if (empty) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
 
     const QString pdfFolder = scratchFolder + QStringLiteral("/pdf");
     if (!MakePrivateFolder(pdfFolder)) {
@@ -180,8 +180,9 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     // folder, with the extension that helps it tell the format.
     const QString linkFolder = scratchFolder + QStringLiteral("/source");
     const QString shortName = linkFolder + QStringLiteral("/deck") + ShortExtension(path);
-    if (MakePrivateFolder(linkFolder)) ::unlink(NativeFromPath(shortName).constData());  // from an earlier opening here
-    if (!MakePrivateFolder(linkFolder) ||
+    const bool folderMade = MakePrivateFolder(linkFolder);
+    if (folderMade) ::unlink(NativeFromPath(shortName).constData());  // from an earlier opening here
+    if (!folderMade ||
         ::symlink(NativeFromPath(QDir::cleanPath(QDir::current().absoluteFilePath(path))).constData(),
                   NativeFromPath(shortName).constData()) != 0) {
         RemoveScratchFolder(pdfFolder);

@@ -18,10 +18,6 @@
 
 #include <cstdio>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace orvellis {
 namespace {
 
@@ -110,15 +106,11 @@ TEST_F(DropOnList, DroppedItemsInOrder) {
 // A file manager sends a name that is not UTF-8 percent-encoded byte for
 // byte; it reaches the list, and a folder's scan, unchanged.
 TEST_F(DropOnList, NamesThatAreNotUtf8ArriveByteForByte) {
-    const QByteArray root = QFile::encodeName(P(""));
-    const QByteArray file = root + "caf\xe9.ppt";
-    const QByteArray folder = root + "\xe9t\xe9";
-    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-    for (const QByteArray& path : {file, folder + "/\xff.ppt"}) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    tree.File("caf\xe9.ppt");
+    tree.Folder("\xe9t\xe9");
+    tree.File("\xe9t\xe9/\xff.ppt");
+    const QByteArray file = tree.Native("caf\xe9.ppt");
+    const QByteArray folder = tree.Native("\xe9t\xe9");
     testing::TestServices services;
     Form1 form(services.Window());
     auto data = std::make_unique<QMimeData>();

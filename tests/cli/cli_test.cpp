@@ -12,8 +12,6 @@
 #include "support/test_services.h"
 #include "window/form1.h"
 
-#include <fcntl.h>
-
 namespace {
 
 TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
@@ -218,16 +216,10 @@ TEST_F(CliTest, FilesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
 // (Started through our own process runner: QProcess would re-encode them.)
 TEST_F(CliTest, NamesThatAreNotUtf8ArriveUnchanged) {
     const QByteArray root = QFile::encodeName(root_.path());
-    const auto writeRaw = [](const QByteArray& path, const QByteArray& content) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0) << path.toHex().toStdString();
-        ASSERT_EQ(::write(fd, content.constData(), content.size()), content.size());
-        ::close(fd);
-    };
     ASSERT_EQ(::mkdir(root + "/latin", 0755), 0);
-    writeRaw(root + "/latin/caf\xe9.ppt", "pages 2");
+    ASSERT_TRUE(orvellis::testing::WriteFileBytes(root + "/latin/caf\xe9.ppt", "pages 2"));
     const QByteArray given = root + "/\xe9t\xe9 \xff.pptx";
-    writeRaw(given, "pages 3");
+    ASSERT_TRUE(orvellis::testing::WriteFileBytes(given, "pages 3"));
     const struct { QByteArray movie; int slides; } movies[] = {
         {root + "/out/caf\xe9.swf", 2}, {root + "/out/\xe9t\xe9 \xff.swf", 3}};
     for (const char* jobs : {"1", "2"}) {

@@ -26,9 +26,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace orvellis {
 namespace {
 

@@ -181,9 +181,7 @@ TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie)
 
 TEST_F(ConversionRunTest, ANameThatIsNotUtf8IsOpenedAndItsMovieNamedByteForByte) {
     const QByteArray raw = QFile::encodeName(dir_.path()) + "/in/caf\xe9 \xff.pptx";
-    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
+    ASSERT_TRUE(testing::WriteFileBytes(raw, QByteArray()));
     QByteArray seen;
     services_.renderer.opener = [&](const QString& path, const QString&) {
         seen = NativeFromPath(path);

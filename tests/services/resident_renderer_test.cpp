@@ -13,11 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,15 +107,9 @@ TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) 
     EXPECT_EQ(size, QSize(1059, 596));
     // A name that is not UTF-8 reaches LibreOffice as the bytes it is.
     const QByteArray latin = QFile::encodeName(home_.path()) + "/caf\xe9 \xff.odp";
-    {
-        QFile sample(kSamples + "/Colours and Shapes.odp");
-        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-        const QByteArray bytes = sample.readAll();
-        const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(fd, 0) << std::strerror(errno);
-        ASSERT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
-        ::close(fd);
-    }
+    QFile sample(kSamples + "/Colours and Shapes.odp");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(testing::WriteFileBytes(latin, sample.readAll()));
     EXPECT_EQ(Export(PathFromNative(latin)).size(), 4);
     EXPECT_EQ(renderer_->RendererPid(), first);
     EXPECT_FALSE(renderer_->UsingFallback());

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvellis::testing {
@@ -102,6 +103,15 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) 
         QThread::msleep(20);
     }
     return true;
+}
+
+// Writes a file at a path given as bytes, so that names which are not
+// UTF-8 can be made too (QFile would re-encode them). False on failure.
+inline bool WriteFileBytes(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
 }
 
 // How many pictures an independent decoder (ffprobe) finds in a movie.
