@@ -137,9 +137,20 @@ int CharacterCount(const QString& text) {
 }
 
 bool HasUnsafeNameChar(const QString& name) {
-    for (const char32_t code : name.toUcs4()) {
-        // U+FFFD is what bytes that are not UTF-8 (or a broken surrogate)
-        // decode to: a character the code page cannot represent, read as "?".
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t code = name[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < name.size() && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            code = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+            ++i;
+        } else if (code >= 0xDC80 && code <= 0xDCFF) {
+            // A byte of a name that is not UTF-8 (see PathFromNative): judged
+            // as the character it is in Latin-1.
+            code -= 0xDC00;
+        } else if (QChar::isSurrogate(code)) {
+            code = 0xFFFD;
+        }
+        // U+FFFD is what a name decoded elsewhere than by us comes as: a
+        // character the code page cannot represent, read as "?".
         if (code == 0xFFFD) return true;
         if (code < 32 || (code >= 127 && code <= 159) || code == 63) return true;
     }

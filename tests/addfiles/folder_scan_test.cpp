@@ -6,6 +6,7 @@
 #include "filelist/add_files.h"
 #include "filelist/folder_scan.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "support/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -58,21 +59,28 @@ TEST(FolderScan, HiddenFolderIsKeptAndDescended) {
 
 TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
     Tree tree;
+    // "half\xe2\x82" is not UTF-8; read as Latin-1 its last byte is a C1 control.
     const QByteArray unsafe[] = {"ctl\x01", "tab\there", "del\x7f", "c1\xc2\x85", "c1end\xc2\x9f", "what?",
-                                 "bad\xff", "half\xe2\x82", "new\nline"};
+                                 "half\xe2\x82", "new\nline"};
     for (const QByteArray& name : unsafe) {
         tree.Folder(name);
         tree.Folder(name + "/below");
         tree.File(name + "/below/talk.ppt");
     }
-    // Characters from 160 up are fine, also far beyond the 16-bit range.
+    // Characters from 160 up are fine, also far beyond the 16-bit range, and
+    // so is a name that is not UTF-8 whose bytes are such characters in
+    // Latin-1 (0xFF is "\xc3\xbf"); that one keeps what is below it.
     for (const char* name : {"caf\xc3\xa9", "nbsp\xc2\xa0", "\xe6\x97\xa5\xe6\x9c\xac", "emoji\xf0\x9f\x99\x82",
                              "-dash", "q\"uote", "$HOME", "`id`"}) {
         tree.Folder(name);
     }
+    tree.Folder("bad\xff");
+    tree.Folder("bad\xff/below");
+    tree.File("bad\xff/below/talk.ppt");
     const QStringList result = ScanRelative(tree);
-    EXPECT_EQ(result.size(), 9) << result.join(" | ").toStdString();
-    for (const QString& f : result) EXPECT_FALSE(f.contains("below")) << f.toStdString();
+    EXPECT_EQ(result.size(), 11) << result.join(" | ").toStdString();
+    for (const QString& f : result) EXPECT_FALSE(f.contains("below") && !f.startsWith(PathFromNative("P/bad\xff/"))) << f.toStdString();
+    EXPECT_TRUE(result.contains(PathFromNative("P/bad\xff/below/")));
     EXPECT_TRUE(result.contains(QString::fromUtf8("P/caf\xc3\xa9/")));
     EXPECT_TRUE(result.contains(QString::fromUtf8("P/emoji\xf0\x9f\x99\x82/")));
     EXPECT_TRUE(result.contains("P/`id`/"));
@@ -80,7 +88,7 @@ TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
     MemoryList list;
     ScanServices scan;
     AddFolderTree(list, tree.root(), "*.*", scan.pump, scan.report);
-    EXPECT_TRUE(list.entries().isEmpty()) << list.entries().join(" | ").toStdString();
+    EXPECT_EQ(list.entries(), QStringList{PathFromNative(tree.Native("bad\xff/below/talk.ppt"))});
 }
 
 TEST(FolderScan, UnsafeCharacterTable) {
@@ -103,6 +111,11 @@ TEST(FolderScan, UnsafeCharacterTable) {
         {QString(QChar(0x8000)), false},
         {QString(QChar(QChar::ReplacementCharacter)), true},
         {QString(QChar(0xD800)), true},  // a broken surrogate is no character
+        {QString::fromUtf8("\xf0\x9f\x9a\x80"), false},  // a pair is one character
+        // Bytes of a name that is not UTF-8, judged as Latin-1.
+        {PathFromNative("\xe9t\xe9"), false},
+        {PathFromNative("a\x85"), true},
+        {PathFromNative("\x9f"), true},
     };
     for (const auto& c : cases) EXPECT_EQ(HasUnsafeNameChar(c.name), c.unsafe) << c.name.toStdString();
 }

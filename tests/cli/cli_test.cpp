@@ -216,8 +216,10 @@ TEST_F(CliTest, FilesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
 // (Started through our own process runner: QProcess would re-encode them.)
 TEST_F(CliTest, NamesThatAreNotUtf8ArriveUnchanged) {
     const QByteArray root = QFile::encodeName(root_.path());
+    // Found in a folder whose own name is not UTF-8 either.
     ASSERT_EQ(::mkdir(root + "/latin", 0755), 0);
-    ASSERT_TRUE(orvellis::testing::WriteFileBytes(root + "/latin/caf\xe9.ppt", "pages 2"));
+    ASSERT_EQ(::mkdir(root + "/latin/\xe9t\xe9", 0755), 0);
+    ASSERT_TRUE(orvellis::testing::WriteFileBytes(root + "/latin/\xe9t\xe9/caf\xe9.ppt", "pages 2"));
     const QByteArray given = root + "/\xe9t\xe9 \xff.pptx";
     ASSERT_TRUE(orvellis::testing::WriteFileBytes(given, "pages 3"));
     const struct { QByteArray movie; int slides; } movies[] = {
