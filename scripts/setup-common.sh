@@ -5,7 +5,7 @@ ORVELLIS_PACKAGES=(
   # building
   cmake ninja-build g++ pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev libzip-dev
   googletest libgtest-dev libgmock-dev
   # running: the presentation renderer and fonts that match the usual ones,
   # with Chinese, Japanese and Korean text and emoji drawn, not boxes (emoji

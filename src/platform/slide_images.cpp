@@ -63,6 +63,28 @@ void WriteWholeFile(const QString& path, const unsigned char* data, unsigned lon
     if (::close(fd) != 0) throw PlatformError::FromErrno(errno, path);
 }
 
+// One slide image: baseline JPEG, full-resolution colour (small coloured
+// text stays sharp), accurate DCT.
+void CompressAndWrite(TurboHandle& compressor, const QString& path, const unsigned char* pixels, int width,
+                      int height, int bytesPerRow, int pixelFormat) {
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    const int result = tjCompress2(compressor.handle, pixels, width, bytesPerRow, height, pixelFormat, &jpeg,
+                                   &jpegSize, TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT);
+    if (result != 0) {
+        const QString reason = QString::fromUtf8(tjGetErrorStr2(compressor.handle));
+        tjFree(jpeg);
+        throw PlatformError(kErrInvalidArgument, QStringLiteral("%1 could not be written as JPEG: %2").arg(path, reason));
+    }
+    try {
+        WriteWholeFile(path, jpeg, jpegSize);
+    } catch (...) {
+        tjFree(jpeg);
+        throw;
+    }
+    tjFree(jpeg);
+}
+
 // Renders the pages given to one worker; each worker has its own document
 // and compressor, so nothing is shared between threads but the counters.
 class PageWorker {
@@ -103,24 +125,9 @@ public:
                 if (!image.is_valid() || image.width() < 1 || image.height() < 1) {
                     return QStringLiteral("Slide %1 of \"%2\" could not be drawn.").arg(index + 1).arg(pdfPath_);
                 }
-                unsigned char* jpeg = nullptr;
-                unsigned long jpegSize = 0;
-                const int result = tjCompress2(compressor.handle,
-                                               reinterpret_cast<const unsigned char*>(image.const_data()),
-                                               image.width(), image.bytes_per_row(), image.height(), TJPF_BGR,
-                                               &jpeg, &jpegSize, TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT);
-                if (result != 0) {
-                    const QString reason = QString::fromUtf8(tjGetErrorStr2(compressor.handle));
-                    tjFree(jpeg);
-                    return QStringLiteral("Slide %1 could not be written as JPEG: %2").arg(index + 1).arg(reason);
-                }
-                try {
-                    WriteWholeFile(QStringLiteral("%1/Slide%2.jpg").arg(folder_).arg(index + 1), jpeg, jpegSize);
-                } catch (...) {
-                    tjFree(jpeg);
-                    throw;
-                }
-                tjFree(jpeg);
+                CompressAndWrite(compressor, QStringLiteral("%1/Slide%2.jpg").arg(folder_).arg(index + 1),
+                                 reinterpret_cast<const unsigned char*>(image.const_data()), image.width(),
+                                 image.height(), image.bytes_per_row(), TJPF_BGR);
             }
         } catch (const PlatformError& error) {
             return error.description();
@@ -148,6 +155,12 @@ QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
     if (slideWidth <= 0 || widthPoints <= 0)
         return {pixels(widthPoints * kDotsPerInch / 72.0), pixels(heightPoints * kDotsPerInch / 72.0)};
     return {slideWidth, pixels(heightPoints * slideWidth / widthPoints)};
+}
+
+void WriteSlideJpeg(const QString& path, const unsigned char* bgra, int width, int height, int bytesPerRow) {
+    thread_local TurboHandle compressor;
+    if (compressor.handle == nullptr) throw PlatformError(kErrInvalidArgument, QStringLiteral("The JPEG writer could not be started."));
+    CompressAndWrite(compressor, path, bgra, width, height, bytesPerRow, TJPF_BGRX);
 }
 
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump) {

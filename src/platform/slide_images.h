@@ -15,6 +15,11 @@ class EventPump;
 // cannot be written.
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump);
 
+// Writes width x height pixels (blue, green, red and one unused byte each,
+// top-down rows `bytesPerRow` apart) to `path` as the same JPEG
+// WriteSlideImages writes. Throws PlatformError naming the path.
+void WriteSlideJpeg(const QString& path, const unsigned char* bgra, int width, int height, int bytesPerRow);
+
 // The pixel size of a page of width x height points (1/72 inch): 96 dots
 // per inch when slideWidth is 0, else slideWidth pixels wide with the
 // height in the page's proportions. A fraction of a pixel counts as a

@@ -5,6 +5,8 @@
 #include "platform/presentation.h"
 #include "platform/event_pump.h"
 #include "platform/slide_images.h"
+#include "renderer/page_edges.h"
+#include "renderer/shown_slides.h"
 
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
@@ -13,7 +15,11 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <future>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +59,50 @@ constexpr const char* kPdfOptionsWithHidden =
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
+
+constexpr double kTwipsPerPoint = 20.0;
+constexpr double kTwipsPerPixelAt96 = 15.0;
+
+// Draws the shown slides of a loaded presentation straight into images
+// Slide1.jpg, Slide2.jpg, ... in `folder`, at the size WriteSlideImages
+// gives a page of the same size, and returns how many. Each slide is drawn
+// while the one before is written, so the JPEG work takes no time of its
+// own on a machine with a second core. Throws PlatformError.
+int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder, int slideWidth) {
+    document.initializeForRendering("");
+    long widthTwips = 0;
+    long heightTwips = 0;
+    document.getDocumentSize(&widthTwips, &heightTwips);
+    if (widthTwips <= 0 || heightTwips <= 0)
+        throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides have no size."));
+    const QSize size = SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, slideWidth);
+    // At the page's own size exactly 96 dots per inch, else the page's
+    // width across the image; the image may be a fraction of a pixel larger
+    // than the page, never the page stretched to whole pixels.
+    const double twipsPerPixel = slideWidth > 0 ? static_cast<double>(widthTwips) / slideWidth : kTwipsPerPixelAt96;
+    const int tileWidth = static_cast<int>(std::lround(size.width() * twipsPerPixel));
+    const int tileHeight = static_cast<int>(std::lround(size.height() * twipsPerPixel));
+    const int bytesPerRow = size.width() * 4;
+
+    std::vector<unsigned char> drawing(static_cast<size_t>(bytesPerRow) * size.height());
+    std::vector<unsigned char> writing(drawing.size());
+    std::future<void> written;
+    int count = 0;
+    for (int part = 0; part < static_cast<int>(shown.size()); ++part) {
+        if (!shown[part]) continue;
+        document.paintPartTile(drawing.data(), part, size.width(), size.height(), 0, 0, tileWidth, tileHeight);
+        RemovePageFrame(drawing.data(), size.width(), size.height(), bytesPerRow, widthTwips / twipsPerPixel,
+                        heightTwips / twipsPerPixel);
+        if (written.valid()) written.get();
+        drawing.swap(writing);
+        const QString path = QStringLiteral("%1/Slide%2.jpg").arg(folder).arg(++count);
+        written = std::async(std::launch::async, [&writing, path, size, bytesPerRow] {
+            WriteSlideJpeg(path, writing.data(), size.width(), size.height(), bytesPerRow);
+        });
+    }
+    if (written.valid()) written.get();
+    return count;
+}
 
 }  // namespace
 
@@ -134,6 +184,22 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         if (passwordAsked_)
             return Failure("password", QStringLiteral("\"%1\" is protected by a password.").arg(shown));
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
+    }
+
+    // Where the file says which slides are hidden, the slides are drawn
+    // straight from LibreOffice; else they go through a PDF, which leaves
+    // the hidden ones out on LibreOffice's own judgement.
+    const int parts = document->getParts();
+    if (const auto visible = ShownSlides(source);
+        visible && (visible->empty() || static_cast<int>(visible->size()) == parts)) {
+        if (std::find(visible->cbegin(), visible->cend(), true) == visible->cend())
+            return Failure("no-slides", NoSlidesText(shown));
+        try {
+            return {"ok", QByteArray::number(DrawSlides(*document, *visible, QString::fromUtf8(folder), slideWidth))};
+        } catch (const PlatformError& error) {
+            return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
+                                        .arg(shown, error.description()));
+        }
     }
 
     const QByteArray pdf = folder + ".pdf";
