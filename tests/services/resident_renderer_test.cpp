@@ -193,6 +193,44 @@ TEST_F(ResidentRendererTest, NothingToShowFailsAsSuch) {
     EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
 }
 
+// Four slides of one colour each, the second hidden, in every format
+// (tests/fixtures/make-hidden-decks): .pptx, .odp and .fodp say which are
+// hidden and are drawn straight from LibreOffice, .ppt goes through a PDF.
+// Either way the hidden slide stays out, the others keep their order, and
+// every pixel up to the image's edges is the slide's own: no trace of the
+// frame LibreOffice's editor draws around a page, also where the page ends
+// a fraction of a pixel before the image (28 cm is 1058.27 pixels).
+TEST_F(ResidentRendererTest, HiddenSlidesStayOutAndTheSlidesReachTheirEdgesInEveryFormat) {
+    Make();
+    const QList<QColor> shown{QColor(0xc8, 0x28, 0x28), QColor(0x28, 0x28, 0xc8), QColor(0xe6, 0xc8, 0x1e)};
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 10 && std::abs(a.green() - b.green()) <= 10 &&
+               std::abs(a.blue() - b.blue()) <= 10;
+    };
+    for (const char* format : {"pptx", "odp", "fodp", "ppt"}) {
+        SCOPED_TRACE(format);
+        const QString deck = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/hidden-slides.") + format;
+        ScratchFolder scratch;
+        auto application = renderer_->Open(deck, scratch.path(), 0, pump_);
+        application->ActivePresentation()->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
+        application->Quit();
+        ASSERT_EQ(ListFilesInFolder(scratch.path() + "/temp", "*.jpg").names(),
+                  QStringList({"Slide1.jpg", "Slide2.jpg", "Slide3.jpg"}));
+        for (int k = 0; k < shown.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const QImage slide(scratch.path() + QStringLiteral("/temp/Slide%1.jpg").arg(k + 1));
+            ASSERT_EQ(slide.size(), QSize(1059, 596));
+            int wrong = 0;
+            for (int x = 0; x < slide.width(); ++x)
+                for (int y : {0, 1, slide.height() - 2, slide.height() - 1}) wrong += !near(slide.pixelColor(x, y), shown[k]);
+            for (int y = 0; y < slide.height(); ++y)
+                for (int x : {0, 1, slide.width() - 2, slide.width() - 1}) wrong += !near(slide.pixelColor(x, y), shown[k]);
+            EXPECT_EQ(wrong, 0);
+            EXPECT_TRUE(near(slide.pixelColor(530, 298), shown[k]));
+        }
+    }
+}
+
 // Killed in the middle of a presentation: that one fails with a clear
 // cause, and a fresh renderer takes the next.
 TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTheNext) {
