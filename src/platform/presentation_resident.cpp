@@ -129,7 +129,9 @@ void ResidentRenderer::Start() {
         running->temp.emplace(QStringLiteral("orvellis-renderer-"));
         const QString temp = running->temp->path();
         running->child = std::make_unique<ChildProcess>(
-            settings_.rendererProgram, QStringList{QString::number(::getpid())},
+            settings_.rendererProgram,
+            settings_.warmUp ? QStringList{QString::number(::getpid()), QStringLiteral("--warm-up")}
+                             : QStringList{QString::number(::getpid())},
             TemporaryFolderEnvironment(temp),
             std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequests}, {fromRenderer[1], kRendererAnswers}});
     } catch (const PlatformError& error) {
@@ -192,8 +194,11 @@ void ResidentRenderer::RetireWhenWorn() {
     if (!running_ || !running_->child) return;
     ++running_->documents;
     if (running_->documents >= settings_.documentsPerRenderer ||
-        ResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB)
+        ResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
         Retire();
+        // The fresh one starts while this presentation's movie is made.
+        Start();
+    }
 }
 
 std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& path, const QString& scratchFolder,

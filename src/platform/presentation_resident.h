@@ -35,6 +35,13 @@ public:
         std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
         int documentsPerRenderer = 100;
         qint64 memoryLimitKiB = 1536 * 1024;
+        // Whether a renderer, once started, first opens a small presentation
+        // of its own in each common format: LibreOffice's first document of
+        // a format loads fonts and filters, about a second. Worth it where
+        // the renderer starts long before the first presentation comes (the
+        // window); where one comes at once, that presentation pays for it
+        // anyway, so the warm-up would only add time.
+        bool warmUp = true;
         // Told once, when presentations go to the slower renderer instead.
         std::function<void(const QString& text)> notice = {};
     };

@@ -143,6 +143,10 @@ void LokSession::WarmUp(const QString& scratchFolder) {
         if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
     }
     document->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
+    // Drawing a slide has a first time of its own too.
+    document->initializeForRendering("");
+    std::vector<unsigned char> pixels(64 * 36 * 4);
+    document->paintPartTile(pixels.data(), 0, 64, 36, 0, 0, 64 * 240, 36 * 240);
     document.reset();
     for (const QString& copy : made.mid(2)) {
         std::unique_ptr<lok::Document> again(office_->documentLoad(FileUrl(QFile::encodeName(copy)).constData(), kLoadOptions));

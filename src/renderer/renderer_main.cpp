@@ -5,7 +5,11 @@
 // stays on the standard streams. It ends when its owner closes the request
 // pipe, and with its owner when that is killed outright.
 //
-//   orvellis-renderer PARENT_PID
+//   orvellis-renderer PARENT_PID [--warm-up]
+//
+// With --warm-up it opens a small presentation of its own in each common
+// format before it says it is ready, so that the first presentation asked
+// for does not pay for LibreOffice loading its fonts and filters.
 
 #include "platform/error.h"
 #include "platform/presentation.h"
@@ -18,6 +22,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -29,7 +34,8 @@ constexpr int kAnswers = 4;
 
 int main(int argc, char** argv) {
     using namespace orvellis;
-    if (argc != 2) return 2;
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "--warm-up") == 0)) return 2;
+    const bool warmUp = argc == 3;
     // A renderer never outlives the program it works for. LibreOffice
     // handles SIGTERM in its own way, so it is told by SIGKILL.
     if (!DieWithParent(std::atoi(argv[1]), SIGKILL)) return 1;
@@ -49,7 +55,7 @@ int main(int argc, char** argv) {
     }
     // Its own temporary folder (TMPDIR, given by its owner) takes the
     // warm-up deck.
-    session->WarmUp(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
+    if (warmUp) session->WarmUp(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
     RendererMessageReader requests;

@@ -193,6 +193,34 @@ TEST_F(ResidentRendererTest, NothingToShowFailsAsSuch) {
     EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
 }
 
+// After its number of documents a renderer ends, and the next one starts at
+// once, not when the next presentation comes; with a memory bound it is
+// sure to pass, after every document. Both without the warm-up.
+TEST_F(ResidentRendererTest, AWornRendererIsReplacedAtOnce) {
+    for (const bool byMemory : {false, true}) {
+        SCOPED_TRACE(byMemory ? "memory" : "documents");
+        ResidentRenderer::Settings settings;
+        settings.documentsPerRenderer = byMemory ? 100 : 2;
+        settings.memoryLimitKiB = byMemory ? 1 : settings.memoryLimitKiB;
+        settings.warmUp = false;
+        Make(settings);
+        renderer_->Start();
+        const pid_t first = renderer_->RendererPid();
+        ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+        if (!byMemory) {
+            EXPECT_EQ(renderer_->RendererPid(), first);
+            ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+        }
+        const pid_t second = renderer_->RendererPid();
+        EXPECT_NE(second, first);
+        EXPECT_GT(second, 0);
+        EXPECT_NE(::kill(first, 0), 0);  // ended and reaped
+        ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+        EXPECT_FALSE(renderer_->UsingFallback());
+        renderer_.reset();
+    }
+}
+
 // Four slides of one colour each, the second hidden, in every format
 // (tests/fixtures/make-hidden-decks): .pptx, .odp and .fodp say which are
 // hidden and are drawn straight from LibreOffice, .ppt goes through a PDF.
