@@ -2,6 +2,9 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace orvellis {
 
@@ -14,6 +17,10 @@ class EventPump;
 // Throws PlatformError naming the PDF when it cannot be read or an image
 // cannot be written.
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump);
+
+// The titles of a PDF's outline, in order, when it has exactly one
+// top-level entry per page; nothing otherwise, or when it cannot be read.
+std::optional<QStringList> PdfPageTitles(const QString& pdfPath);
 
 // Writes width x height pixels (blue, green, red and one unused byte each,
 // top-down rows `bytesPerRow` apart) to `path` as the same JPEG

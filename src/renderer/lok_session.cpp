@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <future>
@@ -38,7 +39,8 @@ public:
 // Batch mode: no dialog ever waits for an answer.
 constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExecution=false";
 
-// Hidden slides stay out, as the audience never sees them. Photos go into
+// Hidden slides stay out, as the audience never sees them, and each slide
+// is listed by name in the outline. Photos go into
 // the PDF as JPEG at quality 100 instead of the default 90: next to nothing
 // is lost, and the slide images come out better than with lossless
 // pictures, which poppler scales down less well than JPEG ones (measured on
@@ -46,6 +48,7 @@ constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExec
 // 29.3 dB lossless, against the photo scaled with Lanczos; bench/quality).
 constexpr const char* kPdfOptions =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+    R"("ExportBookmarks":{"type":"boolean","value":"true"},)"
     R"("Quality":{"type":"long","value":"100"}})";
 
 // The same with hidden slides kept: only asked when the first export
@@ -59,6 +62,32 @@ constexpr const char* kPdfOptionsWithHidden =
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
+
+// The slides' names, in order.
+QStringList PartNames(lok::Document& document) {
+    QStringList names;
+    const int parts = document.getParts();
+    for (int part = 0; part < parts; ++part) {
+        char* name = document.getPartName(part);
+        names << QString::fromUtf8(name != nullptr ? name : "");
+        std::free(name);
+    }
+    return names;
+}
+
+// The slide images drawn from a PDF of the slide show, which is removed.
+RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, int slideWidth, const QString& shown) {
+    NoEvents noEvents;
+    try {
+        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), slideWidth, noEvents);
+        QFile::remove(QString::fromUtf8(pdf));
+        return {"ok", QByteArray::number(slides)};
+    } catch (const PlatformError& error) {
+        QFile::remove(QString::fromUtf8(pdf));
+        return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
+                                    .arg(shown, error.description()));
+    }
+}
 
 constexpr double kTwipsPerPoint = 20.0;
 constexpr double kTwipsPerPixelAt96 = 15.0;
@@ -190,39 +219,38 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
 
-    // Where the file says which slides are hidden, the slides are drawn
-    // straight from LibreOffice; else they go through a PDF, which leaves
-    // the hidden ones out on LibreOffice's own judgement.
+    // The slides are drawn straight from LibreOffice, the hidden ones left
+    // out. Which are hidden, the file itself says where its format is one
+    // ShownSlides reads; else a PDF of the slide show tells: LibreOffice
+    // leaves the hidden slides out of it and lists the others by name in
+    // its outline.
     const int parts = document->getParts();
-    if (const auto visible = ShownSlides(source);
-        visible && (visible->empty() || static_cast<int>(visible->size()) == parts)) {
-        if (std::find(visible->cbegin(), visible->cend(), true) == visible->cend())
-            return Failure("no-slides", NoSlidesText(shown));
-        try {
-            return {"ok", QByteArray::number(DrawSlides(*document, *visible, QString::fromUtf8(folder), slideWidth))};
-        } catch (const PlatformError& error) {
-            return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
-                                        .arg(shown, error.description()));
+    auto visible = ShownSlides(source);
+    if (visible && !visible->empty() && static_cast<int>(visible->size()) != parts) visible.reset();
+    if (!visible) {
+        const QByteArray pdf = folder + ".pdf";
+        if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
+            const QString error = QString::fromUtf8(office_->getError());
+            const QByteArray probe = folder + "-hidden.pdf";
+            const bool allHidden = document->saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
+            QFile::remove(QString::fromUtf8(probe));
+            if (allHidden) return Failure("no-slides", NoSlidesText(shown));
+            return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
         }
+        if (const auto titles = PdfPageTitles(QString::fromUtf8(pdf))) visible = ShownSlidesByName(PartNames(*document), *titles);
+        if (!visible) {
+            // Names that do not tell (two slides of one name, one hidden):
+            // the PDF's own pages are the slides.
+            document.reset();
+            return ImagesFromPdf(pdf, folder, slideWidth, shown);
+        }
+        QFile::remove(QString::fromUtf8(pdf));
     }
-
-    const QByteArray pdf = folder + ".pdf";
-    if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
-        const QString error = QString::fromUtf8(office_->getError());
-        const QByteArray probe = folder + "-hidden.pdf";
-        const bool allHidden = document->saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
-        QFile::remove(QString::fromUtf8(probe));
-        if (allHidden) return Failure("no-slides", NoSlidesText(shown));
-        return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
-    }
-    document.reset();
-    NoEvents noEvents;
+    if (std::find(visible->cbegin(), visible->cend(), true) == visible->cend())
+        return Failure("no-slides", NoSlidesText(shown));
     try {
-        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), slideWidth, noEvents);
-        QFile::remove(QString::fromUtf8(pdf));
-        return {"ok", QByteArray::number(slides)};
+        return {"ok", QByteArray::number(DrawSlides(*document, *visible, QString::fromUtf8(folder), slideWidth))};
     } catch (const PlatformError& error) {
-        QFile::remove(QString::fromUtf8(pdf));
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));
     }

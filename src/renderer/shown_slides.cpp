@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -255,6 +256,26 @@ Shown FlatOdfShownSlides(const QByteArray& path) {
 }
 
 }  // namespace
+
+std::optional<std::vector<bool>> ShownSlidesByName(const QStringList& slideNames, const QStringList& shownNames) {
+    if (shownNames.size() > slideNames.size()) return std::nullopt;
+    std::vector<bool> shown(static_cast<size_t>(slideNames.size()), false);
+    if (shownNames.size() == slideNames.size()) {
+        if (shownNames != slideNames) return std::nullopt;
+        shown.assign(shown.size(), true);
+        return shown;
+    }
+    // With some left out, each name must be one slide's alone, or which
+    // of two namesakes is hidden could not be told.
+    if (QSet<QString>(slideNames.cbegin(), slideNames.cend()).size() != slideNames.size()) return std::nullopt;
+    qsizetype next = 0;
+    for (const QString& name : shownNames) {
+        while (next < slideNames.size() && slideNames[next] != name) ++next;
+        if (next == slideNames.size()) return std::nullopt;
+        shown[static_cast<size_t>(next++)] = true;
+    }
+    return shown;
+}
 
 std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
     int error = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,5 +21,11 @@ namespace orvellis {
 // sense (a style it does not find, a slide it cannot open): the caller then
 // has to find the hidden slides another way.
 std::optional<std::vector<bool>> ShownSlides(const QByteArray& path);
+
+// Which slides are shown, from the names of all slides in order and the
+// names of the shown ones in order (as a PDF of the slide show lists
+// them). Nothing when that does not tell: a shown name that no slide has,
+// or two slides of one name where one of them is left out.
+std::optional<std::vector<bool>> ShownSlidesByName(const QStringList& slideNames, const QStringList& shownNames);
 
 }  // namespace orvellis

@@ -236,6 +236,33 @@ TEST_F(ShownSlidesTest, AnythingElseGivesNoAnswer) {
     EXPECT_EQ(ShownSlides(QFile::encodeName(folder_.filePath("absent.pptx"))), std::nullopt);
 }
 
+TEST(ShownSlidesByNameTest, TheShownNamesPickTheSlidesWhereTheyTellWhich) {
+    const QStringList four{"Intro", "Plan", "Costs", "End"};
+    const struct {
+        QStringList slides;
+        QStringList shown;
+        Shown expected;
+    } cases[] = {
+        {four, four, List({true, true, true, true})},
+        {four, {"Intro", "Costs", "End"}, List({true, false, true, true})},
+        {four, {"End"}, List({false, false, false, true})},
+        {four, {}, List({false, false, false, false})},
+        // Namesakes are fine while nothing is left out...
+        {{"Slide", "Slide"}, {"Slide", "Slide"}, List({true, true})},
+        // ...but not when one of them is.
+        {{"Slide", "Slide", "End"}, {"Slide", "End"}, std::nullopt},
+        // Names that no slide has, out of order, or more than the slides.
+        {four, {"Intro", "Extra"}, std::nullopt},
+        {four, {"Costs", "Plan"}, std::nullopt},
+        {four, {"Intro", "Plan", "Costs", "Ende"}, std::nullopt},
+        {{"One"}, {"One", "One"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.slides.join('|') + " / " + c.shown.join('|')).toStdString());
+        EXPECT_EQ(ShownSlidesByName(c.slides, c.shown), c.expected);
+    }
+}
+
 // --- The editing frame ---------------------------------------------------
 
 struct Colour {
