@@ -225,9 +225,13 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     // leaves the hidden slides out of it and lists the others by name in
     // its outline.
     const int parts = document->getParts();
-    auto visible = ShownSlides(source);
-    if (visible && !visible->empty() && static_cast<int>(visible->size()) != parts) visible.reset();
-    if (!visible) {
+    std::vector<bool> visible;
+    bool known = false;
+    if (auto fromFile = ShownSlides(source); fromFile && (fromFile->empty() || static_cast<int>(fromFile->size()) == parts)) {
+        visible = std::move(*fromFile);
+        known = true;
+    }
+    if (!known) {
         const QByteArray pdf = folder + ".pdf";
         if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
             const QString error = QString::fromUtf8(office_->getError());
@@ -237,8 +241,13 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
             if (allHidden) return Failure("no-slides", NoSlidesText(shown));
             return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
         }
-        if (const auto titles = PdfPageTitles(QString::fromUtf8(pdf))) visible = ShownSlidesByName(PartNames(*document), *titles);
-        if (!visible) {
+        if (const auto titles = PdfPageTitles(QString::fromUtf8(pdf))) {
+            if (auto byName = ShownSlidesByName(PartNames(*document), *titles)) {
+                visible = std::move(*byName);
+                known = true;
+            }
+        }
+        if (!known) {
             // Names that do not tell (two slides of one name, one hidden):
             // the PDF's own pages are the slides.
             document.reset();
@@ -246,10 +255,10 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         }
         QFile::remove(QString::fromUtf8(pdf));
     }
-    if (std::find(visible->cbegin(), visible->cend(), true) == visible->cend())
+    if (std::find(visible.cbegin(), visible.cend(), true) == visible.cend())
         return Failure("no-slides", NoSlidesText(shown));
     try {
-        return {"ok", QByteArray::number(DrawSlides(*document, *visible, QString::fromUtf8(folder), slideWidth))};
+        return {"ok", QByteArray::number(DrawSlides(*document, visible, QString::fromUtf8(folder), slideWidth))};
     } catch (const PlatformError& error) {
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));
