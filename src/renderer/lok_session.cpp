@@ -11,6 +11,7 @@
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
@@ -172,14 +173,21 @@ void LokSession::WarmUp(const QString& scratchFolder) {
         if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
     }
     document->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
-    // Drawing a slide has a first time of its own too.
-    document->initializeForRendering("");
-    std::vector<unsigned char> pixels(64 * 36 * 4);
-    document->paintPartTile(pixels.data(), 0, 64, 36, 0, 0, 64 * 240, 36 * 240);
     document.reset();
+    // Drawing slides, and writing them, have a first time of their own
+    // too: each copy has its slide drawn as a presentation's would be.
+    const QString drawn = scratchFolder + QStringLiteral("/warm-up");
     for (const QString& copy : made.mid(2)) {
         std::unique_ptr<lok::Document> again(office_->documentLoad(FileUrl(QFile::encodeName(copy)).constData(), kLoadOptions));
-        if (again) again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
+        if (!again) continue;
+        again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
+        if (QDir().mkpath(drawn)) {
+            try {
+                DrawSlides(*again, {true}, drawn, 0);
+            } catch (const PlatformError&) {
+            }
+            QDir(drawn).removeRecursively();
+        }
     }
     for (const QString& file : made) QFile::remove(file);
 }
