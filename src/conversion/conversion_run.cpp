@@ -65,6 +65,8 @@ private:
     // Labels 130-188 for an entry whose delay is usable: export, encode,
     // clean up.
     void MakeMovie(const QString& source, const QString& stem, const QString& rate, EntryOutcome& outcome);
+    // Tells the renderer which entry comes after entry `i`.
+    void ExpectNext(int i);
     // Labels 130-134: open the presentation and save its slides as images.
     // True when every step went well.
     bool Export(const QString& source, std::optional<ScratchFolder>& scratch,
@@ -161,6 +163,7 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
     std::unique_ptr<PresentationApplication> application;
     std::shared_ptr<Presentation> presentation;
     const bool exported = Export(source, scratch, application, presentation);
+    ExpectNext(outcome.index);
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
     const QString imageFolder = scratchPath.isEmpty() ? QString() : scratchPath + QStringLiteral("/temp");
@@ -187,6 +190,16 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
     outcome.moviePath = moviePath;
     Encode(rate, exported, images, moviePath, outcome);
     CleanUp(imageFolder, application, presentation);
+}
+
+void ConversionRun::ExpectNext(int i) {
+    // While this entry's movie is made, the renderer may start on the next
+    // one. Only a hint: whatever goes wrong here is the next entry's to
+    // find and report in its own turn.
+    try {
+        if (i < s_.entries.Count()) s_.renderer.Expect(s_.entries.Text(i + 1), s_.options().slideWidth);
+    } catch (const PlatformError&) {
+    }
 }
 
 bool ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& scratch,

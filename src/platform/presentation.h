@@ -77,6 +77,16 @@ public:
     // when it cannot be opened.
     virtual std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
                                                           int slideWidth, EventPump& pump) = 0;
+
+    // Says which presentation comes next, and at which width, while the
+    // caller is busy with the one before (making its movie), so a renderer
+    // may start on it meanwhile. Only a hint: the next Open decides, and
+    // what was started for another presentation or width is set aside.
+    // Never fails and never lets events run.
+    virtual void Expect(const QString& path, int slideWidth) {
+        (void)path;
+        (void)slideWidth;
+    }
 };
 
 }  // namespace orvellis

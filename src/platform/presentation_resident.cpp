@@ -72,6 +72,16 @@ private:
     std::shared_ptr<DrawnPresentation> presentation_;
 };
 
+// Moves every file of `from` into `to` (made when missing), for folders on
+// different file systems; false when one could not be moved.
+bool MoveFiles(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) return false;
+    }
+    return true;
+}
+
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ResidentKiB(pid_t pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -95,6 +105,17 @@ struct ResidentRenderer::Running {
     RendererMessageReader reader;
     bool ready = false;
     int documents = 0;
+    // A request sent ahead of its turn (Expect) whose answer is still to
+    // be read: the presentation (absolute path), its width, the folder its
+    // images go to, and when it was sent.
+    struct Ahead {
+        QString path;
+        int slideWidth = 0;
+        QString folder;
+        std::chrono::steady_clock::time_point sent;
+    };
+    std::optional<Ahead> ahead;
+    int aheadCount = 0;
 
     ~Running() {
         // The end of the request pipe tells the renderer to end; it is
@@ -201,14 +222,59 @@ void ResidentRenderer::RetireWhenWorn() {
     }
 }
 
+void ResidentRenderer::Expect(const QString& path, int slideWidth) {
+    if (useFallback_ || !running_ || !running_->ready || running_->ahead || !running_->temp) return;
+    const QString folder = running_->temp->path() + QStringLiteral("/ahead-%1").arg(++running_->aheadCount);
+    const QString absolute = QDir(path).absolutePath();
+    if (!QDir().mkpath(folder)) return;
+    // A renderer that is gone is found out by the next Open.
+    if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(absolute), NativeFromPath(folder),
+                                                   QByteArray::number(slideWidth)})) {
+        return;
+    }
+    running_->ahead = Running::Ahead{absolute, slideWidth, folder, std::chrono::steady_clock::now()};
+}
+
+RendererMessage ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
+                                            EventPump& pump) {
+    bool timedOut = false;
+    const auto answer = Answer(pump, sent + settings_.timeLimit, &timedOut);
+    if (answer) return *answer;
+    // Hung or gone: either way it takes nothing more.
+    Discard();
+    if (timedOut) {
+        return {"fail", "stopped",
+                QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
+                    .arg(TimeLimitText(settings_.timeLimit), path)
+                    .toUtf8()};
+    }
+    return {"fail", "stopped", QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path).toUtf8()};
+}
+
+std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(const QString& path, int slideWidth,
+                                                                               EventPump& pump) {
+    if (!running_ || !running_->ahead) return std::nullopt;
+    const Running::Ahead ahead = *running_->ahead;
+    running_->ahead.reset();
+    if (ahead.path == QDir(path).absolutePath() && ahead.slideWidth == slideWidth)
+        return std::pair{AnswerFor(path, ahead.sent, pump), ahead.folder};
+    // Something else came next: its answer is read and set aside; a
+    // renderer that failed on it is replaced without blaming this one.
+    const RendererMessage answer = AnswerFor(ahead.path, ahead.sent, pump);
+    QDir(ahead.folder).removeRecursively();
+    if (answer.value(1) != "stopped") RetireWhenWorn();
+    return std::nullopt;
+}
+
 std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& path, const QString& scratchFolder,
                                                                 int slideWidth, EventPump& pump) {
-    Start();
-    if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
-
-    bool timedOut = false;
     try {
-        if (!running_->ready) {
+        auto ahead = TakeAhead(path, slideWidth, pump);
+        Start();
+        if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
+
+        if (!ahead && !running_->ready) {
+            bool timedOut = false;
             const auto answer = Answer(pump, std::chrono::steady_clock::now() + kStartLimit, &timedOut);
             if (!answer || answer->value(0) != "ready") {
                 const QString why = answer && answer->value(0) == "fail" ? QString::fromUtf8(answer->value(2))
@@ -221,36 +287,39 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         }
 
         const QString drawn = scratchFolder + QStringLiteral("/drawn");
-        if (!QDir().mkpath(drawn)) {
-            throw PlatformError(kErrPresentationFailed,
-                                QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
-                                    .arg(path, drawn));
-        }
-        if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(QDir(path).absolutePath()),
-                                                       NativeFromPath(drawn), QByteArray::number(slideWidth)})) {
-            Retire();
-            throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
-        }
-        const auto answer = Answer(pump, std::chrono::steady_clock::now() + settings_.timeLimit, &timedOut);
-        if (!answer) {
-            // Hung or gone: either way it takes nothing more.
-            Discard();
-            if (timedOut) {
+        RendererMessage answer;
+        if (ahead) {
+            answer = ahead->first;
+            // The images move into this presentation's own folder.
+            if (answer.value(0) == "ok" && !QDir().rename(ahead->second, drawn) && !MoveFiles(ahead->second, drawn)) {
                 throw PlatformError(kErrPresentationFailed,
-                                    QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
-                                        .arg(TimeLimitText(settings_.timeLimit), path));
+                                    QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
+                                        .arg(path, drawn));
             }
-            throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+            QDir(ahead->second).removeRecursively();
+        } else {
+            if (!QDir().mkpath(drawn)) {
+                throw PlatformError(kErrPresentationFailed,
+                                    QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                        .arg(path, drawn));
+            }
+            const auto sent = std::chrono::steady_clock::now();
+            if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(QDir(path).absolutePath()),
+                                                           NativeFromPath(drawn), QByteArray::number(slideWidth)})) {
+                Retire();
+                throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+            }
+            answer = AnswerFor(path, sent, pump);
         }
-        RetireWhenWorn();
-        if (answer->value(0) == "ok") {
+        const QByteArray kind = answer.value(1);
+        if (kind != "stopped") RetireWhenWorn();
+        if (answer.value(0) == "ok") {
             return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(path, drawn));
         }
-        const QByteArray kind = answer->value(1);
         const int number = kind == "missing" ? kErrFileNotFound
                            : kind == "unreadable" ? kErrPermissionDenied
                                                   : kErrPresentationFailed;
-        throw PlatformError(number, QString::fromUtf8(answer->value(2)));
+        throw PlatformError(number, QString::fromUtf8(answer.value(2)));
     } catch (const StopRequested&) {
         // The answer to a request in flight would come to nobody.
         Discard();

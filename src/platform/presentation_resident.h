@@ -57,6 +57,9 @@ public:
 
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
+    // Sends the renderer the next presentation at once, into a folder of
+    // its own, when it has nothing else in hand.
+    void Expect(const QString& path, int slideWidth) override;
 
     // The renderer process at work, 0 when none (tests).
     pid_t RendererPid() const;
@@ -75,6 +78,14 @@ private:
     void Discard();
     void FallBack(const QString& why);
     void RetireWhenWorn();
+    // The answer to a request sent ahead by Expect, when it was for `path`
+    // at `slideWidth`, with the folder its images are in; nothing when no
+    // request was ahead or it was for something else (set aside then).
+    std::optional<std::pair<RendererMessage, QString>> TakeAhead(const QString& path, int slideWidth,
+                                                                 EventPump& pump);
+    // The renderer's answer with the cause as the user is told it when
+    // there is none (stopped, or past the time limit).
+    RendererMessage AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump);
 
     Settings settings_;
     std::unique_ptr<Running> running_;

@@ -193,6 +193,63 @@ TEST_F(ResidentRendererTest, NothingToShowFailsAsSuch) {
     EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
 }
 
+// The next presentation is started while the caller makes the last one's
+// movie. What comes is what was expected, or something else (another file,
+// another width): either way the images are the ones asked for, and
+// nothing drawn ahead is left behind.
+TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
+    Make();
+    const QString odp = kSamples + "/Colours and Shapes.odp";
+    const QString pptx = kSamples + "/Welcome to Orvellis.pptx";
+    ASSERT_EQ(Export(odp).size(), 4);
+    const pid_t renderer = renderer_->RendererPid();
+    const QStringList folders = QDir(home_.path()).entryList({"orvellis-renderer-*"}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    const QString rendererFolder = home_.path() + "/" + folders[0];
+    QSize size;
+    renderer_->Expect(pptx, 0);
+    // It is drawn before it is asked for.
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] { return ListFilesInFolder(rendererFolder + "/ahead-1", "*.jpg").names().size() == 5; }, 60000));
+    EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
+    EXPECT_EQ(size, QSize(1059, 596));
+    renderer_->Expect(odp, 0);
+    EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
+    renderer_->Expect(pptx, 1920);
+    EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
+    EXPECT_EQ(size, QSize(1059, 596));
+    renderer_->Expect(pptx, 640);
+    EXPECT_EQ(Export(pptx, 640, &size).size(), 5);
+    EXPECT_EQ(size, QSize(640, 360));
+    EXPECT_EQ(renderer_->RendererPid(), renderer);
+    // Only LibreOffice's own files in the renderer's folder.
+    EXPECT_EQ(QDir(rendererFolder).entryList({"ahead*"}, QDir::AllEntries), QStringList());
+}
+
+// A renderer that dies on a presentation sent ahead fails that
+// presentation when its turn comes, or nobody when something else comes
+// instead; a fresh renderer goes on either way.
+TEST_F(ResidentRendererTest, ACrashAheadOfItsTurnIsThatPresentationsAlone) {
+    Make();
+    const QString odp = kSamples + "/Colours and Shapes.odp";
+    const QString pptx = kSamples + "/Welcome to Orvellis.pptx";
+    for (const bool sameComes : {true, false}) {
+        SCOPED_TRACE(sameComes ? "the same comes" : "another comes");
+        ASSERT_EQ(Export(odp).size(), 4);
+        const pid_t first = renderer_->RendererPid();
+        renderer_->Expect(pptx, 0);
+        ASSERT_EQ(::kill(first, SIGKILL), 0);
+        if (sameComes) {
+            EXPECT_EQ(Failure(pptx), "LibreOffice stopped while opening \"" + pptx + "\".");
+        } else {
+            EXPECT_EQ(Export(odp).size(), 4);
+        }
+        EXPECT_EQ(Export(pptx).size(), 5);
+        EXPECT_NE(renderer_->RendererPid(), first);
+    }
+    EXPECT_FALSE(renderer_->UsingFallback());
+}
+
 // After its number of documents a renderer ends, and the next one starts at
 // once, not when the next presentation comes; with a memory bound it is
 // sure to pass, after every document. Both without the warm-up.
