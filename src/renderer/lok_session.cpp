@@ -93,6 +93,14 @@ RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, i
 constexpr double kTwipsPerPoint = 20.0;
 constexpr double kTwipsPerPixelAt96 = 15.0;
 
+// How many pixels wide the slides are at 96 dots per inch of the page.
+int NativeWidth(lok::Document& document) {
+    long widthTwips = 0;
+    long heightTwips = 0;
+    document.getDocumentSize(&widthTwips, &heightTwips);
+    return SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, 0).width();
+}
+
 // Draws the shown slides of a loaded presentation straight into images
 // Slide1.jpg, Slide2.jpg, ... in `folder`, at the size WriteSlideImages
 // gives a page of the same size, and returns how many. Each slide is drawn
@@ -201,6 +209,19 @@ void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
     }
 }
 
+std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf,
+                                                     const QString& shown) {
+    if (document.saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) return std::nullopt;
+    const QString error = QString::fromUtf8(office_->getError());
+    // Nothing to export, or no export at all: a second try with the hidden
+    // slides kept tells which.
+    const QByteArray probe = pdf + "-hidden.pdf";
+    const bool allHidden = document.saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
+    QFile::remove(QString::fromUtf8(probe));
+    if (allHidden) return Failure("no-slides", NoSlidesText(shown));
+    return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
+}
+
 RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder, int slideWidth) {
     const QString shown = QString::fromUtf8(source);
     struct stat info {};
@@ -227,11 +248,21 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
 
-    // The slides are drawn straight from LibreOffice, the hidden ones left
-    // out. Which are hidden, the file itself says where its format is one
-    // ShownSlides reads; else a PDF of the slide show tells: LibreOffice
-    // leaves the hidden slides out of it and lists the others by name in
-    // its outline.
+    // At 96 dots per inch of the page the slides are drawn straight from
+    // LibreOffice. At any other size they are drawn from a PDF: LibreOffice
+    // lays text out on its 96-dpi grid and scales that, so glyphs land
+    // less exactly than a PDF drawing places them (text 1920 wide: 4 dB
+    // further from the page; bench/fidelity).
+    const QByteArray pdf = folder + ".pdf";
+    if (slideWidth > 0 && slideWidth != NativeWidth(*document)) {
+        if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
+        document.reset();
+        return ImagesFromPdf(pdf, folder, slideWidth, shown);
+    }
+    // Drawn straight, the hidden slides are left out by us. Which are
+    // hidden, the file itself says where its format is one ShownSlides
+    // reads; else a PDF of the slide show tells: LibreOffice leaves the
+    // hidden slides out of it and lists the others by name in its outline.
     const int parts = document->getParts();
     std::vector<bool> visible;
     bool known = false;
@@ -240,15 +271,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         known = true;
     }
     if (!known) {
-        const QByteArray pdf = folder + ".pdf";
-        if (!document->saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) {
-            const QString error = QString::fromUtf8(office_->getError());
-            const QByteArray probe = folder + "-hidden.pdf";
-            const bool allHidden = document->saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
-            QFile::remove(QString::fromUtf8(probe));
-            if (allHidden) return Failure("no-slides", NoSlidesText(shown));
-            return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
-        }
+        if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
         if (const auto titles = PdfPageTitles(QString::fromUtf8(pdf))) {
             if (auto byName = ShownSlidesByName(PartNames(*document), *titles)) {
                 visible = std::move(*byName);

@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace lok {
+class Document;
 class Office;
 }
 
@@ -36,6 +38,9 @@ public:
 
 private:
     static void OnOfficeCallback(int type, const char* payload, void* self);
+    // Saves the loaded presentation's slide show as the PDF `pdf`; the
+    // failure to answer with when that cannot be done.
+    std::optional<RendererMessage> ExportPdf(lok::Document& document, const QByteArray& pdf, const QString& shown);
 
     std::unique_ptr<lok::Office> office_;
     bool passwordAsked_ = false;
