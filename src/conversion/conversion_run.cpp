@@ -197,7 +197,7 @@ void ConversionRun::ExpectNext(int i) {
     // one. Only a hint: whatever goes wrong here is the next entry's to
     // find and report in its own turn.
     try {
-        if (i < s_.entries.Count()) s_.renderer.Expect(s_.entries.Text(i + 1), s_.options().slideWidth);
+        if (i < s_.entries.Count()) (void)s_.renderer.Expect(s_.entries.Text(i + 1), s_.options().slideWidth);
     } catch (const PlatformError&) {
     }
 }

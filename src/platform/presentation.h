@@ -79,13 +79,16 @@ public:
                                                           int slideWidth, EventPump& pump) = 0;
 
     // Says which presentation comes next, and at which width, while the
-    // caller is busy with the one before (making its movie), so a renderer
-    // may start on it meanwhile. Only a hint: the next Open decides, and
-    // what was started for another presentation or width is set aside.
-    // Never fails and never lets events run.
-    virtual void Expect(const QString& path, int slideWidth) {
+    // caller is busy with the one before (making its movie) or the user is
+    // still choosing, so a renderer may start on it meanwhile. Only a hint:
+    // the next Open decides, and what was started for another presentation
+    // or width is set aside. Never fails and never lets events run. False
+    // when the renderer cannot take a hint yet (it is still starting): the
+    // caller may say it again a little later.
+    virtual bool Expect(const QString& path, int slideWidth) {
         (void)path;
         (void)slideWidth;
+        return true;
     }
 };
 

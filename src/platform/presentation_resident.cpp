@@ -7,11 +7,14 @@
 #include "platform/stop_signals.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,9 +116,14 @@ struct ResidentRenderer::Running {
         int slideWidth = 0;
         QString folder;
         std::chrono::steady_clock::time_point sent;
+        // The file as it was when sent: one changed since is drawn anew.
+        qint64 size = -1;
+        QDateTime modified;
     };
     std::optional<Ahead> ahead;
     int aheadCount = 0;
+    // The renderer's first word, read early (Expect) and not yet acted on.
+    std::optional<RendererMessage> startAnswer;
 
     ~Running() {
         // The end of the request pipe tells the renderer to end; it is
@@ -222,17 +230,40 @@ void ResidentRenderer::RetireWhenWorn() {
     }
 }
 
-void ResidentRenderer::Expect(const QString& path, int slideWidth) {
-    if (useFallback_ || !running_ || !running_->ready || running_->ahead || !running_->temp) return;
-    const QString folder = running_->temp->path() + QStringLiteral("/ahead-%1").arg(++running_->aheadCount);
-    const QString absolute = QDir(path).absolutePath();
-    if (!QDir().mkpath(folder)) return;
-    // A renderer that is gone is found out by the next Open.
-    if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(absolute), NativeFromPath(folder),
-                                                   QByteArray::number(slideWidth)})) {
-        return;
+bool ResidentRenderer::ReadyNow() {
+    if (running_->ready) return true;
+    if (!running_->startAnswer) {
+        pollfd item{running_->answers, POLLIN, 0};
+        while (::poll(&item, 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
+            if (n <= 0) break;
+            running_->reader.Feed(buffer, n);
+        }
+        running_->startAnswer = running_->reader.Take();
     }
-    running_->ahead = Running::Ahead{absolute, slideWidth, folder, std::chrono::steady_clock::now()};
+    if (running_->startAnswer && running_->startAnswer->value(0) == "ready") {
+        running_->startAnswer.reset();
+        running_->ready = true;
+    }
+    return running_->ready;
+}
+
+bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
+    if (useFallback_ || !running_ || running_->ahead || !running_->temp) return true;
+    if (!ReadyNow()) return running_->startAnswer.has_value();  // still starting: later
+    const QString absolute = QDir(path).absolutePath();
+    const QFileInfo file(absolute);
+    if (!file.isFile()) return true;
+    const QString folder = running_->temp->path() + QStringLiteral("/ahead-%1").arg(++running_->aheadCount);
+    if (!QDir().mkpath(folder)) return true;
+    // A renderer that is gone is found out by the next Open.
+    if (WriteRendererMessage(running_->requests, {"open", NativeFromPath(absolute), NativeFromPath(folder),
+                                                  QByteArray::number(slideWidth)})) {
+        running_->ahead = Running::Ahead{absolute,    slideWidth,         folder, std::chrono::steady_clock::now(),
+                                         file.size(), file.lastModified()};
+    }
+    return true;
 }
 
 RendererMessage ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
@@ -256,7 +287,9 @@ std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(c
     if (!running_ || !running_->ahead) return std::nullopt;
     const Running::Ahead ahead = *running_->ahead;
     running_->ahead.reset();
-    if (ahead.path == QDir(path).absolutePath() && ahead.slideWidth == slideWidth)
+    const QFileInfo file(QDir(path).absolutePath());
+    if (ahead.path == QDir(path).absolutePath() && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
+        file.lastModified() == ahead.modified)
         return std::pair{AnswerFor(path, ahead.sent, pump), ahead.folder};
     // Something else came next: its answer is read and set aside; a
     // renderer that failed on it is replaced without blaming this one.
@@ -275,7 +308,8 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
 
         if (!ahead && !running_->ready) {
             bool timedOut = false;
-            const auto answer = Answer(pump, std::chrono::steady_clock::now() + kStartLimit, &timedOut);
+            const auto answer = running_->startAnswer ? std::exchange(running_->startAnswer, std::nullopt)
+                                                      : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, &timedOut);
             if (!answer || answer->value(0) != "ready") {
                 const QString why = answer && answer->value(0) == "fail" ? QString::fromUtf8(answer->value(2))
                                     : timedOut ? QStringLiteral("it took too long to start")

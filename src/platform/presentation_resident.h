@@ -58,8 +58,10 @@ public:
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
     // Sends the renderer the next presentation at once, into a folder of
-    // its own, when it has nothing else in hand.
-    void Expect(const QString& path, int slideWidth) override;
+    // its own, when it is ready and has nothing else in hand. What it draws
+    // is used only if the file is still the same (size and time) when its
+    // turn comes.
+    bool Expect(const QString& path, int slideWidth) override;
 
     // The renderer process at work, 0 when none (tests).
     pid_t RendererPid() const;
@@ -77,6 +79,9 @@ private:
     void Retire();
     void Discard();
     void FallBack(const QString& why);
+    // Whether the renderer has said it is ready, reading what it has said
+    // so far without waiting.
+    bool ReadyNow();
     void RetireWhenWorn();
     // The answer to a request sent ahead by Expect, when it was for `path`
     // at `slideWidth`, with the folder its images are in; nothing when no

@@ -6,6 +6,7 @@
 
 #include "platform/stop_signals.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <cmath>
 
 namespace orvellis {
@@ -118,6 +120,18 @@ void Form1::BuildControls() {
     ListView1->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window "
         "to reveal full names."));
+    // However the list changes (files, folders, drops, samples, removals),
+    // the renderer hears of its first entry once it has settled.
+    expectTimer_ = new QTimer(this);
+    expectTimer_->setSingleShot(true);
+    expectTimer_->setInterval(300);
+    connect(expectTimer_, &QTimer::timeout, this, [this] { ExpectFirstEntry(); });
+    QAbstractItemModel* entries = ListView1->model();
+    const auto changed = [this] { expectTimer_->start(); };
+    connect(entries, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(entries, &QAbstractItemModel::modelReset, this, changed);
+    connect(entries, &QAbstractItemModel::dataChanged, this, changed);
 
     Frame1 = new QGroupBox(QStringLiteral("Delay Between Slides (In Seconds)"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -17,6 +17,8 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMouseEvent;
 
+class QTimer;
+
 namespace orvellis {
 
 // The main window. Controls keep the names our users' screenshots and the
@@ -102,6 +104,7 @@ public:
 
     // The conversion run's own re-entry guard.
     bool ConversionRunning = false;
+    QTimer* expectTimer_ = nullptr;
 
     // The output folder last chosen with "...", reloaded from the settings
     // at every browse.
@@ -109,6 +112,10 @@ public:
 
     // What the conversion run reads and shows.
     ConversionOptions CurrentOptions() const;
+    // Tells the renderer the list's first entry, so that it can be drawn
+    // while the user is still choosing; called a moment after the list
+    // last changed.
+    void ExpectFirstEntry();
     ProgressControl& Progress() override;
     void SetBusy(bool busy) override;
     void ShowMessage(const QString& text) override;

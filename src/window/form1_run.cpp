@@ -5,6 +5,9 @@
 
 #include "common/application_title.h"
 #include "common/error_trap.h"
+#include "platform/presentation.h"
+
+#include <QTimer>
 
 namespace orvellis {
 
@@ -19,6 +22,12 @@ ConversionOptions Form1::CurrentOptions() const {
     // entry, like everything else here, so a hand edit takes effect at once.
     return {Text1->text(), SaveModeOf(Option1->isChecked(), Option2->isChecked()), Text2->text(),
             StoredSlideWidth(s_.settings), QString()};
+}
+
+void Form1::ExpectFirstEntry() {
+    if (ConversionRunning || ListView1->Count() == 0) return;
+    // A renderer still starting hears of it a little later.
+    if (!s_.renderer.Expect(ListView1->Text(1), CurrentOptions().slideWidth)) expectTimer_->start(500);
 }
 
 ProgressControl& Form1::Progress() { return *ProgressBar1; }

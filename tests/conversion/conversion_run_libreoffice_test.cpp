@@ -9,6 +9,7 @@
 #include "platform/stop_signals.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -89,6 +90,68 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
             EXPECT_GT(testing::FfprobePictureCount(R + "/out/" + name), 0) << name.toStdString();
         }
     }
+}
+
+// The list's first entry is drawn while the user is still choosing, so
+// "Start Converting" finds its slides ready; a file changed after it was
+// drawn is drawn anew.
+TEST(WindowAhead, TheFirstEntryIsDrawnBeforeStartConverting) {
+    QTemporaryDir root;
+    const QString R = root.path();
+    for (const char* folder : {"tmp", "out", "in", "cache"}) QDir(R).mkpath(folder);
+    testing::ScopedEnv temp("TEMP", R + "/tmp");
+    testing::ScopedEnv tmpdir("TMPDIR", R + "/tmp");
+    testing::ScopedEnv cache("XDG_CACHE_HOME", R + "/cache");
+    StopSignals stopSignals;
+    StopRequest stop;
+    QtEventPump pump(&stop, &stopSignals);
+    testing::ScriptedDialogs dialogs;
+    SettingsStore settings;
+    ResidentRenderer renderer({QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")});
+    Form1 form(WithSystemLookups(
+        {dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}}));
+    form.Text1->setText("1");
+    form.Text2->setText(R + "/out");
+    renderer.Start();
+    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/");
+
+    // Slide images drawn ahead, in the renderer's own folder.
+    const auto drawnAhead = [&] {
+        qsizetype images = 0;
+        for (const QString& folder : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs))
+            for (const QString& ahead : QDir(R + "/tmp/" + folder).entryList({"ahead-*"}, QDir::Dirs))
+                images += QDir(R + "/tmp/" + folder + "/" + ahead).entryList({"*.jpg"}, QDir::Files).size();
+        return images;
+    };
+    const auto waitForAhead = [&](qsizetype images) {
+        QElapsedTimer timer;
+        timer.start();
+        while (drawnAhead() != images && timer.elapsed() < 90000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+        return drawnAhead() == images;
+    };
+
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed after it was drawn" : "as drawn");
+        const QString deck = R + (changed ? "/in/second.pptx" : "/in/first.pptx");
+        ASSERT_TRUE(QFile::copy(samples + "Welcome to Orvellis.pptx", deck));
+        form.ListView1->Clear();
+        form.ListView1->Add(deck);
+        ASSERT_TRUE(waitForAhead(5));
+        if (changed) {
+            // Now a deck of four slides, under the same name.
+            QFile::remove(deck);
+            ASSERT_TRUE(QFile::copy(samples + "Colours and Shapes.odp", deck));
+        }
+        form.PushButton2->click();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList(changed ? 2 : 1, "Done."));
+        EXPECT_EQ(testing::FfprobePictureCount(R + "/out/" + QFileInfo(deck).completeBaseName() + ".swf"),
+                  changed ? 4 : 5);
+        EXPECT_EQ(drawnAhead(), 0);
+    }
+    EXPECT_FALSE(renderer.UsingFallback());
 }
 
 }  // namespace
