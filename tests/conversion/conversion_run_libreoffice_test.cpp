@@ -30,28 +30,47 @@ TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovie) {
     EXPECT_EQ(LiveChildCount(), 0);
 }
 
+// The window with the services the program builds and the real renderer,
+// in a folder of its own (tmp, out, in, cache) that TEMP, TMPDIR and the
+// cache point into; one-second slides, movies into "out".
+struct RealWindow {
+    RealWindow() {
+        EXPECT_TRUE(made);
+        form.Text1->setText("1");
+        form.Text2->setText(R + "/out");
+    }
+    static bool MakeFolders(const QString& root) {
+        for (const char* folder : {"tmp", "out", "in", "cache"})
+            if (!QDir(root).mkpath(folder)) return false;
+        return true;
+    }
+
+    QTemporaryDir root;
+    const QString R = root.path();
+    const bool made = MakeFolders(R);
+    testing::ScopedEnv temp{"TEMP", R + "/tmp"};
+    testing::ScopedEnv tmpdir{"TMPDIR", R + "/tmp"};
+    testing::ScopedEnv cache{"XDG_CACHE_HOME", R + "/cache"};
+    StopSignals stopSignals;
+    StopRequest stop;
+    QtEventPump pump{&stop, &stopSignals};
+    testing::ScriptedDialogs dialogs;
+    SettingsStore settings;
+    ResidentRenderer renderer{{QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")}};
+    Form1 form{WithSystemLookups({dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}})};
+};
+
 // The window's run stopped by a signal in the middle of a real conversion:
 // services as the program builds them, the signal sent to this process.
 TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(::testing::Message() << "signal " << signal);
-        QTemporaryDir root;
-        const QString R = root.path();
-        for (const char* folder : {"tmp", "out", "in", "cache"}) QDir(R).mkpath(folder);
-        testing::ScopedEnv temp("TEMP", R + "/tmp");
-        testing::ScopedEnv tmpdir("TMPDIR", R + "/tmp");
-        testing::ScopedEnv cache("XDG_CACHE_HOME", R + "/cache");
-
-        StopSignals stopSignals;
-        StopRequest stop;
-        QtEventPump pump(&stop, &stopSignals);
-        testing::ScriptedDialogs dialogs;
-        SettingsStore settings;
-        ResidentRenderer renderer({QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")});
-        Form1 form(WithSystemLookups(
-            {dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}}));
-        form.Text1->setText("1");
-        form.Text2->setText(R + "/out");
+        RealWindow window;
+        const QString& R = window.R;
+        Form1& form = window.form;
+        ResidentRenderer& renderer = window.renderer;
+        StopRequest& stop = window.stop;
+        testing::ScriptedDialogs& dialogs = window.dialogs;
         for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
             ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
             form.ListView1->Add(R + "/in/" + name);
@@ -96,22 +115,11 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
 // "Start Converting" finds its slides ready; a file changed after it was
 // drawn is drawn anew.
 TEST(WindowAhead, TheFirstEntryIsDrawnBeforeStartConverting) {
-    QTemporaryDir root;
-    const QString R = root.path();
-    for (const char* folder : {"tmp", "out", "in", "cache"}) QDir(R).mkpath(folder);
-    testing::ScopedEnv temp("TEMP", R + "/tmp");
-    testing::ScopedEnv tmpdir("TMPDIR", R + "/tmp");
-    testing::ScopedEnv cache("XDG_CACHE_HOME", R + "/cache");
-    StopSignals stopSignals;
-    StopRequest stop;
-    QtEventPump pump(&stop, &stopSignals);
-    testing::ScriptedDialogs dialogs;
-    SettingsStore settings;
-    ResidentRenderer renderer({QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")});
-    Form1 form(WithSystemLookups(
-        {dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}}));
-    form.Text1->setText("1");
-    form.Text2->setText(R + "/out");
+    RealWindow window;
+    const QString& R = window.R;
+    Form1& form = window.form;
+    ResidentRenderer& renderer = window.renderer;
+    testing::ScriptedDialogs& dialogs = window.dialogs;
     renderer.Start();
     const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/");
 
