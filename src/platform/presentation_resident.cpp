@@ -75,16 +75,6 @@ private:
     std::shared_ptr<DrawnPresentation> presentation_;
 };
 
-// Moves every file of `from` into `to` (made when missing), for folders on
-// different file systems; false when one could not be moved.
-bool MoveFiles(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to)) return false;
-    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden)) {
-        if (!QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name)) return false;
-    }
-    return true;
-}
-
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ResidentKiB(pid_t pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -174,6 +164,22 @@ void ResidentRenderer::Start() {
     running_ = std::move(running);
 }
 
+int ResidentRenderer::ReadAnswers(int waitMs) {
+    pollfd item{running_->answers, POLLIN, 0};
+    int got = 0;
+    while (::poll(&item, 1, got > 0 ? 0 : waitMs) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
+        if (n > 0) {
+            running_->reader.Feed(buffer, n);
+            got = 1;
+        } else if (n == 0 || errno != EINTR) {
+            return -1;  // the renderer is gone
+        }
+    }
+    return got;
+}
+
 std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
                                                         std::chrono::steady_clock::time_point deadline,
                                                         bool* timedOut) {
@@ -185,18 +191,9 @@ std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
             *timedOut = true;
             return std::nullopt;
         }
-        pollfd item{running_->answers, POLLIN, 0};
-        const int ready = ::poll(&item, 1, 50);
-        if (ready > 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
-            if (n > 0) {
-                running_->reader.Feed(buffer, n);
-                continue;
-            }
-            if (n == 0 || errno != EINTR) return std::nullopt;  // the renderer is gone
-        }
-        pump.Pump();
+        const int got = ReadAnswers(50);
+        if (got < 0) return std::nullopt;
+        if (got == 0) pump.Pump();
     }
 }
 
@@ -233,13 +230,7 @@ void ResidentRenderer::RetireWhenWorn() {
 bool ResidentRenderer::ReadyNow() {
     if (running_->ready) return true;
     if (!running_->startAnswer) {
-        pollfd item{running_->answers, POLLIN, 0};
-        while (::poll(&item, 1, 0) > 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
-            if (n <= 0) break;
-            running_->reader.Feed(buffer, n);
-        }
+        ReadAnswers(0);
         running_->startAnswer = running_->reader.Take();
     }
     if (running_->startAnswer && running_->startAnswer->value(0) == "ready") {
@@ -324,8 +315,9 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         RendererMessage answer;
         if (ahead) {
             answer = ahead->first;
-            // The images move into this presentation's own folder.
-            if (answer.value(0) == "ok" && !QDir().rename(ahead->second, drawn) && !MoveFiles(ahead->second, drawn)) {
+            // The images move into this presentation's own folder (both
+            // folders are in the temporary folder: one file system).
+            if (answer.value(0) == "ok" && !QDir().rename(ahead->second, drawn)) {
                 throw PlatformError(kErrPresentationFailed,
                                     QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
                                         .arg(path, drawn));

@@ -74,6 +74,10 @@ private:
     // nothing when the renderer ended or passed `deadline`.
     std::optional<RendererMessage> Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
                                           bool* timedOut);
+    // Reads what the renderer has written so far, waiting up to `waitMs`
+    // for it: 1 when something came, 0 when nothing did, -1 when the
+    // renderer is gone.
+    int ReadAnswers(int waitMs);
     // Lets the renderer end; Discard kills it first (hung, or busy with an
     // answer nobody will read).
     void Retire();

@@ -86,21 +86,6 @@ void CompressAndWrite(TurboHandle& compressor, const QString& path, const unsign
     tjFree(jpeg);
 }
 
-// Where the page ends before the middle of the image's last column (or
-// row), that pixel is mostly paper beyond the page: a light line along the
-// edge of a dark slide. It takes the colour of the last whole one instead.
-void FillPastThePage(poppler::image& image, double pageWidth, double pageHeight) {
-    const int width = image.width();
-    const int height = image.height();
-    if (width < 2 || height < 2) return;
-    char* data = image.data();
-    const int stride = image.bytes_per_row();
-    if (pageWidth < width - 0.5) {
-        for (int y = 0; y < height; ++y) std::copy_n(data + y * stride + (width - 2) * 3, 3, data + y * stride + (width - 1) * 3);
-    }
-    if (pageHeight < height - 0.5) std::copy_n(data + (height - 2) * stride, width * 3, data + (height - 1) * stride);
-}
-
 // Renders the pages given to one worker; each worker has its own document
 // and compressor, so nothing is shared between threads but the counters.
 class PageWorker {
@@ -141,7 +126,8 @@ public:
                 if (!image.is_valid() || image.width() < 1 || image.height() < 1) {
                     return QStringLiteral("Slide %1 of \"%2\" could not be drawn.").arg(index + 1).arg(pdfPath_);
                 }
-                FillPastThePage(image, widthPoints * dotsPerInch / 72.0,
+                FillPastThePage(reinterpret_cast<unsigned char*>(image.data()), image.width(), image.height(),
+                                image.bytes_per_row(), 3, widthPoints * dotsPerInch / 72.0,
                                 (turned ? box.width() : box.height()) * dotsPerInch / 72.0);
                 CompressAndWrite(compressor, QStringLiteral("%1/Slide%2.jpg").arg(folder_).arg(index + 1),
                                  reinterpret_cast<const unsigned char*>(image.const_data()), image.width(),
@@ -164,6 +150,21 @@ private:
 };
 
 }  // namespace
+
+void FillPastThePage(unsigned char* pixels, int width, int height, int bytesPerRow, int bytesPerPixel,
+                     double pageWidth, double pageHeight) {
+    if (width < 2 || height < 2) return;
+    if (pageWidth < width - 0.5) {
+        for (int y = 0; y < height; ++y) {
+            unsigned char* row = pixels + static_cast<long>(y) * bytesPerRow;
+            std::copy_n(row + (width - 2) * bytesPerPixel, bytesPerPixel, row + (width - 1) * bytesPerPixel);
+        }
+    }
+    if (pageHeight < height - 0.5) {
+        std::copy_n(pixels + static_cast<long>(height - 2) * bytesPerRow, static_cast<long>(width) * bytesPerPixel,
+                    pixels + static_cast<long>(height - 1) * bytesPerRow);
+    }
+}
 
 QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
     // A tenth of a pixel past a whole one is noise from the page size's own

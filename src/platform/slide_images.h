@@ -27,6 +27,13 @@ std::optional<QStringList> PdfPageTitles(const QString& pdfPath);
 // WriteSlideImages writes. Throws PlatformError naming the path.
 void WriteSlideJpeg(const QString& path, const unsigned char* bgra, int width, int height, int bytesPerRow);
 
+// Where the page (pageWidth x pageHeight pixels) ends before the middle of
+// the image's last column or row, that pixel is mostly what lies beyond the
+// page (paper, or LibreOffice's editing frame): a line along the edge of a
+// dark slide. It takes the colour of the last whole one instead.
+void FillPastThePage(unsigned char* pixels, int width, int height, int bytesPerRow, int bytesPerPixel,
+                     double pageWidth, double pageHeight);
+
 // The pixel size of a page of width x height points (1/72 inch): 96 dots
 // per inch when slideWidth is 0, else slideWidth pixels wide with the
 // height in the page's proportions. A fraction of a pixel counts as a

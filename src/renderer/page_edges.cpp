@@ -1,5 +1,7 @@
 #include "renderer/page_edges.h"
 
+#include "platform/slide_images.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,21 +38,18 @@ void RemovePageFrame(unsigned char* pixels, int width, int height, int bytesPerR
                      double pageHeight) {
     if (width < 2 || height < 2) return;
     const auto at = [&](int x, int y) { return pixels + static_cast<long>(y) * bytesPerRow + 4L * x; };
-    // A page that ends before the middle of the last pixel has its frame
-    // there, over what little of the page the pixel holds and what lies
-    // beyond the page: that pixel is taken from the last whole one.
-    const bool lastColumnBeyond = pageWidth < width - 0.5;
-    const bool lastRowBeyond = pageHeight < height - 0.5;
     for (int y = 0; y < height; ++y) {
         if (IsFrameOver(at(0, y), at(1, y))) Copy(at(0, y), at(1, y));
-        if (lastColumnBeyond || IsFrameOver(at(width - 1, y), at(width - 2, y)))
-            Copy(at(width - 1, y), at(width - 2, y));
+        if (IsFrameOver(at(width - 1, y), at(width - 2, y))) Copy(at(width - 1, y), at(width - 2, y));
     }
     for (int x = 0; x < width; ++x) {
         if (IsFrameOver(at(x, 0), at(x, 1))) Copy(at(x, 0), at(x, 1));
-        if (lastRowBeyond || IsFrameOver(at(x, height - 1), at(x, height - 2)))
-            Copy(at(x, height - 1), at(x, height - 2));
+        if (IsFrameOver(at(x, height - 1), at(x, height - 2))) Copy(at(x, height - 1), at(x, height - 2));
     }
+    // A page that ends before the middle of the last pixel has its frame
+    // there, over what little of the page the pixel holds and what lies
+    // beyond the page.
+    FillPastThePage(pixels, width, height, bytesPerRow, 4, pageWidth, pageHeight);
 }
 
 }  // namespace orvellis

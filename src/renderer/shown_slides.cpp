@@ -240,9 +240,7 @@ Shown ZippedOdfShownSlides(zip_t* archive) {
     return OdfShownSlides(styles, pages);
 }
 
-Shown FlatOdfShownSlides(const QByteArray& path) {
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+Shown FlatOdfShownSlides(QIODevice& file) {
     QXmlStreamReader xml(&file);
     if (!xml.readNextStartElement() || xml.namespaceUri() != QLatin1String(kOdfOffice) ||
         xml.name() != QLatin1String("document") ||
@@ -284,9 +282,9 @@ std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
         // Not a zip: a flat OpenDocument file is XML from its first byte on.
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray start = file.read(64).trimmed();
+        const QByteArray start = file.peek(64).trimmed();
         if (!start.startsWith('<') && !start.startsWith("\xEF\xBB\xBF<")) return std::nullopt;
-        return FlatOdfShownSlides(path);
+        return FlatOdfShownSlides(file);
     }
     if (const auto mimeType = ReadPart(archive.get(), QStringLiteral("mimetype"))) {
         if (!mimeType->startsWith(kOdfMimeType)) return std::nullopt;
