@@ -102,24 +102,22 @@ int NativeWidth(lok::Document& document) {
 }
 
 // Draws the shown slides of a loaded presentation straight into images
-// Slide1.jpg, Slide2.jpg, ... in `folder`, at the size WriteSlideImages
-// gives a page of the same size, and returns how many. Each slide is drawn
-// while the one before is written, so the JPEG work takes no time of its
-// own on a machine with a second core. Throws PlatformError.
-int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder, int slideWidth) {
+// Slide1.jpg, Slide2.jpg, ... in `folder`, at 96 dots per inch of the page
+// (the size WriteSlideImages gives it: the image may be a fraction of a
+// pixel larger than the page, the page is never stretched to whole
+// pixels), and returns how many. Each slide is drawn while the one before
+// is written, so the JPEG work takes no time of its own on a machine with
+// a second core. Throws PlatformError.
+int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder) {
     document.initializeForRendering("");
     long widthTwips = 0;
     long heightTwips = 0;
     document.getDocumentSize(&widthTwips, &heightTwips);
     if (widthTwips <= 0 || heightTwips <= 0)
         throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides have no size."));
-    const QSize size = SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, slideWidth);
-    // At the page's own size exactly 96 dots per inch, else the page's
-    // width across the image; the image may be a fraction of a pixel larger
-    // than the page, never the page stretched to whole pixels.
-    const double twipsPerPixel = slideWidth > 0 ? static_cast<double>(widthTwips) / slideWidth : kTwipsPerPixelAt96;
-    const int tileWidth = static_cast<int>(std::lround(size.width() * twipsPerPixel));
-    const int tileHeight = static_cast<int>(std::lround(size.height() * twipsPerPixel));
+    const QSize size = SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, 0);
+    const int tileWidth = static_cast<int>(std::lround(size.width() * kTwipsPerPixelAt96));
+    const int tileHeight = static_cast<int>(std::lround(size.height() * kTwipsPerPixelAt96));
     const int bytesPerRow = size.width() * 4;
 
     std::vector<unsigned char> drawing(static_cast<size_t>(bytesPerRow) * size.height());
@@ -129,8 +127,8 @@ int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QS
     for (int part = 0; part < static_cast<int>(shown.size()); ++part) {
         if (!shown[part]) continue;
         document.paintPartTile(drawing.data(), part, size.width(), size.height(), 0, 0, tileWidth, tileHeight);
-        RemovePageFrame(drawing.data(), size.width(), size.height(), bytesPerRow, widthTwips / twipsPerPixel,
-                        heightTwips / twipsPerPixel);
+        RemovePageFrame(drawing.data(), size.width(), size.height(), bytesPerRow, widthTwips / kTwipsPerPixelAt96,
+                        heightTwips / kTwipsPerPixelAt96);
         if (written.valid()) written.get();
         drawing.swap(writing);
         const QString path = QStringLiteral("%1/Slide%2.jpg").arg(folder).arg(++count);
@@ -191,7 +189,7 @@ void LokSession::WarmUp(const QString& scratchFolder) {
         again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
         if (QDir().mkpath(drawn)) {
             try {
-                DrawSlides(*again, {true}, drawn, 0);
+                DrawSlides(*again, {true}, drawn);
             } catch (const PlatformError&) {
             }
             QDir(drawn).removeRecursively();
@@ -289,7 +287,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     if (std::find(visible.cbegin(), visible.cend(), true) == visible.cend())
         return Failure("no-slides", NoSlidesText(shown));
     try {
-        return {"ok", QByteArray::number(DrawSlides(*document, visible, QString::fromUtf8(folder), slideWidth))};
+        return {"ok", QByteArray::number(DrawSlides(*document, visible, QString::fromUtf8(folder)))};
     } catch (const PlatformError& error) {
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));
