@@ -1,5 +1,8 @@
 #include "renderer/shown_slides.h"
 
+#include "renderer/binary_slides.h"
+#include "renderer/compound_file.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -279,7 +282,9 @@ std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
     int error = 0;
     Zip archive(zip_open(path.constData(), ZIP_RDONLY, &error));
     if (!archive) {
-        // Not a zip: a flat OpenDocument file is XML from its first byte on.
+        // Not a zip: the binary PowerPoint format is a compound file ...
+        if (auto compound = CompoundFile::Open(QFile::decodeName(path))) return ShownBinarySlides(*compound);
+        // ... and a flat OpenDocument file is XML from its first byte on.
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
         const QByteArray start = file.peek(64).trimmed();

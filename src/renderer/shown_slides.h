@@ -14,9 +14,10 @@ namespace orvellis {
 // for but cannot say which ones are hidden, so this is how the renderer
 // knows which to leave out.
 //
-// Reads the Office Open XML formats (.pptx, .ppsx, .potx, .pptm, ...) and
-// OpenDocument presentations, zipped (.odp, .otp) or flat (.fodp); the
-// format is told by the content, not the name. Answers nothing for every
+// Reads the Office Open XML formats (.pptx, .ppsx, .potx, .pptm, ...),
+// OpenDocument presentations, zipped (.odp, .otp) or flat (.fodp), and the
+// binary PowerPoint format (.ppt, .pps, .pot); the format is told by the
+// content, not the name. Answers nothing for every
 // other format, and for a file whose parts cannot all be read or make no
 // sense (a style it does not find, a slide it cannot open): the caller then
 // has to find the hidden slides another way.

@@ -142,12 +142,10 @@ TEST_F(ShownSlidesTest, LibreOfficesOwnFilesInEveryFormatThatSaysIt) {
     // Four slides, the second hidden, saved by LibreOffice in each format
     // (tests/fixtures/make-hidden-decks).
     const std::vector<bool> expected{true, false, true, true};
-    for (const char* name : {"hidden-slides.pptx", "hidden-slides.odp", "hidden-slides.fodp"}) {
+    for (const char* name : {"hidden-slides.pptx", "hidden-slides.odp", "hidden-slides.fodp", "hidden-slides.ppt"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ShownSlides(QFile::encodeName(kFixtures + "/" + name)), Shown(expected));
     }
-    // The old binary format does not say it in a way this reads.
-    EXPECT_EQ(ShownSlides(QFile::encodeName(kFixtures + "/hidden-slides.ppt")), std::nullopt);
 }
 
 TEST_F(ShownSlidesTest, PowerPointSlidesInTheListsOrderWithTheirOwnShowFlag) {

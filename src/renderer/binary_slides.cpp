@@ -1,0 +1,154 @@
+#include "renderer/binary_slides.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace orvellis {
+namespace {
+
+// Record types of the binary format.
+constexpr uint16_t kDocument = 0x03E8;
+constexpr uint16_t kSlide = 0x03EE;
+constexpr uint16_t kSlidePersist = 0x03F3;
+constexpr uint16_t kSlideShowSlideInfo = 0x03F9;
+constexpr uint16_t kSlideList = 0x0FF0;
+constexpr uint16_t kUserEdit = 0x0FF5;
+constexpr uint16_t kCurrentUser = 0x0FF6;
+constexpr uint16_t kPersistDirectory = 0x1772;
+// The current user's token for a presentation that is not encrypted.
+constexpr uint32_t kPlainToken = 0xE391C05F;
+// In the slide show information: the slide is left out of the show.
+constexpr uint16_t kHiddenFlag = 0x0004;
+
+struct Record {
+    uint16_t instance = 0;
+    uint16_t type = 0;
+    qsizetype body = 0;  // where its contents start in the stream
+    qsizetype length = 0;
+};
+
+// Byte by byte: the callers have checked that the bytes are there.
+uint16_t U16(const QByteArray& data, qsizetype at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
+}
+uint32_t U32(const QByteArray& data, qsizetype at) {
+    return U16(data, at) | static_cast<uint32_t>(U16(data, at + 2)) << 16;
+}
+
+// The record whose header starts at `at`, when it lies wholly inside
+// [at, end).
+std::optional<Record> RecordAt(const QByteArray& stream, qint64 at, qint64 end) {
+    if (at < 0 || end > stream.size() || at + 8 > end) return std::nullopt;
+    Record record;
+    record.instance = U16(stream, at) >> 4;
+    record.type = U16(stream, at + 2);
+    record.body = static_cast<qsizetype>(at + 8);
+    record.length = static_cast<qsizetype>(U32(stream, at + 4));
+    if (record.length > end - record.body) return std::nullopt;
+    return record;
+}
+
+// The records directly inside a container; nothing when one runs past it.
+std::optional<std::vector<Record>> Children(const QByteArray& stream, const Record& container) {
+    std::vector<Record> children;
+    const qint64 end = static_cast<qint64>(container.body) + container.length;
+    for (qint64 at = container.body; at < end;) {
+        const auto child = RecordAt(stream, at, end);
+        if (!child) return std::nullopt;
+        children.push_back(*child);
+        at = static_cast<qint64>(child->body) + child->length;
+    }
+    return children;
+}
+
+// Where each persistent object (the document, every slide) is in the
+// stream, and the document's own id, after every edit saved so far.
+struct PersistDirectory {
+    QHash<uint32_t, uint32_t> offsets;
+    uint32_t documentId = 0;
+};
+
+std::optional<PersistDirectory> ReadPersistDirectory(const QByteArray& stream, uint32_t currentEdit) {
+    PersistDirectory directory;
+    QSet<uint32_t> editsSeen;
+    bool newest = true;
+    // From the newest edit back to the first: an object saved again by a
+    // later edit is found where that edit put it.
+    for (uint32_t edit = currentEdit;; newest = false) {
+        if (editsSeen.contains(edit)) return std::nullopt;
+        editsSeen.insert(edit);
+        const auto userEdit = RecordAt(stream, edit, stream.size());
+        if (!userEdit || userEdit->type != kUserEdit || userEdit->length < 28) return std::nullopt;
+        const uint32_t previousEdit = U32(stream, userEdit->body + 8);
+        const uint32_t directoryAt = U32(stream, userEdit->body + 12);
+        if (newest) directory.documentId = U32(stream, userEdit->body + 16);
+        const auto atom = RecordAt(stream, directoryAt, stream.size());
+        if (!atom || atom->type != kPersistDirectory) return std::nullopt;
+        const qsizetype end = atom->body + atom->length;
+        for (qsizetype at = atom->body; at < end;) {
+            if (at + 4 > end) return std::nullopt;
+            const uint32_t entry = U32(stream, at);
+            const uint32_t firstId = entry & 0xFFFFF;
+            const uint32_t count = entry >> 20;
+            at += 4;
+            if (static_cast<qint64>(count) * 4 > end - at) return std::nullopt;
+            for (uint32_t i = 0; i < count; ++i, at += 4) {
+                if (!directory.offsets.contains(firstId + i)) directory.offsets.insert(firstId + i, U32(stream, at));
+            }
+        }
+        if (previousEdit == 0) break;
+        edit = previousEdit;
+    }
+    return directory;
+}
+
+// The persistent object `id` when it is a record of `type`.
+std::optional<Record> PersistentRecord(const QByteArray& stream, const PersistDirectory& directory, uint32_t id,
+                                       uint16_t type) {
+    const auto offset = directory.offsets.constFind(id);
+    if (offset == directory.offsets.cend()) return std::nullopt;
+    const auto record = RecordAt(stream, *offset, stream.size());
+    if (!record || record->type != type) return std::nullopt;
+    return record;
+}
+
+}  // namespace
+
+std::optional<std::vector<bool>> ShownBinarySlides(CompoundFile& file) {
+    const auto currentUser = file.Stream(QStringLiteral("Current User"));
+    const auto stream = file.Stream(QStringLiteral("PowerPoint Document"));
+    if (!currentUser || !stream || currentUser->size() < 20) return std::nullopt;
+    if (U16(*currentUser, 2) != kCurrentUser || U32(*currentUser, 12) != kPlainToken) return std::nullopt;
+    const auto directory = ReadPersistDirectory(*stream, U32(*currentUser, 16));
+    if (!directory) return std::nullopt;
+    const auto document = PersistentRecord(*stream, *directory, directory->documentId, kDocument);
+    if (!document) return std::nullopt;
+    const auto parts = Children(*stream, *document);
+    if (!parts) return std::nullopt;
+
+    std::vector<bool> shown;
+    for (const Record& part : *parts) {
+        // The list of slides (instance 0; the masters' and the notes' lists
+        // are instances 1 and 2).
+        if (part.type != kSlideList || part.instance != 0) continue;
+        const auto entries = Children(*stream, part);
+        if (!entries) return std::nullopt;
+        for (const Record& entry : *entries) {
+            if (entry.type != kSlidePersist) continue;
+            if (entry.length < 4) return std::nullopt;
+            const auto slide = PersistentRecord(*stream, *directory, U32(*stream, entry.body), kSlide);
+            if (!slide) return std::nullopt;
+            const auto contents = Children(*stream, *slide);
+            if (!contents) return std::nullopt;
+            bool hidden = false;
+            for (const Record& atom : *contents) {
+                if (atom.type == kSlideShowSlideInfo && atom.length >= 12)
+                    hidden = (U16(*stream, atom.body + 10) & kHiddenFlag) != 0;
+            }
+            shown.push_back(!hidden);
+        }
+    }
+    return shown;
+}
+
+}  // namespace orvellis

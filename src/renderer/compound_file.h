@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvellis {
+
+// The streams of a compound file, the container of the binary Office
+// formats (.ppt, .pps, .doc, ...): a small file system of sectors, chained
+// by an allocation table, with a directory of named streams. Only what
+// reading a presentation's own records takes: streams at the top of the
+// directory, read whole.
+//
+// Everything in the file is checked before it is used: a chain that loops,
+// runs past the file's end or is longer than its stream, a directory that
+// points nowhere, sizes beyond reason. Such a file is treated as unreadable
+// rather than read in part.
+class CompoundFile {
+public:
+    // Nothing when `path` is not a compound file or its header, allocation
+    // tables or directory do not hold together.
+    static std::unique_ptr<CompoundFile> Open(const QString& path);
+
+    // The whole of the stream `name` at the top of the directory (names
+    // compare without regard to case, as the format has it); nothing when
+    // there is no such stream or it cannot be read whole.
+    std::optional<QByteArray> Stream(const QString& name);
+
+private:
+    struct Entry {
+        QString name;
+        uint8_t type = 0;
+        uint32_t left = 0;
+        uint32_t right = 0;
+        uint32_t child = 0;
+        uint32_t start = 0;
+        uint64_t size = 0;
+    };
+
+    explicit CompoundFile(const QString& path) : file_(path) {}
+    bool ReadHeaderAndTables();
+    std::optional<QByteArray> ReadSector(uint32_t sector);
+    std::optional<std::vector<uint32_t>> Chain(const std::vector<uint32_t>& table, uint32_t start,
+                                               uint64_t limit) const;
+    std::optional<QByteArray> ReadChain(uint32_t start, uint64_t size);
+    std::optional<QByteArray> ReadMiniChain(uint32_t start, uint64_t size);
+
+    QFile file_;
+    uint32_t sectorSize_ = 0;
+    uint64_t sectorsInFile_ = 0;
+    uint32_t miniCutoff_ = 0;
+    std::vector<uint32_t> fat_;
+    std::vector<uint32_t> miniFat_;
+    std::vector<Entry> entries_;
+    std::optional<QByteArray> miniStream_;
+};
+
+}  // namespace orvellis

@@ -1,0 +1,434 @@
+// Which slides of a binary PowerPoint presentation are shown, read from the
+// compound file without LibreOffice: the files here are built byte by byte,
+// so that incremental saves, both sector sizes, both kinds of sector chain
+// and every way the tables can fail to hold together can be had.
+
+#include "renderer/compound_file.h"
+#include "renderer/shown_slides.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace orvellis {
+namespace {
+
+using Shown = std::optional<std::vector<bool>>;
+
+Shown List(std::initializer_list<bool> shown) { return std::vector<bool>(shown); }
+
+QByteArray U16(uint16_t value) {
+    QByteArray bytes(2, '\0');
+    qToLittleEndian<quint16>(value, bytes.data());
+    return bytes;
+}
+QByteArray U32(uint32_t value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+// --- The compound file -----------------------------------------------------
+
+constexpr uint32_t kEnd = 0xFFFFFFFE;
+constexpr uint32_t kFree = 0xFFFFFFFF;
+constexpr uint32_t kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kDifatSector = 0xFFFFFFFC;
+
+// A compound file of top-level streams, laid out as Office lays it out:
+// streams under 4096 bytes in the mini stream, the rest in sectors of
+// their own, the allocation table listed in the header and, past 109 of
+// its sectors, in a chain of further list sectors. Where each thing went is
+// kept, so a test can break it.
+struct CompoundImage {
+    QByteArray bytes;
+    uint32_t sectorSize = 512;
+    std::vector<uint32_t> fatSectors;
+    std::vector<uint32_t> difatSectors;
+    std::map<QString, uint32_t> firstSector;  // regular streams only
+    uint32_t directorySector = 0;
+
+    qsizetype Offset(uint32_t sector) const { return static_cast<qsizetype>((sector + 1) * sectorSize); }
+    void SetFat(uint32_t sector, uint32_t value) {
+        const uint32_t perSector = sectorSize / 4;
+        qToLittleEndian<quint32>(value,
+                                 bytes.data() + Offset(fatSectors[sector / perSector]) + 4 * (sector % perSector));
+    }
+};
+
+CompoundImage BuildCompound(const std::vector<std::pair<QString, QByteArray>>& streams, uint16_t shift = 9) {
+    CompoundImage image;
+    image.sectorSize = 1u << shift;
+    const uint32_t size = image.sectorSize;
+    const uint32_t perSector = size / 4;
+    std::vector<QByteArray> sectors;
+    std::vector<uint32_t> fat;
+    // Lays `data` into new sectors chained in the table; returns the first.
+    const auto place = [&](const QByteArray& data) -> uint32_t {
+        if (data.isEmpty()) return kEnd;
+        const auto first = static_cast<uint32_t>(sectors.size());
+        for (qsizetype at = 0; at < data.size(); at += size) {
+            QByteArray sector = data.mid(at, size);
+            sector.append(static_cast<qsizetype>(size) - sector.size(), '\0');
+            sectors.push_back(sector);
+            fat.push_back(static_cast<uint32_t>(sectors.size()));
+        }
+        fat.back() = kEnd;
+        return first;
+    };
+
+    QByteArray miniStream;
+    QByteArray miniFat;
+    QByteArray directory;
+    const auto entry = [](const QString& name, uint8_t type, uint32_t right, uint32_t child, uint32_t start,
+                          uint32_t length) {
+        QByteArray bytes(128, '\0');
+        for (int i = 0; i < name.size(); ++i) qToLittleEndian<quint16>(name[i].unicode(), bytes.data() + 2 * i);
+        qToLittleEndian<quint16>(static_cast<quint16>(2 * (name.size() + 1)), bytes.data() + 0x40);
+        bytes[0x42] = static_cast<char>(type);
+        qToLittleEndian<quint32>(kFree, bytes.data() + 0x44);
+        qToLittleEndian<quint32>(right, bytes.data() + 0x48);
+        qToLittleEndian<quint32>(child, bytes.data() + 0x4C);
+        qToLittleEndian<quint32>(start, bytes.data() + 0x74);
+        qToLittleEndian<quint32>(length, bytes.data() + 0x78);
+        return bytes;
+    };
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const auto& [name, data] = streams[i];
+        uint32_t start = kEnd;
+        if (data.size() < 4096) {
+            start = static_cast<uint32_t>(miniStream.size() / 64);
+            for (qsizetype at = 0; at < data.size(); at += 64)
+                miniFat += U32(at + 64 < data.size() ? start + static_cast<uint32_t>(at / 64) + 1 : kEnd);
+            miniStream += data;
+            miniStream.append((64 - miniStream.size() % 64) % 64, '\0');
+        } else {
+            start = place(data);
+            image.firstSector[name] = start;
+        }
+        // The entries hang off each other's right: a lopsided tree, but a tree.
+        directory += entry(name, 2, i + 1 < streams.size() ? static_cast<uint32_t>(i + 2) : kFree, kFree, start,
+                           static_cast<uint32_t>(data.size()));
+    }
+    const uint32_t miniStart = place(miniStream);
+    const uint32_t miniFatStart = place(miniFat);
+    directory.prepend(entry(QStringLiteral("Root Entry"), 5, kFree, streams.empty() ? kFree : 1, miniStart,
+                            static_cast<uint32_t>(miniStream.size())));
+    image.directorySector = place(directory);
+
+    // The table covers every sector, its own and its lists' included.
+    uint32_t fatCount = 0;
+    uint32_t difatCount = 0;
+    for (;;) {
+        const auto total = static_cast<uint32_t>(sectors.size()) + fatCount + difatCount;
+        const uint32_t needFat = (total + perSector - 1) / perSector;
+        const uint32_t needDifat = needFat > 109 ? (needFat - 109 + perSector - 2) / (perSector - 1) : 0;
+        if (needFat == fatCount && needDifat == difatCount) break;
+        fatCount = needFat;
+        difatCount = needDifat;
+    }
+    for (uint32_t i = 0; i < fatCount; ++i) {
+        image.fatSectors.push_back(static_cast<uint32_t>(sectors.size()));
+        sectors.emplace_back(size, '\xFF');
+        fat.push_back(kFatSector);
+    }
+    for (uint32_t i = 0; i < difatCount; ++i) {
+        image.difatSectors.push_back(static_cast<uint32_t>(sectors.size()));
+        sectors.emplace_back(size, '\xFF');
+        fat.push_back(kDifatSector);
+    }
+    fat.resize(static_cast<size_t>(fatCount) * perSector, kFree);
+    for (uint32_t i = 0; i < fatCount; ++i)
+        for (uint32_t j = 0; j < perSector; ++j)
+            qToLittleEndian<quint32>(fat[i * perSector + j], sectors[image.fatSectors[i]].data() + 4 * j);
+    for (uint32_t i = 0; i < difatCount; ++i) {
+        QByteArray& list = sectors[image.difatSectors[i]];
+        for (uint32_t j = 0; j + 1 < perSector; ++j) {
+            const uint32_t index = 109 + i * (perSector - 1) + j;
+            if (index < fatCount) qToLittleEndian<quint32>(image.fatSectors[index], list.data() + 4 * j);
+        }
+        qToLittleEndian<quint32>(i + 1 < difatCount ? image.difatSectors[i + 1] : kEnd,
+                                 list.data() + 4 * (perSector - 1));
+    }
+
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    header.replace(0x18, 2, U16(0x3E));
+    header.replace(0x1A, 2, U16(shift == 9 ? 3 : 4));
+    header.replace(0x1C, 2, U16(0xFFFE));
+    header.replace(0x1E, 2, U16(shift));
+    header.replace(0x20, 2, U16(6));
+    header.replace(0x2C, 4, U32(fatCount));
+    header.replace(0x30, 4, U32(image.directorySector));
+    header.replace(0x38, 4, U32(4096));
+    header.replace(0x3C, 4, U32(miniFatStart));
+    header.replace(0x40, 4, U32(static_cast<uint32_t>((miniFat.size() + size - 1) / size)));
+    header.replace(0x44, 4, U32(difatCount > 0 ? image.difatSectors[0] : kEnd));
+    header.replace(0x48, 4, U32(difatCount));
+    for (int i = 0; i < 109; ++i)
+        header.replace(0x4C + 4 * i, 4, U32(static_cast<uint32_t>(i) < fatCount ? image.fatSectors[i] : kFree));
+    header.append(static_cast<qsizetype>(size) - header.size(), '\0');
+    image.bytes = header;
+    for (const QByteArray& sector : sectors) image.bytes += sector;
+    return image;
+}
+
+// --- The presentation's records ---------------------------------------------
+
+QByteArray Record(uint16_t type, const QByteArray& body, uint16_t instance = 0, uint16_t version = 0) {
+    return U16(static_cast<uint16_t>(instance << 4 | version)) + U16(type) + U32(static_cast<uint32_t>(body.size())) +
+           body;
+}
+QByteArray Container(uint16_t type, const QByteArray& body, uint16_t instance = 0) {
+    return Record(type, body, instance, 0xF);
+}
+
+constexpr uint16_t kHidden = 0x0004;
+constexpr uint16_t kManualAdvanceAndSound = 0x0011;
+
+// A slide; `flags` for its slide show information, none for a slide
+// without it (shown, as every slide is unless told).
+QByteArray Slide(std::optional<uint16_t> flags) {
+    QByteArray body = Record(0x03EF, QByteArray(24, '\0'), 0, 2);
+    if (flags) body += Record(0x03F9, U32(3000) + U32(0) + QByteArray(2, '\0') + U16(*flags) + QByteArray(4, '\0'));
+    return Container(0x03EE, body);
+}
+
+QByteArray SlideList(const std::vector<uint32_t>& persistIds, uint16_t instance) {
+    QByteArray body;
+    for (const uint32_t id : persistIds) {
+        body += Record(0x03F3, U32(id) + U32(0) + U32(0) + U32(256 + id) + U32(0));
+        body += Record(0x0F9F, U32(0));  // a text header between, as PowerPoint writes
+    }
+    return Container(0x0FF0, body, instance);
+}
+
+QByteArray Document(const std::vector<uint32_t>& slides, const std::vector<uint32_t>& notes = {}) {
+    return Container(0x03E8, Record(0x03E9, QByteArray(40, '\0'), 0, 1) + SlideList({}, 1) + SlideList(slides, 0) +
+                                 (notes.empty() ? QByteArray() : SlideList(notes, 2)));
+}
+
+// The "PowerPoint Document" stream, written edit by edit as incremental
+// saves write it: each edit appends its objects, a directory of where they
+// are, and its own record pointing back at the edit before.
+class PowerPointStream {
+public:
+    uint32_t Add(const QByteArray& record) {
+        const auto at = static_cast<uint32_t>(data_.size());
+        data_ += record;
+        return at;
+    }
+    // Ends an edit in which the objects `saved` (persist id to offset) were
+    // written; the document is object `documentId`. Returns where the edit
+    // record is.
+    uint32_t EndEdit(const std::map<uint32_t, uint32_t>& saved, uint32_t documentId) {
+        QByteArray entries;
+        for (const auto& [id, offset] : saved) entries += U32(id | 1u << 20) + U32(offset);
+        const uint32_t directory = Add(Record(0x1772, entries));
+        QByteArray edit = U32(0) + U16(0) + QByteArray(1, '\0') + QByteArray(1, '\3') + U32(lastEdit_) +
+                          U32(directory) + U32(documentId) + U32(100) + U16(1) + U16(0);
+        lastEdit_ = Add(Record(0x0FF5, edit));
+        return lastEdit_;
+    }
+    QByteArray Bytes() const { return data_; }
+
+private:
+    QByteArray data_;
+    uint32_t lastEdit_ = 0;
+};
+
+QByteArray CurrentUser(uint32_t edit, uint32_t token = 0xE391C05F) {
+    return Record(0x0FF6, U32(0x14) + U32(token) + U32(edit) + U16(4) + U16(0x03F4) + QByteArray(1, '\3') +
+                              QByteArray(1, '\0') + U16(0) + QByteArray("anna"));
+}
+
+// A presentation in one save: slides 1..n with these flags, ids 2..n+1,
+// the document id 1; a notes page for the first slide.
+struct OneSave {
+    QByteArray currentUser;
+    QByteArray document;
+};
+OneSave Presentation(const std::vector<std::optional<uint16_t>>& flags, qsizetype padTo = 5000) {
+    PowerPointStream stream;
+    std::map<uint32_t, uint32_t> saved;
+    std::vector<uint32_t> ids;
+    // Objects may come in any order; the document is found by its id.
+    for (size_t i = 0; i < flags.size(); ++i) {
+        ids.push_back(static_cast<uint32_t>(i + 2));
+        saved[ids.back()] = stream.Add(Slide(flags[i]));
+    }
+    const uint32_t notesId = static_cast<uint32_t>(flags.size() + 2);
+    saved[notesId] = stream.Add(Container(0x03F0, Record(0x03F1, U32(2) + U16(0) + U16(0))));
+    saved[1] = stream.Add(Document(ids, {notesId}));
+    const uint32_t edit = stream.EndEdit(saved, 1);
+    QByteArray document = stream.Bytes();
+    if (document.size() < padTo) document += Record(0x0FFF, QByteArray(padTo - document.size(), '\0'));
+    return {CurrentUser(edit), document};
+}
+
+class BinarySlidesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    QString Write(const QByteArray& bytes) {
+        const QString path = folder_.filePath(QStringLiteral("deck%1.ppt").arg(++count_));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    Shown Of(const QByteArray& bytes) { return ShownSlides(QFile::encodeName(Write(bytes))); }
+    Shown Of(const OneSave& deck, uint16_t shift = 9) {
+        return Of(
+            BuildCompound({{"Current User", deck.currentUser}, {"PowerPoint Document", deck.document}}, shift).bytes);
+    }
+
+    QTemporaryDir folder_;
+    int count_ = 0;
+};
+
+TEST_F(BinarySlidesTest, EachSlideSaysItselfWhetherItIsShown) {
+    const std::vector<std::optional<uint16_t>> flags{0, kHidden, std::nullopt, kManualAdvanceAndSound,
+                                                     kHidden | kManualAdvanceAndSound};
+    const Shown expected = List({true, false, true, true, false});
+    // Both sector sizes; the records in sectors of their own and, when
+    // short, in the mini stream.
+    EXPECT_EQ(Of(Presentation(flags)), expected);
+    EXPECT_EQ(Of(Presentation(flags), 12), expected);
+    EXPECT_EQ(Of(Presentation(flags, 0)), expected);
+    // Other streams beside them, one so large that the allocation table
+    // needs more sectors than the header lists.
+    const OneSave deck = Presentation(flags);
+    const CompoundImage large = BuildCompound({{"Pictures", QByteArray(8 * 1024 * 1024, 'p')},
+                                               {"Current User", deck.currentUser},
+                                               {"PowerPoint Document", deck.document}});
+    ASSERT_FALSE(large.difatSectors.empty());
+    EXPECT_EQ(Of(large.bytes), expected);
+    // No slide at all: nothing to show.
+    EXPECT_EQ(Of(Presentation({})), List({}));
+}
+
+TEST_F(BinarySlidesTest, TheNewestEditDecides) {
+    // First save: slides A B C shown. Second save (incremental): B hidden
+    // now, and the order C A B.
+    PowerPointStream stream;
+    const uint32_t a = stream.Add(Slide(0));
+    const uint32_t b = stream.Add(Slide(0));
+    const uint32_t c = stream.Add(Slide(0));
+    const uint32_t document = stream.Add(Document({2, 3, 4}));
+    stream.EndEdit({{1, document}, {2, a}, {3, b}, {4, c}}, 1);
+    const uint32_t newB = stream.Add(Slide(kHidden));
+    const uint32_t newDocument = stream.Add(Document({4, 2, 3}));
+    const uint32_t edit = stream.EndEdit({{1, newDocument}, {3, newB}}, 1);
+    EXPECT_EQ(Of(OneSave{CurrentUser(edit), stream.Bytes()}), List({true, true, false}));
+}
+
+TEST_F(BinarySlidesTest, RecordsThatDoNotHoldTogetherGiveNoAnswer) {
+    const OneSave good = Presentation({0, kHidden});
+    const auto changed = [&](const std::function<void(QByteArray&, QByteArray&)>& change) {
+        OneSave deck = good;
+        change(deck.currentUser, deck.document);
+        return deck;
+    };
+    const qsizetype slideAt = 0;  // the first slide is the stream's first record
+    const qsizetype documentAt = good.document.indexOf(Document({2, 3}, {4}));
+    ASSERT_GT(documentAt, 0);
+    const uint32_t editAt = qFromLittleEndian<quint32>(good.currentUser.constData() + 16);
+    const struct {
+        const char* what;
+        OneSave deck;
+    } cases[] = {
+        {"encrypted", changed([](QByteArray& user, QByteArray&) { user.replace(12, 4, U32(0xF3D1C4DF)); })},
+        {"current user too short", changed([](QByteArray& user, QByteArray&) { user.truncate(16); })},
+        {"edit past the end", changed([](QByteArray& user, QByteArray&) { user.replace(16, 4, U32(0x7FFFFFF0)); })},
+        {"edit on something else",
+         changed([&](QByteArray& user, QByteArray&) { user.replace(16, 4, U32(documentAt)); })},
+        {"edits in a circle", changed([&](QByteArray&, QByteArray& doc) { doc.replace(editAt + 16, 4, U32(editAt)); })},
+        {"a slide not in the directory", changed([&](QByteArray&, QByteArray& doc) {
+             doc.replace(doc.indexOf(Document({2, 3}, {4})), Document({2, 3}, {4}).size(), Document({2, 9}, {4}));
+         })},
+        {"a slide that is no slide", changed([&](QByteArray&, QByteArray& doc) {
+             doc.replace(doc.indexOf(Document({2, 3}, {4})), Document({2, 3}, {4}).size(), Document({2, 4}, {4}));
+         })},
+        {"a record longer than its container",
+         changed([&](QByteArray&, QByteArray& doc) { doc.replace(slideAt + 8 + 4, 4, U32(0x1000)); })},
+        {"a container longer than the stream",
+         changed([&](QByteArray&, QByteArray& doc) { doc.replace(slideAt + 4, 4, U32(0x7FFFFFF0)); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Of(c.deck), std::nullopt);
+    }
+    // Without either stream.
+    EXPECT_EQ(Of(BuildCompound({{"PowerPoint Document", good.document}}).bytes), std::nullopt);
+    EXPECT_EQ(Of(BuildCompound({{"Current User", good.currentUser}}).bytes), std::nullopt);
+    // Names differing in case only are the same names.
+    EXPECT_EQ(Of(BuildCompound({{"CURRENT USER", good.currentUser}, {"powerpoint document", good.document}}).bytes),
+              List({true, false}));
+}
+
+TEST_F(BinarySlidesTest, ACompoundFileThatDoesNotHoldTogetherIsNotRead) {
+    const OneSave deck = Presentation({0, kHidden, 0}, 20000);
+    const auto build = [&] {
+        return BuildCompound({{"Current User", deck.currentUser}, {"PowerPoint Document", deck.document}});
+    };
+    const CompoundImage good = build();
+    ASSERT_EQ(Of(good.bytes), List({true, false, true}));
+    const uint32_t first = good.firstSector.at(QStringLiteral("PowerPoint Document"));
+
+    std::vector<std::pair<const char*, QByteArray>> cases;
+    CompoundImage loop = build();
+    loop.SetFat(first + 3, first + 1);
+    cases.emplace_back("a chain in a circle", loop.bytes);
+    CompoundImage beyond = build();
+    beyond.SetFat(first + 2, 5000000);
+    cases.emplace_back("a chain past the file's end", beyond.bytes);
+    CompoundImage early = build();
+    early.SetFat(first + 2, kEnd);
+    cases.emplace_back("a chain shorter than its stream", early.bytes);
+    CompoundImage noDirectory = build();
+    noDirectory.bytes.replace(0x30, 4, U32(4000000));
+    cases.emplace_back("a directory past the file's end", noDirectory.bytes);
+    CompoundImage byteOrder = build();
+    byteOrder.bytes.replace(0x1C, 2, U16(0xFEFF));
+    cases.emplace_back("another byte order", byteOrder.bytes);
+    CompoundImage oddSectors = build();
+    oddSectors.bytes.replace(0x1E, 2, U16(10));
+    cases.emplace_back("sectors of 1024 bytes", oddSectors.bytes);
+    CompoundImage tooManyTables = build();
+    tooManyTables.bytes.replace(0x2C, 4, U32(0x7FFFFFFF));
+    cases.emplace_back("more table sectors than the file has", tooManyTables.bytes);
+    cases.emplace_back("truncated", good.bytes.left(good.bytes.size() / 2));
+    cases.emplace_back("the header alone", good.bytes.left(512));
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Of(bytes), std::nullopt);
+    }
+
+    // The table's list in a circle, in a file large enough to have one.
+    CompoundImage large = BuildCompound({{"Pictures", QByteArray(8 * 1024 * 1024, 'p')},
+                                         {"Current User", deck.currentUser},
+                                         {"PowerPoint Document", deck.document}});
+    ASSERT_GE(large.difatSectors.size(), 1u);
+    QByteArray& list = large.bytes;
+    qToLittleEndian<quint32>(large.difatSectors[0], list.data() + large.Offset(large.difatSectors.back()) + 508);
+    large.bytes.replace(0x2C, 4, U32(static_cast<uint32_t>(large.fatSectors.size()) + 500));
+    EXPECT_EQ(Of(large.bytes), std::nullopt);
+
+    // Directory entries linked in a circle are each looked at once.
+    CompoundImage circle = build();
+    const qsizetype entries = circle.Offset(circle.directorySector);
+    circle.bytes.replace(entries + 128 * 2 + 0x48, 4, U32(1));
+    circle.bytes.replace(entries + 128 * 2 + 0x44, 4, U32(2));
+    EXPECT_EQ(Of(circle.bytes), List({true, false, true}));
+}
+
+}  // namespace
+}  // namespace orvellis
