@@ -59,6 +59,13 @@ constexpr const char* kPdfOptionsWithHidden =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
     R"("Quality":{"type":"long","value":"1"}})";
 
+// LibreOffice gives each document it opens a sidebar and, embedded like
+// this, keeps describing it to a client that is not there, pictures of its
+// panels included: up to a third of the time of a small deck, on the
+// thread that the drawing waits for. Hidden once, it stays hidden in the
+// profile; asking again costs nothing.
+void HideSidebar(lok::Document& document) { document.postUnoCommand(".uno:SidebarHide", nullptr, false); }
+
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
@@ -174,6 +181,7 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     QStringList made{deck, pdf};
     std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(QFile::encodeName(deck)).constData(), kLoadOptions));
     if (!document) return;
+    HideSidebar(*document);
     for (const char* format : {"pptx", "ppt"}) {
         const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
         if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
@@ -245,6 +253,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
             return Failure("password", QStringLiteral("\"%1\" is protected by a password.").arg(shown));
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
+    HideSidebar(*document);
 
     // At 96 dots per inch of the page the slides are drawn straight from
     // LibreOffice. At any other size they are drawn from a PDF: LibreOffice

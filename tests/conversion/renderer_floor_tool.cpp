@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "renderer_floor_tool: %s: %s\n", argv[i], office->getError());
             return 1;
         }
+        // LibreOfficeKit's sidebar costs time on a thread of its own that
+        // the drawing waits for; hidden as the renderer hides it, the floor
+        // is the lowest LibreOfficeKit reaches.
+        document->postUnoCommand(".uno:SidebarHide", nullptr, false);
         document->initializeForRendering(nullptr);
         long twipsWide = 0, twipsHigh = 0;
         document->getDocumentSize(&twipsWide, &twipsHigh);
