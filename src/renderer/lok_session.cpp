@@ -114,8 +114,10 @@ int NativeWidth(lok::Document& document) {
 // pixel larger than the page, the page is never stretched to whole
 // pixels), and returns how many. Each slide is drawn while the one before
 // is written, so the JPEG work takes no time of its own on a machine with
-// a second core. Throws PlatformError.
-int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder) {
+// a second core; `drawing` and `writing` take their pixels and grow as
+// needed. Throws PlatformError.
+int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder,
+               std::vector<unsigned char>& drawing, std::vector<unsigned char>& writing) {
     document.initializeForRendering("");
     long widthTwips = 0;
     long heightTwips = 0;
@@ -127,8 +129,8 @@ int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QS
     const int tileHeight = static_cast<int>(std::lround(size.height() * kTwipsPerPixelAt96));
     const int bytesPerRow = size.width() * 4;
 
-    std::vector<unsigned char> drawing(static_cast<size_t>(bytesPerRow) * size.height());
-    std::vector<unsigned char> writing(drawing.size());
+    drawing.resize(static_cast<size_t>(bytesPerRow) * size.height());
+    writing.resize(drawing.size());
     std::future<void> written;
     int count = 0;
     for (int part = 0; part < static_cast<int>(shown.size()); ++part) {
@@ -197,7 +199,7 @@ void LokSession::WarmUp(const QString& scratchFolder) {
         again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
         if (QDir().mkpath(drawn)) {
             try {
-                DrawSlides(*again, {true}, drawn);
+                DrawSlides(*again, {true}, drawn, drawing_, writing_);
             } catch (const PlatformError&) {
             }
             QDir(drawn).removeRecursively();
@@ -296,7 +298,8 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     if (std::find(visible.cbegin(), visible.cend(), true) == visible.cend())
         return Failure("no-slides", NoSlidesText(shown));
     try {
-        return {"ok", QByteArray::number(DrawSlides(*document, visible, QString::fromUtf8(folder)))};
+        const int drawn = DrawSlides(*document, visible, QString::fromUtf8(folder), drawing_, writing_);
+        return {"ok", QByteArray::number(drawn)};
     } catch (const PlatformError& error) {
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace lok {
 class Document;
@@ -44,6 +45,11 @@ private:
 
     std::unique_ptr<lok::Office> office_;
     bool passwordAsked_ = false;
+    // The pixels of the slide being drawn and of the one being written,
+    // kept from one presentation to the next: new ones for every
+    // presentation cost the system a fault on each of their pages.
+    std::vector<unsigned char> drawing_;
+    std::vector<unsigned char> writing_;
 };
 
 }  // namespace orvellis
