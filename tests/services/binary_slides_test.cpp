@@ -383,33 +383,25 @@ TEST_F(BinarySlidesTest, ACompoundFileThatDoesNotHoldTogetherIsNotRead) {
     ASSERT_EQ(Of(good.bytes), List({true, false, true}));
     const uint32_t first = good.firstSector.at(QStringLiteral("PowerPoint Document"));
 
-    std::vector<std::pair<const char*, QByteArray>> cases;
-    CompoundImage loop = build();
-    loop.SetFat(first + 3, first + 1);
-    cases.emplace_back("a chain in a circle", loop.bytes);
-    CompoundImage beyond = build();
-    beyond.SetFat(first + 2, 5000000);
-    cases.emplace_back("a chain past the file's end", beyond.bytes);
-    CompoundImage early = build();
-    early.SetFat(first + 2, kEnd);
-    cases.emplace_back("a chain shorter than its stream", early.bytes);
-    CompoundImage noDirectory = build();
-    noDirectory.bytes.replace(0x30, 4, U32(4000000));
-    cases.emplace_back("a directory past the file's end", noDirectory.bytes);
-    CompoundImage byteOrder = build();
-    byteOrder.bytes.replace(0x1C, 2, U16(0xFEFF));
-    cases.emplace_back("another byte order", byteOrder.bytes);
-    CompoundImage oddSectors = build();
-    oddSectors.bytes.replace(0x1E, 2, U16(10));
-    cases.emplace_back("sectors of 1024 bytes", oddSectors.bytes);
-    CompoundImage tooManyTables = build();
-    tooManyTables.bytes.replace(0x2C, 4, U32(0x7FFFFFFF));
-    cases.emplace_back("more table sectors than the file has", tooManyTables.bytes);
-    cases.emplace_back("truncated", good.bytes.left(good.bytes.size() / 2));
-    cases.emplace_back("the header alone", good.bytes.left(512));
-    for (const auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(Of(bytes), std::nullopt);
+    const struct {
+        const char* what;
+        std::function<void(CompoundImage&)> breakIt;
+    } cases[] = {
+        {"a chain in a circle", [&](CompoundImage& c) { c.SetFat(first + 3, first + 1); }},
+        {"a chain past the file's end", [&](CompoundImage& c) { c.SetFat(first + 2, 5000000); }},
+        {"a chain shorter than its stream", [&](CompoundImage& c) { c.SetFat(first + 2, kEnd); }},
+        {"a directory past the file's end", [](CompoundImage& c) { c.bytes.replace(0x30, 4, U32(4000000)); }},
+        {"another byte order", [](CompoundImage& c) { c.bytes.replace(0x1C, 2, U16(0xFEFF)); }},
+        {"sectors of 1024 bytes", [](CompoundImage& c) { c.bytes.replace(0x1E, 2, U16(10)); }},
+        {"more table sectors than the file has", [](CompoundImage& c) { c.bytes.replace(0x2C, 4, U32(0x7FFFFFFF)); }},
+        {"truncated", [](CompoundImage& c) { c.bytes.truncate(c.bytes.size() / 2); }},
+        {"the header alone", [](CompoundImage& c) { c.bytes.truncate(512); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompoundImage image = build();
+        c.breakIt(image);
+        EXPECT_EQ(Of(image.bytes), std::nullopt);
     }
 
     // The table's list in a circle, in a file large enough to have one.
