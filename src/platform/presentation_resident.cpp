@@ -278,8 +278,9 @@ std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(c
     if (!running_ || !running_->ahead) return std::nullopt;
     const Running::Ahead ahead = *running_->ahead;
     running_->ahead.reset();
-    const QFileInfo file(QDir(path).absolutePath());
-    if (ahead.path == QDir(path).absolutePath() && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
+    const QString absolute = QDir(path).absolutePath();
+    const QFileInfo file(absolute);
+    if (ahead.path == absolute && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
         file.lastModified() == ahead.modified)
         return std::pair{AnswerFor(path, ahead.sent, pump), ahead.folder};
     // Something else came next: its answer is read and set aside; a

@@ -27,23 +27,15 @@ struct Record {
     qsizetype length = 0;
 };
 
-// Byte by byte: the callers have checked that the bytes are there.
-uint16_t U16(const QByteArray& data, qsizetype at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
-}
-uint32_t U32(const QByteArray& data, qsizetype at) {
-    return U16(data, at) | static_cast<uint32_t>(U16(data, at + 2)) << 16;
-}
-
 // The record whose header starts at `at`, when it lies wholly inside
 // [at, end).
 std::optional<Record> RecordAt(const QByteArray& stream, qint64 at, qint64 end) {
     if (at < 0 || end > stream.size() || at + 8 > end) return std::nullopt;
     Record record;
-    record.instance = U16(stream, at) >> 4;
-    record.type = U16(stream, at + 2);
+    record.instance = LittleEndian16(stream, at) >> 4;
+    record.type = LittleEndian16(stream, at + 2);
     record.body = static_cast<qsizetype>(at + 8);
-    record.length = static_cast<qsizetype>(U32(stream, at + 4));
+    record.length = static_cast<qsizetype>(LittleEndian32(stream, at + 4));
     if (record.length > end - record.body) return std::nullopt;
     return record;
 }
@@ -71,29 +63,29 @@ struct PersistDirectory {
 std::optional<PersistDirectory> ReadPersistDirectory(const QByteArray& stream, uint32_t currentEdit) {
     PersistDirectory directory;
     QSet<uint32_t> editsSeen;
-    bool newest = true;
     // From the newest edit back to the first: an object saved again by a
     // later edit is found where that edit put it.
-    for (uint32_t edit = currentEdit;; newest = false) {
+    for (uint32_t edit = currentEdit;;) {
         if (editsSeen.contains(edit)) return std::nullopt;
         editsSeen.insert(edit);
         const auto userEdit = RecordAt(stream, edit, stream.size());
         if (!userEdit || userEdit->type != kUserEdit || userEdit->length < 28) return std::nullopt;
-        const uint32_t previousEdit = U32(stream, userEdit->body + 8);
-        const uint32_t directoryAt = U32(stream, userEdit->body + 12);
-        if (newest) directory.documentId = U32(stream, userEdit->body + 16);
+        const uint32_t previousEdit = LittleEndian32(stream, userEdit->body + 8);
+        const uint32_t directoryAt = LittleEndian32(stream, userEdit->body + 12);
+        if (edit == currentEdit) directory.documentId = LittleEndian32(stream, userEdit->body + 16);
         const auto atom = RecordAt(stream, directoryAt, stream.size());
         if (!atom || atom->type != kPersistDirectory) return std::nullopt;
         const qsizetype end = atom->body + atom->length;
         for (qsizetype at = atom->body; at < end;) {
             if (at + 4 > end) return std::nullopt;
-            const uint32_t entry = U32(stream, at);
+            const uint32_t entry = LittleEndian32(stream, at);
             const uint32_t firstId = entry & 0xFFFFF;
             const uint32_t count = entry >> 20;
             at += 4;
             if (static_cast<qint64>(count) * 4 > end - at) return std::nullopt;
             for (uint32_t i = 0; i < count; ++i, at += 4) {
-                if (!directory.offsets.contains(firstId + i)) directory.offsets.insert(firstId + i, U32(stream, at));
+                if (!directory.offsets.contains(firstId + i))
+                    directory.offsets.insert(firstId + i, LittleEndian32(stream, at));
             }
         }
         if (previousEdit == 0) break;
@@ -118,8 +110,9 @@ std::optional<std::vector<bool>> ShownBinarySlides(CompoundFile& file) {
     const auto currentUser = file.Stream(QStringLiteral("Current User"));
     const auto stream = file.Stream(QStringLiteral("PowerPoint Document"));
     if (!currentUser || !stream || currentUser->size() < 20) return std::nullopt;
-    if (U16(*currentUser, 2) != kCurrentUser || U32(*currentUser, 12) != kPlainToken) return std::nullopt;
-    const auto directory = ReadPersistDirectory(*stream, U32(*currentUser, 16));
+    if (LittleEndian16(*currentUser, 2) != kCurrentUser || LittleEndian32(*currentUser, 12) != kPlainToken)
+        return std::nullopt;
+    const auto directory = ReadPersistDirectory(*stream, LittleEndian32(*currentUser, 16));
     if (!directory) return std::nullopt;
     const auto document = PersistentRecord(*stream, *directory, directory->documentId, kDocument);
     if (!document) return std::nullopt;
@@ -136,14 +129,14 @@ std::optional<std::vector<bool>> ShownBinarySlides(CompoundFile& file) {
         for (const Record& entry : *entries) {
             if (entry.type != kSlidePersist) continue;
             if (entry.length < 4) return std::nullopt;
-            const auto slide = PersistentRecord(*stream, *directory, U32(*stream, entry.body), kSlide);
+            const auto slide = PersistentRecord(*stream, *directory, LittleEndian32(*stream, entry.body), kSlide);
             if (!slide) return std::nullopt;
             const auto contents = Children(*stream, *slide);
             if (!contents) return std::nullopt;
             bool hidden = false;
             for (const Record& atom : *contents) {
                 if (atom.type == kSlideShowSlideInfo && atom.length >= 12)
-                    hidden = (U16(*stream, atom.body + 10) & kHiddenFlag) != 0;
+                    hidden = (LittleEndian16(*stream, atom.body + 10) & kHiddenFlag) != 0;
             }
             shown.push_back(!hidden);
         }

@@ -20,19 +20,23 @@ constexpr uint8_t kRootEntry = 5;
 // this; a stream claiming more is not read.
 constexpr uint64_t kLongestStream = 256u * 1024 * 1024;
 
-// Byte by byte: the callers have checked that the bytes are there.
-uint16_t U16(const QByteArray& data, qsizetype at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
-}
-uint32_t U32(const QByteArray& data, qsizetype at) {
-    return U16(data, at) | static_cast<uint32_t>(U16(data, at + 2)) << 16;
+// The sectors of one chain through `table`, from `start` to its end. A
+// chain with more than `limit` sectors, one that leaves the table, or one
+// that does not end is refused.
+std::optional<std::vector<uint32_t>> Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t limit) {
+    std::vector<uint32_t> sectors;
+    for (uint32_t sector = start; sector != kEndOfChain; sector = table[sector]) {
+        if (sector > kLastRegularSector || sector >= table.size() || sectors.size() >= limit) return std::nullopt;
+        sectors.push_back(sector);
+    }
+    return sectors;
 }
 
 }  // namespace
 
-std::unique_ptr<CompoundFile> CompoundFile::Open(const QString& path) {
-    std::unique_ptr<CompoundFile> compound(new CompoundFile(path));
-    if (!compound->file_.open(QIODevice::ReadOnly) || !compound->ReadHeaderAndTables()) return nullptr;
+std::unique_ptr<CompoundFile> CompoundFile::Open(QIODevice& file) {
+    std::unique_ptr<CompoundFile> compound(new CompoundFile(file));
+    if (!file.seek(0) || !compound->ReadHeaderAndTables()) return nullptr;
     return compound;
 }
 
@@ -46,87 +50,75 @@ std::optional<QByteArray> CompoundFile::ReadSector(uint32_t sector) {
     return data;
 }
 
-// The sectors of one chain through `table`, from `start` to its end. A
-// chain with more than `limit` sectors, one that leaves the table, or one
-// that does not end is refused.
-std::optional<std::vector<uint32_t>> CompoundFile::Chain(const std::vector<uint32_t>& table, uint32_t start,
-                                                         uint64_t limit) const {
-    std::vector<uint32_t> sectors;
-    for (uint32_t sector = start; sector != kEndOfChain; sector = table[sector]) {
-        if (sector > kLastRegularSector || sector >= table.size() || sectors.size() >= limit) return std::nullopt;
-        sectors.push_back(sector);
-    }
-    return sectors;
-}
-
 bool CompoundFile::ReadHeaderAndTables() {
     const QByteArray header = file_.read(kHeaderSize);
     if (header.size() != kHeaderSize || !header.startsWith(QByteArray(kSignature, 8))) return false;
-    const uint16_t shift = U16(header, 0x1E);
-    if (U16(header, 0x1C) != 0xFFFE || (shift != 9 && shift != 12) || U16(header, 0x20) != 6) return false;
+    const uint16_t shift = LittleEndian16(header, 0x1E);
+    if (LittleEndian16(header, 0x1C) != 0xFFFE || (shift != 9 && shift != 12) || LittleEndian16(header, 0x20) != 6)
+        return false;
     sectorSize_ = 1u << shift;
     const uint64_t fileSize = static_cast<uint64_t>(file_.size());
     if (fileSize <= sectorSize_) return false;
     sectorsInFile_ = (fileSize - 1) / sectorSize_;  // the header takes the first
-    miniCutoff_ = U32(header, 0x38);
+    miniCutoff_ = LittleEndian32(header, 0x38);
     if (miniCutoff_ != 4096) return false;
 
     // The allocation table's own sectors: 109 in the header, the rest in a
     // chain of sectors that each end with the next one's number.
-    const uint32_t fatSectors = U32(header, 0x2C);
+    const uint32_t fatSectors = LittleEndian32(header, 0x2C);
     if (fatSectors > sectorsInFile_) return false;
     std::vector<uint32_t> fatLocations;
     for (int i = 0; i < kHeaderFatEntries && fatLocations.size() < fatSectors; ++i)
-        fatLocations.push_back(U32(header, 0x4C + 4 * i));
+        fatLocations.push_back(LittleEndian32(header, 0x4C + 4 * i));
     const uint32_t perSector = sectorSize_ / 4;
     std::set<uint32_t> seen;
-    for (uint32_t next = U32(header, 0x44); fatLocations.size() < fatSectors;) {
+    for (uint32_t next = LittleEndian32(header, 0x44); fatLocations.size() < fatSectors;) {
         if (next > kLastRegularSector || !seen.insert(next).second) return false;
         const auto sector = ReadSector(next);
         if (!sector) return false;
         for (uint32_t i = 0; i + 1 < perSector && fatLocations.size() < fatSectors; ++i)
-            fatLocations.push_back(U32(*sector, 4 * i));
-        next = U32(*sector, 4 * (perSector - 1));
+            fatLocations.push_back(LittleEndian32(*sector, 4 * i));
+        next = LittleEndian32(*sector, 4 * (perSector - 1));
     }
     for (const uint32_t location : fatLocations) {
         const auto sector = ReadSector(location);
         if (!sector) return false;
-        for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(U32(*sector, 4 * i));
+        for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(LittleEndian32(*sector, 4 * i));
     }
 
-    const auto directorySectors = Chain(fat_, U32(header, 0x30), sectorsInFile_);
+    const auto directorySectors = Chain(fat_, LittleEndian32(header, 0x30), sectorsInFile_);
     if (!directorySectors || directorySectors->empty()) return false;
     for (const uint32_t number : *directorySectors) {
         const auto sector = ReadSector(number);
         if (!sector) return false;
         for (qsizetype at = 0; at + kEntrySize <= sector->size(); at += kEntrySize) {
             Entry entry;
-            const int nameBytes = std::min<int>(U16(*sector, at + 0x40), 64);
+            const int nameBytes = std::min<int>(LittleEndian16(*sector, at + 0x40), 64);
             if (nameBytes >= 2) {
                 entry.name =
                     QString::fromUtf16(reinterpret_cast<const char16_t*>(sector->constData() + at), nameBytes / 2 - 1);
             }
             entry.type = static_cast<uint8_t>(sector->at(at + 0x42));
-            entry.left = U32(*sector, at + 0x44);
-            entry.right = U32(*sector, at + 0x48);
-            entry.child = U32(*sector, at + 0x4C);
-            entry.start = U32(*sector, at + 0x74);
-            entry.size = U32(*sector, at + 0x78);
+            entry.left = LittleEndian32(*sector, at + 0x44);
+            entry.right = LittleEndian32(*sector, at + 0x48);
+            entry.child = LittleEndian32(*sector, at + 0x4C);
+            entry.start = LittleEndian32(*sector, at + 0x74);
+            entry.size = LittleEndian32(*sector, at + 0x78);
             // Version 3 files may leave garbage in the size's high half.
-            if (shift == 12) entry.size |= static_cast<uint64_t>(U32(*sector, at + 0x7C)) << 32;
+            if (shift == 12) entry.size |= static_cast<uint64_t>(LittleEndian32(*sector, at + 0x7C)) << 32;
             entries_.push_back(entry);
         }
     }
     if (entries_.front().type != kRootEntry) return false;
 
-    const uint32_t miniFatStart = U32(header, 0x3C);
+    const uint32_t miniFatStart = LittleEndian32(header, 0x3C);
     if (miniFatStart != kEndOfChain && miniFatStart != kNoStream) {
         const auto miniFatSectors = Chain(fat_, miniFatStart, sectorsInFile_);
         if (!miniFatSectors) return false;
         for (const uint32_t number : *miniFatSectors) {
             const auto sector = ReadSector(number);
             if (!sector) return false;
-            for (uint32_t i = 0; i < perSector; ++i) miniFat_.push_back(U32(*sector, 4 * i));
+            for (uint32_t i = 0; i < perSector; ++i) miniFat_.push_back(LittleEndian32(*sector, 4 * i));
         }
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +10,15 @@
 #include <vector>
 
 namespace orvellis {
+
+// The integers of the binary Office formats, little-endian, read byte by
+// byte; the caller has checked that the bytes are there.
+inline uint16_t LittleEndian16(const QByteArray& data, qsizetype at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
+}
+inline uint32_t LittleEndian32(const QByteArray& data, qsizetype at) {
+    return LittleEndian16(data, at) | static_cast<uint32_t>(LittleEndian16(data, at + 2)) << 16;
+}
 
 // The streams of a compound file, the container of the binary Office
 // formats (.ppt, .pps, .doc, ...): a small file system of sectors, chained
@@ -23,9 +32,11 @@ namespace orvellis {
 // rather than read in part.
 class CompoundFile {
 public:
-    // Nothing when `path` is not a compound file or its header, allocation
-    // tables or directory do not hold together.
-    static std::unique_ptr<CompoundFile> Open(const QString& path);
+    // Reads `file` (open for reading, and kept open by the caller while
+    // this is in use) from its start. Nothing when it is not a compound
+    // file or its header, allocation tables or directory do not hold
+    // together.
+    static std::unique_ptr<CompoundFile> Open(QIODevice& file);
 
     // The whole of the stream `name` at the top of the directory (names
     // compare without regard to case, as the format has it); nothing when
@@ -43,15 +54,13 @@ private:
         uint64_t size = 0;
     };
 
-    explicit CompoundFile(const QString& path) : file_(path) {}
+    explicit CompoundFile(QIODevice& file) : file_(file) {}
     bool ReadHeaderAndTables();
     std::optional<QByteArray> ReadSector(uint32_t sector);
-    std::optional<std::vector<uint32_t>> Chain(const std::vector<uint32_t>& table, uint32_t start,
-                                               uint64_t limit) const;
     std::optional<QByteArray> ReadChain(uint32_t start, uint64_t size);
     std::optional<QByteArray> ReadMiniChain(uint32_t start, uint64_t size);
 
-    QFile file_;
+    QIODevice& file_;
     uint32_t sectorSize_ = 0;
     uint64_t sectorsInFile_ = 0;
     uint32_t miniCutoff_ = 0;

@@ -59,13 +59,6 @@ constexpr const char* kPdfOptionsWithHidden =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
     R"("Quality":{"type":"long","value":"1"}})";
 
-// LibreOffice gives each document it opens a sidebar and, embedded like
-// this, keeps describing it to a client that is not there, pictures of its
-// panels included: up to a third of the time of a small deck, on the
-// thread that the drawing waits for. Hidden once, it stays hidden in the
-// profile; asking again costs nothing.
-void HideSidebar(lok::Document& document) { document.postUnoCommand(".uno:SidebarHide", nullptr, false); }
-
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
@@ -181,9 +174,8 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     // goes through the PowerPoint formats once too.
     const QString pdf = deck + QStringLiteral(".pdf");
     QStringList made{deck, pdf};
-    std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(QFile::encodeName(deck)).constData(), kLoadOptions));
+    std::unique_ptr<lok::Document> document = Load(QFile::encodeName(deck));
     if (!document) return;
-    HideSidebar(*document);
     for (const char* format : {"pptx", "ppt"}) {
         const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
         if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
@@ -194,7 +186,7 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     // too: each copy has its slide drawn as a presentation's would be.
     const QString drawn = scratchFolder + QStringLiteral("/warm-up");
     for (const QString& copy : made.mid(2)) {
-        std::unique_ptr<lok::Document> again(office_->documentLoad(FileUrl(QFile::encodeName(copy)).constData(), kLoadOptions));
+        std::unique_ptr<lok::Document> again = Load(QFile::encodeName(copy));
         if (!again) continue;
         again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
         if (QDir().mkpath(drawn)) {
@@ -215,6 +207,17 @@ void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
         session->passwordAsked_ = true;
         session->office_->setDocumentPassword(payload, nullptr);
     }
+}
+
+std::unique_ptr<lok::Document> LokSession::Load(const QByteArray& path) {
+    std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(path).constData(), kLoadOptions));
+    // LibreOffice gives each document it opens a sidebar and, embedded like
+    // this, keeps describing it to a client that is not there, pictures of
+    // its panels included: up to a third of the time of a small deck, on
+    // the thread that the drawing waits for. Hidden once, it stays hidden
+    // in the profile; asking again costs nothing.
+    if (document) document->postUnoCommand(".uno:SidebarHide", nullptr, false);
+    return document;
 }
 
 std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf,
@@ -249,13 +252,12 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     if (info.st_size == 0) return Failure("no-slides", NoSlidesText(shown));
 
     passwordAsked_ = false;
-    std::unique_ptr<lok::Document> document(office_->documentLoad(FileUrl(source).constData(), kLoadOptions));
+    std::unique_ptr<lok::Document> document = Load(source);
     if (!document) {
         if (passwordAsked_)
             return Failure("password", QStringLiteral("\"%1\" is protected by a password.").arg(shown));
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
-    HideSidebar(*document);
 
     // At 96 dots per inch of the page the slides are drawn straight from
     // LibreOffice. At any other size they are drawn from a PDF: LibreOffice

@@ -39,6 +39,9 @@ public:
 
 private:
     static void OnOfficeCallback(int type, const char* payload, void* self);
+    // Opens the file at `path` (the file system's own bytes) with macros
+    // off and no dialog; nothing when LibreOffice cannot open it.
+    std::unique_ptr<lok::Document> Load(const QByteArray& path);
     // Saves the loaded presentation's slide show as the PDF `pdf`; the
     // failure to answer with when that cannot be done.
     std::optional<RendererMessage> ExportPdf(lok::Document& document, const QByteArray& pdf, const QString& shown);

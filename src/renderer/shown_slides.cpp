@@ -283,10 +283,11 @@ std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
     Zip archive(zip_open(path.constData(), ZIP_RDONLY, &error));
     if (!archive) {
         // Not a zip: the binary PowerPoint format is a compound file ...
-        if (auto compound = CompoundFile::Open(QFile::decodeName(path))) return ShownBinarySlides(*compound);
-        // ... and a flat OpenDocument file is XML from its first byte on.
         QFile file(QFile::decodeName(path));
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        if (auto compound = CompoundFile::Open(file)) return ShownBinarySlides(*compound);
+        // ... and a flat OpenDocument file is XML from its first byte on.
+        if (!file.seek(0)) return std::nullopt;
         const QByteArray start = file.peek(64).trimmed();
         if (!start.startsWith('<') && !start.startsWith("\xEF\xBB\xBF<")) return std::nullopt;
         return FlatOdfShownSlides(file);
