@@ -2,6 +2,7 @@
 // them for the life of the program.
 
 #include "common/application_title.h"
+#include "common/settings_catalogue.h"
 #include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     QtDialogs dialogs;
     SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
     ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+                               .deckMemoryLimitKiB = qint64{StoredMemoryLimit(settings)} * 1024,
                                .notice = [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
     const WindowServices services =
         WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});

@@ -26,7 +26,8 @@ QString DefaultOutputFolder(const SettingsStore& settings) {
 QStringList WorkerArguments(const BatchOptions& o) {
     QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay, QStringLiteral("--timeout"),
                      QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count()),
-                     QStringLiteral("--width"), QString::number(o.slideWidth)};
+                     QStringLiteral("--width"), QString::number(o.slideWidth),
+                     QStringLiteral("--max-memory"), QString::number(o.maxMemoryMiB)};
     switch (o.saveMode) {
     case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
     case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
@@ -38,7 +39,7 @@ QStringList WorkerArguments(const BatchOptions& o) {
 QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
-        "[--timeout SECONDS] PATH...\n"
+        "[--timeout SECONDS] [--max-memory MB] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -56,6 +57,9 @@ QString BatchUsage() {
         "                  of the page: 1280 x 720 for a 13.33 x 7.5 inch slide)\n"
         "  --fail-fast     stop at the first file that fails\n"
         "  --timeout SECONDS  stop LibreOffice when one presentation takes longer (default 600)\n"
+        "  --max-memory MB stop LibreOffice when one presentation makes it use more than MB\n"
+        "                  megabytes of memory, 512 to 1048576 (default: the MaxMemory setting,\n"
+        "                  else 2048)\n"
         "  --list          show what would be converted and where, convert nothing\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
@@ -68,6 +72,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     BatchOptions o;
     std::optional<QString> delay, folder, bareStemFolder;
     std::optional<int> width;
+    std::optional<int> maxMemory;
     bool beside = false;
     bool onlyPaths = false;
     auto fail = [&](const QString& text) {
@@ -119,6 +124,14 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
                 return fail(QStringLiteral("--width needs a number of pixels from %1 to %2")
                                 .arg(kSmallestSlideWidth)
                                 .arg(kLargestSlideWidth));
+        } else if (a == "--max-memory") {
+            QString v;
+            if (!value(&v)) return fail("--max-memory needs a number of megabytes");
+            maxMemory = MemoryLimitOf(v);
+            if (!maxMemory)
+                return fail(QStringLiteral("--max-memory needs a number of megabytes from %1 to %2")
+                                .arg(kSmallestMemoryLimit)
+                                .arg(kLargestMemoryLimit));
         } else if (a == "--fail-fast") {
             o.failFast = true;
         } else if (a == "--list") {
@@ -144,6 +157,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
 
     o.delay = delay ? *delay : StoredDelay(settings);
     o.slideWidth = width ? *width : StoredSlideWidth(settings);
+    o.maxMemoryMiB = maxMemory ? *maxMemory : StoredMemoryLimit(settings);
     try {
         RateText(o.delay);
     } catch (const PlatformError& e) {

@@ -21,6 +21,8 @@ struct BatchOptions {
     int jobs = 1;
     // How long LibreOffice may take over one presentation.
     std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
+    // MB LibreOffice may take for one presentation.
+    int maxMemoryMiB = kDefaultMemoryLimit;
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool worker = false;      // internal: one of the parallel workers

@@ -51,12 +51,18 @@ void BatchReport::Finished(const FileResult& r) {
         std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), Shown(r.source).constData(), r.seconds);
         // The first cause is the root one; what failed after it only
         // follows from it.
-        if (!r.errors.isEmpty()) {
-            std::fprintf(err_, "orvellis-convert: %s: %s\n", Shown(r.source).constData(),
-                         Shown(QString(r.errors.first()).replace('\n', ' ')).constData());
-        }
+        if (!r.errors.isEmpty()) PrintCause(r.source, r.errors.first());
     }
     std::fflush(out_);
+}
+
+void BatchReport::PrintCause(const QString& path, const QString& cause) {
+    const QString line = QString(cause).replace('\n', ' ');
+    // Most causes name the file themselves; it is not named twice.
+    if (line.contains(path))
+        std::fprintf(err_, "orvellis-convert: %s\n", Shown(line).constData());
+    else
+        std::fprintf(err_, "orvellis-convert: %s: %s\n", Shown(path).constData(), Shown(line).constData());
 }
 
 void BatchReport::NotFound(const QString& path, const QString& cause) {
@@ -64,7 +70,7 @@ void BatchReport::NotFound(const QString& path, const QString& cause) {
     ++done_;
     failed_ << path;
     std::fprintf(out_, "[%d/%d] FAIL  %s\n", done_, total_, Shown(path).constData());
-    std::fprintf(err_, "orvellis-convert: %s: %s\n", Shown(path).constData(), Shown(cause).constData());
+    PrintCause(path, cause);
     std::fflush(out_);
 }
 

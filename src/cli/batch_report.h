@@ -25,6 +25,8 @@ public:
 
 private:
     void ClearBar();
+    // The cause of a failure on stderr, naming the file once.
+    void PrintCause(const QString& path, const QString& cause);
 
     int total_;
     int done_ = 0;

@@ -121,6 +121,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     // folders are searched.
     ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
                                .timeLimit = options.timeLimit,
+                               .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
                                .warmUp = false,
                                .notice = [](const QString& text) {
                                    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));

@@ -47,6 +47,17 @@ int StoredSlideWidth(const SettingsStore& store) {
     return SlideWidthOf(store.Get(setting::kSlideWidth, QString())).value_or(0);
 }
 
+std::optional<int> MemoryLimitOf(const QString& text) {
+    bool ok = false;
+    const int megabytes = text.trimmed().toInt(&ok);
+    if (!ok || megabytes < kSmallestMemoryLimit || megabytes > kLargestMemoryLimit) return std::nullopt;
+    return megabytes;
+}
+
+int StoredMemoryLimit(const SettingsStore& store) {
+    return MemoryLimitOf(store.Get(setting::kMaxMemory, QString())).value_or(kDefaultMemoryLimit);
+}
+
 QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }
 
 QString StoredOutputFolder(const SettingsStore& store, const QString& defaultFolder) {

@@ -21,6 +21,7 @@ inline const QString kLastFolder = QStringLiteral("LastFolder");    // last fold
 inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");  // last folder browsed to for output
 inline const QString kSnapshot = QStringLiteral("Snapshot");        // record of the sample files
 inline const QString kSlideWidth = QStringLiteral("SlideWidth");    // pixels; set by hand, no control
+inline const QString kMaxMemory = QStringLiteral("MaxMemory");      // MB per renderer; set by hand, no control
 
 inline const QString kDefaultDelay = QStringLiteral("5");
 inline const QString kDefaultSaveToFolder = QStringLiteral("1");
@@ -59,6 +60,23 @@ std::optional<int> SlideWidthOf(const QString& text);
 // The stored slide width; 0 when none is stored or the stored text is not
 // a usable width.
 int StoredSlideWidth(const SettingsStore& store);
+
+// How much memory LibreOffice may take for one presentation, in MB. One
+// renderer takes about 260 MB before it opens anything, and the largest
+// decks of the benchmarks peak at a few hundred more; 2 GB leaves them
+// far room and still stops a crafted file long before the machine runs
+// short.
+inline constexpr int kSmallestMemoryLimit = 512;
+inline constexpr int kLargestMemoryLimit = 1024 * 1024;
+inline constexpr int kDefaultMemoryLimit = 2048;
+
+// The memory limit a text asks for: the number for a whole number within
+// the limits above, nothing for anything else.
+std::optional<int> MemoryLimitOf(const QString& text);
+
+// The stored memory limit; the default when none is stored or the stored
+// text is not a usable limit.
+int StoredMemoryLimit(const SettingsStore& store);
 
 // The stored delay text, "5" when none was ever stored.
 QString StoredDelay(const SettingsStore& store);

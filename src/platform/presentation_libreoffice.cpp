@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
+#include "platform/libreoffice_settings.h"
 #include "platform/presentation_libreoffice.h"
 #include "platform/process.h"
 #include "platform/slide_images.h"
@@ -191,6 +192,12 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
                                 .arg(path, linkFolder));
     }
     auto profile = LibreOfficeProfile::Lease();
+    try {
+        WriteProfileSettings(profile->folder());
+    } catch (const PlatformError&) {
+        RemoveScratchFolder(pdfFolder);
+        throw;
+    }
     const QStringList arguments = {
         QStringLiteral("--headless"),
         QStringLiteral("--invisible"),

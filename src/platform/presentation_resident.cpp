@@ -182,13 +182,20 @@ int ResidentRenderer::ReadAnswers(int waitMs) {
 
 std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
                                                         std::chrono::steady_clock::time_point deadline,
-                                                        bool* timedOut) {
-    *timedOut = false;
+                                                        bool memoryBound, Silence* silence) {
+    *silence = Silence::kGone;
     for (;;) {
         if (auto message = running_->reader.Take()) return message;
         if (running_->reader.Broken()) return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) {
-            *timedOut = true;
+            *silence = Silence::kTimedOut;
+            return std::nullopt;
+        }
+        // Looked at on every wait: a file that makes LibreOffice grow does
+        // so by hundreds of megabytes a second.
+        if (memoryBound && settings_.deckMemoryLimitKiB > 0 && running_->child &&
+            ResidentKiB(running_->child->pid()) > settings_.deckMemoryLimitKiB) {
+            *silence = Silence::kOverMemory;
             return std::nullopt;
         }
         const int got = ReadAnswers(50);
@@ -259,16 +266,25 @@ bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
 
 RendererMessage ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
                                             EventPump& pump) {
-    bool timedOut = false;
-    const auto answer = Answer(pump, sent + settings_.timeLimit, &timedOut);
+    Silence silence = Silence::kGone;
+    const auto answer = Answer(pump, sent + settings_.timeLimit, true, &silence);
     if (answer) return *answer;
-    // Hung or gone: either way it takes nothing more.
+    // Hung, too big or gone: either way it takes nothing more.
     Discard();
-    if (timedOut) {
-        return {"fail", "stopped",
-                QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
-                    .arg(TimeLimitText(settings_.timeLimit), path)
-                    .toUtf8()};
+    switch (silence) {
+        case Silence::kTimedOut:
+            return {"fail", "stopped",
+                    QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
+                        .arg(TimeLimitText(settings_.timeLimit), path)
+                        .toUtf8()};
+        case Silence::kOverMemory:
+            return {"fail", "stopped",
+                    QStringLiteral("%1 needs more memory than allowed (%2 MB).")
+                        .arg(path)
+                        .arg(settings_.deckMemoryLimitKiB / 1024)
+                        .toUtf8()};
+        case Silence::kGone:
+            break;
     }
     return {"fail", "stopped", QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path).toUtf8()};
 }
@@ -299,9 +315,11 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
 
         if (!ahead && !running_->ready) {
-            bool timedOut = false;
+            Silence silence = Silence::kGone;
             const auto answer = running_->startAnswer ? std::exchange(running_->startAnswer, std::nullopt)
-                                                      : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, &timedOut);
+                                                      : Answer(pump, std::chrono::steady_clock::now() + kStartLimit,
+                                                               false, &silence);
+            const bool timedOut = silence == Silence::kTimedOut;
             if (!answer || answer->value(0) != "ready") {
                 const QString why = answer && answer->value(0) == "fail" ? QString::fromUtf8(answer->value(2))
                                     : timedOut ? QStringLiteral("it took too long to start")

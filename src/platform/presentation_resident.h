@@ -34,7 +34,12 @@ public:
         // How long one presentation may take before the renderer is stopped.
         std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
         int documentsPerRenderer = 100;
+        // A renderer using more than this after a presentation is replaced.
         qint64 memoryLimitKiB = 1536 * 1024;
+        // A renderer passing this while it works on a presentation is
+        // stopped, and that presentation fails: a crafted or broken file
+        // can make LibreOffice take all the memory there is. 0: no bound.
+        qint64 deckMemoryLimitKiB = 2048 * 1024;
         // Whether a renderer, once started, first opens a small presentation
         // of its own in each common format: LibreOffice's first document of
         // a format loads fonts and filters, about a second. Worth it where
@@ -70,10 +75,13 @@ public:
 
 private:
     struct Running;
+    // Why no answer came.
+    enum class Silence { kGone, kTimedOut, kOverMemory };
     // The next message from the renderer, letting events run while waiting;
-    // nothing when the renderer ended or passed `deadline`.
+    // nothing when the renderer ended, passed `deadline` or (with
+    // `memoryBound`) the memory bound for a presentation.
     std::optional<RendererMessage> Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
-                                          bool* timedOut);
+                                          bool memoryBound, Silence* silence);
     // Reads what the renderer has written so far, waiting up to `waitMs`
     // for it: 1 when something came, 0 when nothing did, -1 when the
     // renderer is gone.

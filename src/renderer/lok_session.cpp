@@ -264,7 +264,8 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     // lays text out on its 96-dpi grid and scales that, so glyphs land
     // less exactly than a PDF drawing places them (text 1920 wide: 4 dB
     // further from the page; bench/fidelity).
-    const QByteArray pdf = folder + ".pdf";
+    // Inside the folder it was given: the renderer writes nowhere else.
+    const QByteArray pdf = folder + "/slides.pdf";
     if (slideWidth > 0 && slideWidth != NativeWidth(*document)) {
         if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
         document.reset();

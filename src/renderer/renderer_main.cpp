@@ -12,6 +12,8 @@
 // for does not pay for LibreOffice loading its fonts and filters.
 
 #include "platform/error.h"
+#include "platform/libreoffice_settings.h"
+#include "platform/network_isolation.h"
 #include "platform/presentation.h"
 #include "platform/presentation_libreoffice.h"
 #include "platform/renderer_protocol.h"
@@ -21,9 +23,11 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,6 +44,11 @@ int main(int argc, char** argv) {
     // handles SIGTERM in its own way, so it is told by SIGKILL.
     if (!DieWithParent(std::atoi(argv[1]), SIGKILL)) return 1;
     std::signal(SIGPIPE, SIG_IGN);
+    // A presentation may name a web address, or make LibreOffice look for
+    // a printer: the renderer reaches no network at all. Where the system
+    // does not allow that, LibreOffice's own setting that links are not
+    // followed still holds.
+    if (!LeaveNetworks()) std::fputs("orvellis-renderer: could not leave the network; links stay unfollowed\n", stderr);
 
     std::unique_ptr<LokSession> session;
     std::unique_ptr<LibreOfficeProfile> profile;
@@ -48,6 +57,7 @@ int main(int argc, char** argv) {
         if (soffice.isEmpty()) throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice is not installed."));
         const QString programFolder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
         profile = LibreOfficeProfile::Lease();
+        WriteProfileSettings(profile->folder());
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
         WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
@@ -59,11 +69,17 @@ int main(int argc, char** argv) {
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
     RendererMessageReader requests;
-    while (const auto request = ReadRendererMessage(kRequests, requests)) {
+    bool refused = false;
+    while (const auto request = ReadRendererMessage(kRequests, requests, &refused)) {
         RendererMessage answer;
         bool widthRead = false;
         const int width = request->size() == 4 ? request->at(3).toInt(&widthRead) : 0;
-        if (widthRead && width >= 0 && request->at(0) == "open")
+        if (std::exchange(refused, false))
+            answer = {"fail", "other",
+                      QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
+                          .arg(kMaxRendererMessageBytes)
+                          .toUtf8()};
+        else if (widthRead && width >= 0 && request->at(0) == "open")
             answer = session->Convert(request->at(1), request->at(2), width);
         else
             answer = {"fail", "other", "The renderer was asked something it does not know."};

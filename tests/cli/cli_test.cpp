@@ -256,10 +256,12 @@ TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("2 files: 0 converted, 1 failed, 1 skipped")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("Skipped after the failure:\n  " + good + "\n")) << r.err.toStdString();
-    // One cause for the failed file, the first: nothing that only follows from it.
-    const QStringList causes = r.err.split('\n').filter("orvellis-convert: " + broken + ": ");
-    ASSERT_EQ(causes.size(), 1) << r.err.toStdString();
+    // One cause for the failed file, the first: nothing that only follows
+    // from it. It names the file once.
+    const QStringList causes = r.err.split('\n').filter(broken);
+    ASSERT_EQ(causes.size(), 2) << r.err.toStdString();  // the cause and the list of failed files
     EXPECT_TRUE(causes[0].contains("could not be opened as a presentation")) << r.err.toStdString();
+    EXPECT_EQ(causes[0].count(broken), 1) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(R("out/Colours and Shapes.swf")));
 
     // A path that is not there counts as a failure before anything starts.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace orvellis {
+
+// What every LibreOffice of ours runs with, whatever the presentation asks
+// for. A presentation may come from anyone, so LibreOffice opening it must
+// not fetch what it links to (a picture linked to a local file or a web
+// address would show that file in the movie, or tell a server the file was
+// opened), must not run its macros, and must not leave a lock file beside
+// it.
+//
+// The settings go into the profile's own settings file, merged with what
+// LibreOffice keeps there; written before each start, so a profile changed
+// by anything else is set right again. Throws PlatformError when the file
+// cannot be written: LibreOffice is then not to be started on it.
+void WriteProfileSettings(const QString& profileFolder);
+
+// The settings file's text: `existing` (the file as it was, may be empty)
+// with every one of our settings in it at our value and nothing else of it
+// changed.
+QByteArray MergedProfileSettings(const QByteArray& existing);
+
+}  // namespace orvellis
