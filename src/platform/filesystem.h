@@ -84,6 +84,11 @@ void DeleteFileForce(const QString& path);
 // True when the modification time of the path can be read.
 bool CanReadModificationTime(const QString& path);
 
+// Copies the regular file `from` to the new file `to` (mode 0600, never
+// replacing anything). False when `from` is no regular file or cannot be
+// read, or `to` cannot be written; nothing is left at `to` then.
+bool CopyRegularFile(const QString& from, const QString& to);
+
 // TEMP, else TMPDIR, else /tmp; without a trailing "/".
 QString TempFolder();
 // A new private folder (mode 0700, mkdtemp) under TempFolder(), for the

@@ -320,9 +320,58 @@ bool CanReadModificationTime(const QString& path) {
     return ::stat(native->constData(), &info) == 0;
 }
 
+bool CopyRegularFile(const QString& from, const QString& to) {
+    // Opened without waiting: a pipe or a device in a file's place is
+    // found out by its type, not by a read that never ends.
+    const int in = ::open(NativeFromPath(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const QByteArray target = NativeFromPath(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool copied = true;
+    bool throughBuffer = false;
+    for (;;) {
+        // In the kernel where it can (no copy at all on file systems that
+        // share blocks), else through a buffer.
+        ssize_t n = throughBuffer ? -1 : ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && (throughBuffer || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            throughBuffer = true;
+            char buffer[1 << 16];
+            n = ::read(in, buffer, sizeof buffer);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    n = -1;
+                    break;
+                }
+                done += w;
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+    }
+    ::close(in);
+    copied = ::close(out) == 0 && copied;
+    if (!copied) ::unlink(target.constData());
+    return copied;
+}
+
 QString TempFolder() {
-    QString folder = qEnvironmentVariable("TEMP");
-    if (folder.isEmpty()) folder = qEnvironmentVariable("TMPDIR");
+    // Byte for byte: a folder whose name is not UTF-8 is still that folder.
+    QString folder = PathFromNative(qgetenv("TEMP"));
+    if (folder.isEmpty()) folder = PathFromNative(qgetenv("TMPDIR"));
     if (folder.isEmpty()) folder = QStringLiteral("/tmp");
     while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
     return folder;

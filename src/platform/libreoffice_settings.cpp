@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <cstring>
 
 namespace orvellis {
 namespace {
@@ -37,9 +38,11 @@ constexpr std::array<ProfileSetting, 5> kSettings{{
     {"/org.openoffice.Office.Common/Misc", "FirstRun", "false"},
 }};
 
-QByteArray ItemLine(const ProfileSetting& setting) {
+QByteArray ItemLine(const ProfileSetting& setting, bool followLinks) {
+    const char* value = followLinks && std::strcmp(setting.name, "BlockUntrustedRefererLinks") == 0 ? "false"
+                                                                                                  : setting.value;
     return QByteArray("<item oor:path=\"") + setting.path + "\"><prop oor:name=\"" + setting.name +
-           "\" oor:op=\"fuse\"><value>" + setting.value + "</value></prop></item>";
+           "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>";
 }
 
 // Whether a line of the file sets `setting` (LibreOffice writes one item a
@@ -57,7 +60,7 @@ constexpr const char* kEnd = "</oor:items>";
 
 }  // namespace
 
-QByteArray MergedProfileSettings(const QByteArray& existing) {
+QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks) {
     // A file that does not end as LibreOffice writes it is not ours to
     // patch: it is written anew, and LibreOffice fills in the rest.
     const qsizetype end = existing.lastIndexOf(kEnd);
@@ -74,18 +77,18 @@ QByteArray MergedProfileSettings(const QByteArray& existing) {
     } else {
         merged = kHeader;
     }
-    for (const ProfileSetting& setting : kSettings) merged += ItemLine(setting) + '\n';
+    for (const ProfileSetting& setting : kSettings) merged += ItemLine(setting, followLinks) + '\n';
     return merged + tail;
 }
 
-void WriteProfileSettings(const QString& profileFolder) {
+void WriteProfileSettings(const QString& profileFolder, bool followLinks) {
     const QString folder = profileFolder + QStringLiteral("/user");
     const QString path = folder + QStringLiteral("/registrymodifications.xcu");
     QByteArray existing;
     QFile current(path);
     if (current.open(QIODevice::ReadOnly)) existing = current.readAll();
     current.close();
-    const QByteArray merged = MergedProfileSettings(existing);
+    const QByteArray merged = MergedProfileSettings(existing, followLinks);
     if (merged == existing) return;
     QSaveFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(merged) != merged.size() ||

@@ -15,11 +15,13 @@ namespace orvellis {
 // LibreOffice keeps there; written before each start, so a profile changed
 // by anything else is set right again. Throws PlatformError when the file
 // cannot be written: LibreOffice is then not to be started on it.
-void WriteProfileSettings(const QString& profileFolder);
+// With `followLinks`, linked pictures and objects are fetched (where the
+// process may reach them).
+void WriteProfileSettings(const QString& profileFolder, bool followLinks = false);
 
 // The settings file's text: `existing` (the file as it was, may be empty)
 // with every one of our settings in it at our value and nothing else of it
 // changed.
-QByteArray MergedProfileSettings(const QByteArray& existing);
+QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks = false);
 
 }  // namespace orvellis

@@ -60,6 +60,11 @@ public:
 // slide is hidden, fails with.
 QString NoSlidesText(const QString& sourcePath);
 
+// ".pptx" for ".../talk.pptx": the extension of the file's own name, when
+// it has a short one; "" otherwise. What a copy of a presentation under a
+// name of our own keeps, so LibreOffice can tell its format as before.
+QString ShortExtension(const QString& path);
+
 // What turns presentations into slide images: the seam between the
 // conversion run and the program that does the drawing. The front end
 // builds one and hands it to the run; a renderer serves one presentation

@@ -27,14 +27,6 @@ const QString kConvertTo =
     QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
 
 
-// ".pptx" for ".../talk.pptx": the extension of the file's own name, when
-// it has a short one; "" otherwise.
-QString ShortExtension(const QString& path) {
-    const qsizetype dot = ExtensionDot(path);
-    if (dot < 0 || path.size() - dot > 16) return {};
-    return path.mid(dot);
-}
-
 bool MakePrivateFolder(const QString& path) {
     if (::mkdir(NativeFromPath(path).constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};

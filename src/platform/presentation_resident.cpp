@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvellis {
@@ -89,9 +90,14 @@ qint64 ResidentKiB(pid_t pid) {
 
 // One renderer process and the two pipes to it.
 struct ResidentRenderer::Running {
-    // LibreOffice's own temporary files (lu*.tmp), gone with the renderer
-    // however it ends. Declared first, so it is removed last.
+    // The renderer's own folder, the only one it may write in: each
+    // presentation it is handed is copied into a job folder there, and its
+    // images are drawn there; LibreOffice's own temporary files (lu*.tmp)
+    // go there too. Gone with the renderer however it ends. Declared first,
+    // so it is removed last.
     std::optional<ScratchFolder> temp;
+    // The folder it may read besides (following links), "" for none.
+    QString linkFolder;
     std::unique_ptr<ChildProcess> child;
     int requests = -1;  // ours to write
     int answers = -1;   // ours to read
@@ -99,8 +105,8 @@ struct ResidentRenderer::Running {
     bool ready = false;
     int documents = 0;
     // A request sent ahead of its turn (Expect) whose answer is still to
-    // be read: the presentation (absolute path), its width, the folder its
-    // images go to, and when it was sent.
+    // be read: the presentation (absolute path), its width, its job folder,
+    // and when it was sent.
     struct Ahead {
         QString path;
         int slideWidth = 0;
@@ -111,7 +117,7 @@ struct ResidentRenderer::Running {
         QDateTime modified;
     };
     std::optional<Ahead> ahead;
-    int aheadCount = 0;
+    int jobCount = 0;
     // The renderer's first word, read early (Expect) and not yet acted on.
     std::optional<RendererMessage> startAnswer;
 
@@ -131,7 +137,11 @@ ResidentRenderer::~ResidentRenderer() = default;
 
 pid_t ResidentRenderer::RendererPid() const { return running_ && running_->child ? running_->child->pid() : 0; }
 
-void ResidentRenderer::Start() {
+QString ResidentRenderer::LinkFolderFor(const QString& absolute) const {
+    return settings_.followLocalLinks ? QFileInfo(absolute).absolutePath() : QString();
+}
+
+void ResidentRenderer::Start(const QString& linkFolder) {
     if (useFallback_ || running_) return;
     int toRenderer[2];
     int fromRenderer[2];
@@ -144,13 +154,16 @@ void ResidentRenderer::Start() {
     auto running = std::make_unique<Running>();
     running->requests = toRenderer[1];
     running->answers = fromRenderer[0];
+    running->linkFolder = linkFolder;
+    QStringList arguments{QString::number(::getpid())};
+    if (settings_.warmUp) arguments << QStringLiteral("--warm-up");
+    if (!linkFolder.isEmpty()) arguments << QStringLiteral("--links") << linkFolder;
+    if (settings_.useNetwork) arguments << QStringLiteral("--network");
     try {
         running->temp.emplace(QStringLiteral("orvellis-renderer-"));
         const QString temp = running->temp->path();
         running->child = std::make_unique<ChildProcess>(
-            settings_.rendererProgram,
-            settings_.warmUp ? QStringList{QString::number(::getpid()), QStringLiteral("--warm-up")}
-                             : QStringList{QString::number(::getpid())},
+            settings_.rendererProgram, arguments,
             TemporaryFolderEnvironment(temp),
             std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequests}, {fromRenderer[1], kRendererAnswers}});
     } catch (const PlatformError& error) {
@@ -228,9 +241,10 @@ void ResidentRenderer::RetireWhenWorn() {
     ++running_->documents;
     if (running_->documents >= settings_.documentsPerRenderer ||
         ResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
+        const QString linkFolder = running_->linkFolder;
         Retire();
         // The fresh one starts while this presentation's movie is made.
-        Start();
+        Start(linkFolder);
     }
 }
 
@@ -247,19 +261,45 @@ bool ResidentRenderer::ReadyNow() {
     return running_->ready;
 }
 
+std::optional<QString> ResidentRenderer::SendJob(const QString& absolute, int slideWidth, const QString& shownName) {
+    const QString job = running_->temp->path() + QStringLiteral("/job-%1").arg(++running_->jobCount);
+    if (::mkdir(NativeFromPath(job).constData(), 0700) != 0 ||
+        ::mkdir(NativeFromPath(job + QStringLiteral("/drawn")).constData(), 0700) != 0) {
+        throw PlatformError(kErrPresentationFailed,
+                            QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
+                                .arg(shownName, job));
+    }
+    // The renderer reads a copy of its own: it may read nothing of the
+    // user's files. One that cannot be copied (missing, unreadable, not a
+    // file) goes as it is, and the renderer finds out why.
+    QString source = absolute;
+    if (running_->linkFolder.isEmpty()) {
+        const QString copy = job + QStringLiteral("/deck") + ShortExtension(absolute);
+        if (CopyRegularFile(absolute, copy)) source = copy;
+    }
+    if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(source), NativeFromPath(job + QStringLiteral("/drawn")),
+                                                   QByteArray::number(slideWidth), shownName.toUtf8()})) {
+        RemoveScratchFolder(job);
+        return std::nullopt;
+    }
+    return job;
+}
+
 bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
     if (useFallback_ || !running_ || running_->ahead || !running_->temp) return true;
     if (!ReadyNow()) return running_->startAnswer.has_value();  // still starting: later
     const QString absolute = QDir(path).absolutePath();
     const QFileInfo file(absolute);
     if (!file.isFile()) return true;
-    const QString folder = running_->temp->path() + QStringLiteral("/ahead-%1").arg(++running_->aheadCount);
-    if (!QDir().mkpath(folder)) return true;
-    // A renderer that is gone is found out by the next Open.
-    if (WriteRendererMessage(running_->requests, {"open", NativeFromPath(absolute), NativeFromPath(folder),
-                                                  QByteArray::number(slideWidth)})) {
-        running_->ahead = Running::Ahead{absolute,    slideWidth,         folder, std::chrono::steady_clock::now(),
-                                         file.size(), file.lastModified()};
+    // One for another folder's links waits for its turn and a renderer of
+    // its own.
+    if (LinkFolderFor(absolute) != running_->linkFolder) return true;
+    try {
+        const auto sent = std::chrono::steady_clock::now();
+        // A renderer that is gone is found out by the next Open.
+        if (const auto job = SendJob(absolute, slideWidth, path))
+            running_->ahead = Running::Ahead{absolute, slideWidth, *job, sent, file.size(), file.lastModified()};
+    } catch (const PlatformError&) {
     }
     return true;
 }
@@ -302,7 +342,7 @@ std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(c
     // Something else came next: its answer is read and set aside; a
     // renderer that failed on it is replaced without blaming this one.
     const RendererMessage answer = AnswerFor(ahead.path, ahead.sent, pump);
-    QDir(ahead.folder).removeRecursively();
+    RemoveScratchFolder(ahead.folder);
     if (answer.value(1) != "stopped") RetireWhenWorn();
     return std::nullopt;
 }
@@ -311,7 +351,11 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
                                                                 int slideWidth, EventPump& pump) {
     try {
         auto ahead = TakeAhead(path, slideWidth, pump);
-        Start();
+        const QString absolute = QDir(path).absolutePath();
+        // Links followed within the presentation's folder: a renderer that
+        // may read another folder is not the one for it.
+        if (!ahead && running_ && running_->linkFolder != LinkFolderFor(absolute)) Retire();
+        Start(LinkFolderFor(absolute));
         if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
 
         if (!ahead && !running_->ready) {
@@ -330,31 +374,32 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             running_->ready = true;
         }
 
-        const QString drawn = scratchFolder + QStringLiteral("/drawn");
         RendererMessage answer;
+        QString job;
         if (ahead) {
             answer = ahead->first;
-            // The images move into this presentation's own folder (both
-            // folders are in the temporary folder: one file system).
-            if (answer.value(0) == "ok" && !QDir().rename(ahead->second, drawn)) {
-                throw PlatformError(kErrPresentationFailed,
-                                    QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
-                                        .arg(path, drawn));
-            }
-            QDir(ahead->second).removeRecursively();
+            job = ahead->second;
         } else {
-            if (!QDir().mkpath(drawn)) {
-                throw PlatformError(kErrPresentationFailed,
-                                    QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
-                                        .arg(path, drawn));
-            }
             const auto sent = std::chrono::steady_clock::now();
-            if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(QDir(path).absolutePath()),
-                                                           NativeFromPath(drawn), QByteArray::number(slideWidth)})) {
+            const auto sentJob = SendJob(absolute, slideWidth, path);
+            if (!sentJob) {
                 Retire();
                 throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
             }
+            job = *sentJob;
             answer = AnswerFor(path, sent, pump);
+        }
+        // The images move into this presentation's own folder (both are in
+        // the temporary folder: one file system), and the job's copy goes.
+        const QString drawn = scratchFolder + QStringLiteral("/drawn");
+        const bool moved = answer.value(0) != "ok" ||
+                           ::rename(NativeFromPath(job + QStringLiteral("/drawn")).constData(),
+                                    NativeFromPath(drawn).constData()) == 0;
+        RemoveScratchFolder(job);
+        if (!moved) {
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
+                                    .arg(path, drawn));
         }
         const QByteArray kind = answer.value(1);
         if (kind != "stopped") RetireWhenWorn();

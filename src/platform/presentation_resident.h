@@ -47,6 +47,13 @@ public:
         // window); where one comes at once, that presentation pays for it
         // anyway, so the warm-up would only add time.
         bool warmUp = true;
+        // What a presentation's links may reach. By default nothing: a
+        // picture linked to a file or an address is not drawn. With
+        // `followLocalLinks`, one linked to a file in the presentation's
+        // own folder or below is (a renderer is then kept per folder);
+        // with `useNetwork` also one linked to an address.
+        bool followLocalLinks = false;
+        bool useNetwork = false;
         // Told once, when presentations go to the slower renderer instead.
         std::function<void(const QString& text)> notice = {};
     };
@@ -58,7 +65,7 @@ public:
 
     // Starts the renderer process if none is running, and returns at once:
     // LibreOffice starts in the background meanwhile.
-    void Start();
+    void Start() { Start(QString()); }
 
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
@@ -75,6 +82,17 @@ public:
 
 private:
     struct Running;
+    // Starts a renderer that may read `linkFolder` (none: only what it is
+    // handed).
+    void Start(const QString& linkFolder);
+    // The folder a renderer for the presentation `absolute` may read.
+    QString LinkFolderFor(const QString& absolute) const;
+    // Hands the renderer the presentation `absolute` in a job folder of its
+    // own inside the renderer's folder (a copy of the presentation, unless
+    // its links are followed, and a folder for its images, "drawn"), and
+    // returns that folder; nothing when the renderer is gone. Throws
+    // PlatformError when the folder cannot be made.
+    std::optional<QString> SendJob(const QString& absolute, int slideWidth, const QString& shownName);
     // Why no answer came.
     enum class Silence { kGone, kTimedOut, kOverMemory };
     // The next message from the renderer, letting events run while waiting;

@@ -3,6 +3,8 @@
 
 #include "platform/presentation.h"
 
+#include "platform/filesystem.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -39,5 +41,11 @@ QString TimeLimitText(std::chrono::milliseconds limit) {
 }
 
 QString NoSlidesText(const QString& sourcePath) { return sourcePath + QStringLiteral(" has no slides"); }
+
+QString ShortExtension(const QString& path) {
+    const qsizetype dot = ExtensionDot(path);
+    if (dot < 0 || path.size() - dot > 16) return {};
+    return path.mid(dot);
+}
 
 }  // namespace orvellis

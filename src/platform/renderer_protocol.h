@@ -12,10 +12,12 @@ namespace orvellis {
 // byte is special here): a 32-bit little-endian field count, then each
 // field as a 32-bit little-endian length and its bytes.
 //
-// Owner to renderer: {"open", SOURCE, FOLDER, WIDTH}: open the presentation
-// SOURCE and write one JPEG per shown slide, Slide1.jpg ..., into FOLDER
-// (which exists and is empty), WIDTH pixels wide (decimal; 0 for 96 dots
-// per inch of the page).
+// Owner to renderer: {"open", SOURCE, FOLDER, WIDTH, NAME}: open the
+// presentation SOURCE and write one JPEG per shown slide, Slide1.jpg ...,
+// into FOLDER (which exists and is empty), WIDTH pixels wide (decimal; 0 for
+// 96 dots per inch of the page). NAME is how the user knows the
+// presentation, for the texts of a failure (SOURCE is usually the owner's
+// copy of it in the renderer's own folder).
 // Renderer to owner: {"ready"} once after its start; {"ok", N} for N slides
 // written; {"fail", KIND, TEXT} with KIND one of "start", "missing",
 // "password", "unreadable", "not-presentation", "no-slides", "other".

@@ -233,8 +233,8 @@ std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, co
     return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
 }
 
-RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder, int slideWidth) {
-    const QString shown = QString::fromUtf8(source);
+RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder, int slideWidth,
+                                    const QString& shown) {
     struct stat info {};
     if (::stat(source.constData(), &info) != 0) {
         if (errno == EACCES) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));

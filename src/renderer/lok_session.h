@@ -28,8 +28,9 @@ public:
     LokSession(const LokSession&) = delete;
     LokSession& operator=(const LokSession&) = delete;
 
-    // The answer to {"open", SOURCE, FOLDER, WIDTH} (WIDTH 0: 96 dots per inch).
-    RendererMessage Convert(const QByteArray& source, const QByteArray& folder, int slideWidth);
+    // The answer to {"open", SOURCE, FOLDER, WIDTH, NAME} (WIDTH 0: 96 dots
+    // per inch), naming the presentation `shown` in what it says.
+    RendererMessage Convert(const QByteArray& source, const QByteArray& folder, int slideWidth, const QString& shown);
 
     // Opens and exports a small presentation of its own in `scratchFolder`:
     // the first document after LibreOffice's start takes several times

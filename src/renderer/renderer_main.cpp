@@ -5,13 +5,23 @@
 // stays on the standard streams. It ends when its owner closes the request
 // pipe, and with its owner when that is killed outright.
 //
-//   orvellis-renderer PARENT_PID [--warm-up]
+//   orvellis-renderer PARENT_PID [--warm-up] [--links FOLDER] [--network]
 //
 // With --warm-up it opens a small presentation of its own in each common
 // format before it says it is ready, so that the first presentation asked
 // for does not pay for LibreOffice loading its fonts and filters.
+//
+// A presentation may come from anyone, so the renderer is shut in before
+// LibreOffice starts: no network, and of the file system only what
+// LibreOffice itself needs, its profile and the renderer's own temporary
+// folder (TMPDIR), where the owner puts each presentation. Pictures linked
+// to files are not followed. With --links FOLDER, links to files in FOLDER
+// and below are followed and that folder may be read; with --network the
+// renderer keeps the network, so links to addresses are followed too.
 
 #include "platform/error.h"
+#include "platform/file_confinement.h"
+#include "platform/filesystem.h"
 #include "platform/libreoffice_settings.h"
 #include "platform/network_isolation.h"
 #include "platform/presentation.h"
@@ -19,6 +29,7 @@
 #include "platform/renderer_protocol.h"
 #include "platform/stop_signals.h"
 #include "renderer/lok_session.h"
+#include "renderer/renderer_confinement.h"
 
 #include <QFileInfo>
 
@@ -27,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -34,21 +46,54 @@ namespace {
 constexpr int kRequests = 3;
 constexpr int kAnswers = 4;
 
+struct Arguments {
+    int parent = 0;
+    bool warmUp = false;
+    QString linkFolder;
+    bool network = false;
+};
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    Arguments arguments;
+    arguments.parent = std::atoi(argv[1]);
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--warm-up") == 0) {
+            arguments.warmUp = true;
+        } else if (std::strcmp(argv[i], "--network") == 0) {
+            arguments.network = true;
+        } else if (std::strcmp(argv[i], "--links") == 0 && i + 1 < argc && argv[i + 1][0] == '/') {
+            arguments.linkFolder = orvellis::PathFromNative(argv[++i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return arguments;
+}
+
+// The renderer's own folder, given by its owner as TMPDIR.
+QString TemporaryFolder() {
+    const QByteArray folder = qgetenv("TMPDIR");
+    return folder.isEmpty() ? QStringLiteral("/tmp") : orvellis::PathFromNative(folder);
+}
+
+void Warn(const char* text) { std::fprintf(stderr, "orvellis-renderer: %s\n", text); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvellis;
-    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "--warm-up") == 0)) return 2;
-    const bool warmUp = argc == 3;
+    const auto arguments = ParseArguments(argc, argv);
+    if (!arguments) return 2;
     // A renderer never outlives the program it works for. LibreOffice
     // handles SIGTERM in its own way, so it is told by SIGKILL.
-    if (!DieWithParent(std::atoi(argv[1]), SIGKILL)) return 1;
+    if (!DieWithParent(arguments->parent, SIGKILL)) return 1;
     std::signal(SIGPIPE, SIG_IGN);
-    // A presentation may name a web address, or make LibreOffice look for
-    // a printer: the renderer reaches no network at all. Where the system
-    // does not allow that, LibreOffice's own setting that links are not
-    // followed still holds.
-    if (!LeaveNetworks()) std::fputs("orvellis-renderer: could not leave the network; links stay unfollowed\n", stderr);
+    // A presentation may name a web address, or make LibreOffice look for a
+    // printer: without --network the renderer reaches no network at all.
+    // Where the system does not allow that, LibreOffice's own setting that
+    // links are not followed still holds.
+    if (!arguments->network && !LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
 
     std::unique_ptr<LokSession> session;
     std::unique_ptr<LibreOfficeProfile> profile;
@@ -57,7 +102,10 @@ int main(int argc, char** argv) {
         if (soffice.isEmpty()) throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice is not installed."));
         const QString programFolder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
         profile = LibreOfficeProfile::Lease();
-        WriteProfileSettings(profile->folder());
+        WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty());
+        const QString temp = TemporaryFolder();
+        if (!ConfineFiles(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder)))
+            Warn("could not be confined to its folders; links stay unfollowed");
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
         WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
@@ -65,7 +113,7 @@ int main(int argc, char** argv) {
     }
     // Its own temporary folder (TMPDIR, given by its owner) takes the
     // warm-up deck.
-    if (warmUp) session->WarmUp(qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")));
+    if (arguments->warmUp) session->WarmUp(TemporaryFolder());
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
     RendererMessageReader requests;
@@ -73,14 +121,14 @@ int main(int argc, char** argv) {
     while (const auto request = ReadRendererMessage(kRequests, requests, &refused)) {
         RendererMessage answer;
         bool widthRead = false;
-        const int width = request->size() == 4 ? request->at(3).toInt(&widthRead) : 0;
+        const int width = request->size() == 5 ? request->at(3).toInt(&widthRead) : 0;
         if (std::exchange(refused, false))
             answer = {"fail", "other",
                       QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
                           .arg(kMaxRendererMessageBytes)
                           .toUtf8()};
         else if (widthRead && width >= 0 && request->at(0) == "open")
-            answer = session->Convert(request->at(1), request->at(2), width);
+            answer = session->Convert(request->at(1), request->at(2), width, QString::fromUtf8(request->at(4)));
         else
             answer = {"fail", "other", "The renderer was asked something it does not know."};
         if (!WriteRendererMessage(kAnswers, answer)) break;

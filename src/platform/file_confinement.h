@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+namespace orvellis {
+
+// The folders a confined process may still use: everything below each, a
+// link within them followed only to where the folders themselves allow.
+struct FileConfinement {
+    QStringList readable;  // read files and folders, run programs
+    QStringList writable;  // all that, and make, write, rename and remove
+};
+
+// Confines the calling process, its later threads and whatever it starts,
+// to the folders of `confinement`: nothing else of the file system can be
+// opened, whatever the process is made to try. It cannot be undone. Must
+// be called while the process has a single thread. Folders that do not
+// exist are left out. False when the system does not offer it (Linux
+// before 5.13, or the feature switched off); the process is then unchanged.
+bool ConfineFiles(const FileConfinement& confinement);
+
+}  // namespace orvellis
