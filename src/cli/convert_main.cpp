@@ -94,9 +94,8 @@ int ListOnly(const BatchOptions& options, const QStringList& files, const QList<
     return missing.isEmpty() ? 0 : 1;
 }
 
-int ConvertInTurn(const BatchOptions& options, const QStringList& files, const BatchServices& services,
-                  BatchReport& report) {
-    const QStringList movies = BatchMoviePaths(options, files);
+int ConvertInTurn(const BatchOptions& options, const QStringList& files, const QStringList& movies,
+                  const BatchServices& services, BatchReport& report) {
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& f = files[i];
         const QString name = QFileInfo(f).fileName();
@@ -134,18 +133,33 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     const QStringList files = ExpandPaths(options, pump, &missing);
     if (options.listOnly) return ListOnly(options, files, missing);
 
-    BatchReport report(static_cast<int>(files.size() + missing.size()));
+    // A movie that would take the place of one of the presentations (a
+    // presentation named NAME.swf, converted beside itself), or whose name
+    // no folder holds, fails before anything is drawn.
+    const QStringList allMovies = BatchMoviePaths(options, files);
+    const RunPresentations presentations(files);
+    QStringList toConvert, movies;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString problem = MoviePathProblem(allMovies[i], presentations);
+        if (problem.isEmpty()) {
+            toConvert << files[i];
+            movies << allMovies[i];
+        } else {
+            missing.append({files[i], problem});
+        }
+    }
+    BatchReport report(static_cast<int>(toConvert.size() + missing.size()));
     for (const Missing& m : missing) report.NotFound(m.path, m.cause);
     if (options.failFast && !missing.isEmpty()) {
-        report.Skipped(files);
+        report.Skipped(toConvert);
         return report.Summary();
     }
-    if (options.jobs > 1 && files.size() > 1) {
-        RunParallelBatch(options, files, BatchMoviePaths(options, files), report, stopSignals, stop);
+    if (options.jobs > 1 && toConvert.size() > 1) {
+        RunParallelBatch(options, toConvert, movies, report, stopSignals, stop);
         if (stop.Requested()) return stop.ExitStatus();
         return report.Summary();
     }
-    return ConvertInTurn(options, files, services, report);
+    return ConvertInTurn(options, toConvert, movies, services, report);
 }
 
 }  // namespace

@@ -72,6 +72,38 @@ QString MovieNames::Claim(const QString& wanted) {
     return path;
 }
 
+namespace {
+// The longest name a Linux file system holds, in bytes.
+constexpr qsizetype kLongestFileName = 255;
+}  // namespace
+
+RunPresentations::RunPresentations(const QStringList& sources) {
+    for (const QString& source : sources) {
+        if (const auto identity = IdentityOf(source)) byIdentity_.insert({identity->device, identity->inode}, source);
+    }
+}
+
+QString RunPresentations::ReplacedBy(const QString& moviePath) const {
+    const auto identity = IdentityOf(moviePath);
+    return identity ? byIdentity_.value({identity->device, identity->inode}) : QString();
+}
+
+QString MoviePathProblem(const QString& moviePath, const RunPresentations& presentations) {
+    const QString replaced = presentations.ReplacedBy(moviePath);
+    if (!replaced.isEmpty()) return QStringLiteral("the movie would replace the presentation %1").arg(replaced);
+    // The encoder writes beside the movie under a name a few bytes longer
+    // and renames it; it shortens that name itself where it must, but the
+    // movie's own name has to fit.
+    const qsizetype nameBytes = NativeFromPath(FileNameOfPath(moviePath)).size();
+    if (nameBytes > kLongestFileName) {
+        return QStringLiteral("the movie's name \"%1\" is %2 bytes long, longer than a folder allows (%3)")
+            .arg(FileNameOfPath(moviePath))
+            .arg(nameBytes)
+            .arg(kLongestFileName);
+    }
+    return {};
+}
+
 QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outputFolder) {
     const QString stem = OutputStem(sourcePath);
     const QString name = FileNameOfPath(stem + "swf");

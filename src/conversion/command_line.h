@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,24 @@ public:
 private:
     QSet<QString> taken_;  // a batch may name thousands
 };
+
+// The presentations of one run, known by the files their paths name. A
+// movie is never written in the place of one of them: the presentation
+// would be lost.
+class RunPresentations {
+public:
+    explicit RunPresentations(const QStringList& sources);
+    // The presentation `moviePath` would replace, empty when none.
+    QString ReplacedBy(const QString& moviePath) const;
+
+private:
+    QHash<QPair<quint64, quint64>, QString> byIdentity_;
+};
+
+// Why a movie cannot be written at `moviePath`, before anything is drawn
+// for it: it would replace a presentation of the run, or its name is longer
+// than its folder allows. Empty when it can be.
+QString MoviePathProblem(const QString& moviePath, const RunPresentations& presentations);
 
 // The encoder started for one entry: the program and its argument vector,
 // and the same command as one line of text for display and the record.

@@ -85,6 +85,8 @@ private:
     QStringList* entryErrors_ = nullptr;
     ErrorTrap trap_;
     MovieNames movieNames_;
+    // The run's presentations, as they were when it started.
+    std::optional<RunPresentations> presentations_;
 };
 
 void ConversionRun::Run(bool& running) {
@@ -118,7 +120,12 @@ void ConversionRun::Run(bool& running) {
 void ConversionRun::ConvertAll() {
     trap_.Do(108, [&] { s_.observer.SetBusy(true); });
     int count = 0;
-    trap_.Do(110, [&] { count = s_.entries.Count(); });
+    trap_.Do(110, [&] {
+        count = s_.entries.Count();
+        QStringList sources;
+        for (int i = 1; i <= count; ++i) sources << s_.entries.Text(i);
+        presentations_.emplace(sources);
+    });
     for (int i = 1; i <= count; ++i) ConvertEntry(i);
     trap_.Do(192, [&] { s_.observer.SetBusy(false); });
     trap_.Do(194, [&] { bar_.SetValue(0); });
@@ -154,6 +161,28 @@ void ConversionRun::ConvertEntry(int i) {
 }
 
 void ConversionRun::MakeMovie(const QString& source, const QString& stem, const QString& rate, EntryOutcome& outcome) {
+    // The movie is named before anything is drawn: one that could not be
+    // written, or would take the place of a presentation, fails the entry
+    // before LibreOffice is troubled.
+    QString moviePath = stem;
+    const bool named = trap_.Do(158, [&] {
+        const ConversionOptions options = s_.options();
+        if (!options.moviePath.isEmpty()) {
+            moviePath = options.moviePath;
+        } else {
+            const QString wanted = MoviePath(source, options.saveMode, options.outputFolder);
+            moviePath = movieNames_.Claim(wanted);
+            // Two entries of one run that would make the same movie: the
+            // later one's new name is shown while it is made.
+            if (moviePath != wanted)
+                bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
+        }
+        const QString problem = MoviePathProblem(moviePath, presentations_ ? *presentations_ : RunPresentations({source}));
+        if (!problem.isEmpty()) throw PlatformError(kErrPresentationFailed, problem);
+    });
+    outcome.moviePath = moviePath;
+    if (!named) return;
+
     // Each entry works in a private folder of its own, so images of one
     // entry can never end up in another's movie and nobody else's files
     // under TEMP are ever touched. It goes when the entry ends, however it
@@ -174,20 +203,6 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
     trap_.Do(148, [&] { images = ImagePaths(names, imageFolder); });
     outcome.slideCount = static_cast<int>(images.size());
 
-    QString moviePath = stem;
-    trap_.Do(158, [&] {
-        const ConversionOptions options = s_.options();
-        if (!options.moviePath.isEmpty()) {
-            moviePath = options.moviePath;
-            return;
-        }
-        const QString wanted = MoviePath(source, options.saveMode, options.outputFolder);
-        moviePath = movieNames_.Claim(wanted);
-        // Two entries of one run that would make the same movie: the later
-        // one's new name is shown while it is made.
-        if (moviePath != wanted) bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
-    });
-    outcome.moviePath = moviePath;
     Encode(rate, exported, images, moviePath, outcome);
     CleanUp(imageFolder, application, presentation);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 
 namespace orvellis {
@@ -83,6 +85,16 @@ void DeleteFileForce(const QString& path);
 
 // True when the modification time of the path can be read.
 bool CanReadModificationTime(const QString& path);
+
+// The directory entry a path names (a link itself, not what it points
+// to): two paths with one identity are one name of one file, and writing a
+// new file in the place of either replaces it.
+struct EntryIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+std::optional<EntryIdentity> IdentityOf(const QString& path);
 
 // Copies the regular file `from` to the new file `to` (mode 0600, never
 // replacing anything). False when `from` is no regular file or cannot be

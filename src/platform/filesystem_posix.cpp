@@ -320,6 +320,12 @@ bool CanReadModificationTime(const QString& path) {
     return ::stat(native->constData(), &info) == 0;
 }
 
+std::optional<EntryIdentity> IdentityOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(NativeFromPath(path).constData(), &info) != 0) return std::nullopt;
+    return EntryIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
 bool CopyRegularFile(const QString& from, const QString& to) {
     // Opened without waiting: a pipe or a device in a file's place is
     // found out by its type, not by a read that never ends.

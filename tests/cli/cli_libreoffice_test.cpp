@@ -54,11 +54,11 @@ protected:
         QThread::msleep(100);
     }
 
-    // The presentations being drawn now.
+    // The presentations being drawn now: a job in a renderer's folder.
     int WorkingFolders() const {
         int count = 0;
-        for (const QString& scratch : QDir(R("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (QDir(R("tmp/") + scratch + "/drawn").exists()) ++count;
+        for (const QString& renderer : QDir(R("tmp")).entryList({"orvellis-renderer-*"}, QDir::Dirs))
+            count += static_cast<int>(QDir(R("tmp/") + renderer).entryList({"job-*"}, QDir::Dirs).size());
         return count;
     }
 

@@ -211,6 +211,39 @@ TEST_F(CliTest, FilesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
     }
 }
 
+// No presentation is ever replaced by a movie: not one named NAME.swf
+// converted beside itself or into its own folder, and not another file of
+// the same run. Those fail before anything is drawn; the rest convert.
+TEST_F(CliTest, APresentationIsNeverReplacedByAMovie) {
+    const QString deck = Make("in/deck.swf", "pages 2");
+    const QString talk = Make("in/talk.pptx", "pages 3");
+    const QString talkSwf = Make("in/talk.swf", "pages 4");
+    const QString other = Make("in/other.odp", "pages 1");
+    for (const QStringList& where : {QStringList{"--beside"}, QStringList{"-o", R("in")}}) {
+        for (const char* jobs : {"1", "2"}) {
+            SCOPED_TRACE(where.join(' ').toStdString() + " -j " + jobs);
+            const CliRun r = Convert(QStringList{"-j", jobs, "-d", "1"} + where + QStringList{deck, talk, talkSwf, other},
+                                     60000, true);
+            EXPECT_EQ(r.status, 1) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_TRUE(r.out.contains("4 files: 2 converted, 2 failed")) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains("orvellis-convert: the movie would replace the presentation " + deck + "\n"))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("orvellis-convert: " + talk + ": the movie would replace the presentation " + talkSwf))
+                << r.err.toStdString();
+            for (const auto& [path, content] : {std::pair{deck, "pages 2"}, {talk, "pages 3"}, {talkSwf, "pages 4"}}) {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), QByteArray(content)) << path.toStdString();
+            }
+            // talk.swf itself converts, under the name left to it.
+            EXPECT_EQ(FfprobePackets(R("in/other.swf")), 1);
+            EXPECT_EQ(FfprobePackets(R("in/talk (2).swf")), 4);
+            QFile::remove(R("in/other.swf"));
+            QFile::remove(R("in/talk (2).swf"));
+        }
+    }
+}
+
 // Names that are not UTF-8 reach LibreOffice and the movie's name byte for
 // byte, from a folder scan and from the command line itself, in every lane.
 // (Started through our own process runner: QProcess would re-encode them.)

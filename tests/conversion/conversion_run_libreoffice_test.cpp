@@ -82,8 +82,8 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (sent) return;
-            for (const QString& scratch : QDir(R + "/tmp").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (!QDir(R + "/tmp/" + scratch + "/drawn").exists()) continue;
+            for (const QString& renderer : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs)) {
+                if (QDir(R + "/tmp/" + renderer).entryList({"job-*"}, QDir::Dirs).isEmpty()) continue;
                 sent = true;
                 ::kill(::getpid(), signal);
                 return;
@@ -127,8 +127,8 @@ TEST(WindowAhead, TheFirstEntryIsDrawnBeforeStartConverting) {
     const auto drawnAhead = [&] {
         qsizetype images = 0;
         for (const QString& folder : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs))
-            for (const QString& ahead : QDir(R + "/tmp/" + folder).entryList({"ahead-*"}, QDir::Dirs))
-                images += QDir(R + "/tmp/" + folder + "/" + ahead).entryList({"*.jpg"}, QDir::Files).size();
+            for (const QString& job : QDir(R + "/tmp/" + folder).entryList({"job-*"}, QDir::Dirs))
+                images += QDir(R + "/tmp/" + folder + "/" + job + "/drawn").entryList({"*.jpg"}, QDir::Files).size();
         return images;
     };
     const auto waitForAhead = [&](qsizetype images) {

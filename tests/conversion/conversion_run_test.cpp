@@ -168,6 +168,46 @@ TEST_F(ConversionRunTest, EntriesThatWouldMakeTheSameMovieEachKeepTheirOwn) {
               (QStringList{"talk (2).swf", "talk (3).swf", "talk (4).swf", "talk.swf"}));
 }
 
+// A movie is never written in the place of a presentation of the run (a
+// presentation named NAME.swf saved beside itself, or another entry; one
+// whose name an earlier entry's movie took gets its own), nor
+// attempted under a name no folder holds: the entry fails at once, before
+// anything is opened, and the rest of the list converts.
+TEST_F(ConversionRunTest, AMovieThatWouldReplaceAPresentationOrNotFitIsRefusedBeforeOpening) {
+    const QString swfDeck = In("deck.swf");
+    const QString talk = In("talk.pptx");
+    const QString talkSwf = In("talk.swf");
+    const QString longName = In(QString(255, 'x'));  // its movie's name would be 259 bytes
+    const QString good = In("good.odp");
+    for (const QString& path : {swfDeck, talk, talkSwf, longName, good}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the presentation " + path.toUtf8());
+    }
+    for (const QString& path : {swfDeck, talk, talkSwf, longName, good}) form_.ListView1->Add(path);
+    Form1::SetOptionValue(form_.Option2, true);
+    form_.PushButton2->click();
+
+    // talk.swf itself is converted, under the name left to it.
+    EXPECT_EQ(opened, (QStringList{talkSwf, good})) << opened.join('|').toStdString();
+    QStringList reports;
+    for (const auto& d : dialogs_.Messages())
+        if (d.title == "Application Error") reports << d.text.section("\r\n", 0, 0);
+    EXPECT_EQ(reports, (QStringList{"the movie would replace the presentation " + swfDeck,
+                                    "the movie would replace the presentation " + talkSwf,
+                                    "the movie's name \"" + QString(255, 'x') +
+                                        ".swf\" is 259 bytes long, longer than a folder allows (255)"}))
+        << reports.join('|').toStdString();
+    for (const QString& path : {swfDeck, talk, talkSwf, longName}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the presentation " + path.toUtf8());
+    }
+    EXPECT_EQ(FfprobePackets(dir_.path() + "/in/good.swf"), 3);
+    EXPECT_EQ(FfprobePackets(dir_.path() + "/in/talk (2).swf"), 3);
+    EXPECT_EQ(dialogs_.MessageTexts().last(), "Done.");
+}
+
 TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie) {
     form_.ListView1->Add(In("empty.ppt"));  // opens, but saves no slide image
     form_.PushButton2->click();

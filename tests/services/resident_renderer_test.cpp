@@ -210,7 +210,7 @@ TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
     renderer_->Expect(pptx, 0);
     // It is drawn before it is asked for.
     EXPECT_TRUE(testing::WaitUntil(
-        [&] { return ListFilesInFolder(rendererFolder + "/ahead-1", "*.jpg").names().size() == 5; }, 60000));
+        [&] { return ListFilesInFolder(rendererFolder + "/job-2/drawn", "*.jpg").names().size() == 5; }, 60000));
     EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
     EXPECT_EQ(size, QSize(1059, 596));
     renderer_->Expect(odp, 0);
@@ -223,7 +223,7 @@ TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
     EXPECT_EQ(size, QSize(640, 360));
     EXPECT_EQ(renderer_->RendererPid(), renderer);
     // Only LibreOffice's own files in the renderer's folder.
-    EXPECT_EQ(QDir(rendererFolder).entryList({"ahead*"}, QDir::AllEntries), QStringList());
+    EXPECT_EQ(QDir(rendererFolder).entryList({"job*"}, QDir::AllEntries), QStringList());
 }
 
 // A renderer that dies on a presentation sent ahead fails that
