@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/presentation_resident.h"
 #include "platform/process.h"
+#include "platform/renderer_protocol.h"
 #include "platform/stop_signals.h"
 #include "support/environment.h"
 #include "support/test_services.h"
@@ -23,6 +24,10 @@
 
 #include <csignal>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvellis {
 namespace {
@@ -152,6 +157,50 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 // Text no font on the machine can draw comes out as the same empty box for
 // every character, or as nothing: a text and the same characters in
 // another order would then give the same picture. Drawn, they differ.
+// The renderer program as its owner speaks to it: a request far larger
+// than any of ours is refused at once and the next one is served; slides
+// drawn at another width than the page's go through a PDF, which stays
+// inside the folder the renderer was given (a file beside it is left alone).
+TEST_F(ResidentRendererTest, TheRendererRefusesAnOversizedRequestAndWritesOnlyInItsFolder) {
+    const QString temp = home_.path() + "/renderer";
+    ASSERT_TRUE(QDir().mkpath(temp + "/drawn"));
+    const QString deck = temp + "/deck.pptx";
+    ASSERT_TRUE(QFile::copy(kSamples + "/Welcome to Orvellis.pptx", deck));
+    const QString beside = Write("renderer/drawn.pdf", "the user's own file");
+    int toRenderer[2], fromRenderer[2];
+    ASSERT_EQ(::pipe2(toRenderer, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromRenderer, O_CLOEXEC), 0);
+    {
+        ChildProcess renderer(kRendererProgram, {QString::number(::getpid())}, TemporaryFolderEnvironment(temp),
+                              {{toRenderer[0], 3}, {fromRenderer[1], 4}});
+        ::close(toRenderer[0]);
+        ::close(fromRenderer[1]);
+        RendererMessageReader answers;
+        ASSERT_EQ(ReadRendererMessage(fromRenderer[0], answers), RendererMessage{"ready"});
+
+        std::thread writer([&] {
+            WriteRendererMessage(toRenderer[1], {"open", QByteArray(48 * 1024 * 1024, 'x'), "/x", "0", "big"});
+        });
+        const auto refusal = ReadRendererMessage(fromRenderer[0], answers);
+        writer.join();
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->value(0), "fail");
+        EXPECT_TRUE(refusal->value(2).contains("larger than")) << refusal->value(2).toStdString();
+
+        ASSERT_TRUE(WriteRendererMessage(toRenderer[1], {"open", NativeFromPath(deck), NativeFromPath(temp + "/drawn"),
+                                                         "1920", "Welcome to Orvellis.pptx"}));
+        EXPECT_EQ(ReadRendererMessage(fromRenderer[0], answers), (RendererMessage{"ok", "5"}));
+        ::close(toRenderer[1]);
+        EXPECT_TRUE(renderer.WaitForEnd(10000));
+        ::close(fromRenderer[0]);
+    }
+    EXPECT_EQ(QDir(temp + "/drawn").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Slide1.jpg", "Slide2.jpg", "Slide3.jpg", "Slide4.jpg", "Slide5.jpg"}));
+    QFile kept(beside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the user's own file");
+}
+
 TEST_F(ResidentRendererTest, ChineseJapaneseKoreanAndEmojiAreDrawn) {
     Make();
     const QStringList texts{QString::fromUtf8("漢字かな한글"), QString::fromUtf8("글한なか字漢"),
