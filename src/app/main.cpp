@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
     SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
     ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
                                .deckMemoryLimitKiB = qint64{StoredMemoryLimit(settings)} * 1024,
+                               .followLocalLinks = StoredOutsideContent(settings).links,
+                               .useNetwork = StoredOutsideContent(settings).network,
                                .notice = [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
     const WindowServices services =
         WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});

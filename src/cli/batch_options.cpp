@@ -28,6 +28,8 @@ QStringList WorkerArguments(const BatchOptions& o) {
                      QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count()),
                      QStringLiteral("--width"), QString::number(o.slideWidth),
                      QStringLiteral("--max-memory"), QString::number(o.maxMemoryMiB)};
+    if (o.allowLinks) args << QStringLiteral("--allow-links");
+    if (o.allowNetwork) args << QStringLiteral("--allow-network");
     switch (o.saveMode) {
     case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
     case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
@@ -39,7 +41,7 @@ QStringList WorkerArguments(const BatchOptions& o) {
 QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
-        "[--timeout SECONDS] [--max-memory MB] PATH...\n"
+        "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -60,6 +62,11 @@ QString BatchUsage() {
         "  --max-memory MB stop LibreOffice when one presentation makes it use more than MB\n"
         "                  megabytes of memory, 512 to 1048576 (default: the MaxMemory setting,\n"
         "                  else 2048)\n"
+        "  --allow-links   draw pictures and objects linked to files in the presentation's own\n"
+        "                  folder and below (default: the AllowLinks setting, else no linked\n"
+        "                  content is read)\n"
+        "  --allow-network the same, and those linked to web addresses too (default: the\n"
+        "                  AllowNetwork setting, else LibreOffice reaches no network)\n"
         "  --list          show what would be converted and where, convert nothing\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
@@ -73,6 +80,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     std::optional<QString> delay, folder, bareStemFolder;
     std::optional<int> width;
     std::optional<int> maxMemory;
+    bool allowLinks = false, allowNetwork = false;
     bool beside = false;
     bool onlyPaths = false;
     auto fail = [&](const QString& text) {
@@ -132,6 +140,10 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
                 return fail(QStringLiteral("--max-memory needs a number of megabytes from %1 to %2")
                                 .arg(kSmallestMemoryLimit)
                                 .arg(kLargestMemoryLimit));
+        } else if (a == "--allow-links") {
+            allowLinks = true;
+        } else if (a == "--allow-network") {
+            allowNetwork = true;
         } else if (a == "--fail-fast") {
             o.failFast = true;
         } else if (a == "--list") {
@@ -158,6 +170,9 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     o.delay = delay ? *delay : StoredDelay(settings);
     o.slideWidth = width ? *width : StoredSlideWidth(settings);
     o.maxMemoryMiB = maxMemory ? *maxMemory : StoredMemoryLimit(settings);
+    const OutsideContent outside = StoredOutsideContent(settings);
+    o.allowNetwork = allowNetwork || outside.network;
+    o.allowLinks = allowLinks || outside.links || o.allowNetwork;
     try {
         RateText(o.delay);
     } catch (const PlatformError& e) {

@@ -23,6 +23,10 @@ struct BatchOptions {
     std::chrono::milliseconds timeLimit = std::chrono::minutes(10);
     // MB LibreOffice may take for one presentation.
     int maxMemoryMiB = kDefaultMemoryLimit;
+    // Whether links in presentations are followed: to files in the
+    // presentation's own folder and below, and (allowNetwork) to addresses.
+    bool allowLinks = false;
+    bool allowNetwork = false;
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool worker = false;      // internal: one of the parallel workers

@@ -122,6 +122,8 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
                                .timeLimit = options.timeLimit,
                                .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
                                .warmUp = false,
+                               .followLocalLinks = options.allowLinks,
+                               .useNetwork = options.allowNetwork,
                                .notice = [](const QString& text) {
                                    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
                                }});

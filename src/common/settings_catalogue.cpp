@@ -58,6 +58,16 @@ int StoredMemoryLimit(const SettingsStore& store) {
     return MemoryLimitOf(store.Get(setting::kMaxMemory, QString())).value_or(kDefaultMemoryLimit);
 }
 
+OutsideContent StoredOutsideContent(const SettingsStore& store) {
+    const auto isTrue = [&store](const QString& key) {
+        return store.Get(key, QString()).trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+    };
+    OutsideContent outside;
+    outside.network = isTrue(setting::kAllowNetwork);
+    outside.links = outside.network || isTrue(setting::kAllowLinks);
+    return outside;
+}
+
 QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }
 
 QString StoredOutputFolder(const SettingsStore& store, const QString& defaultFolder) {

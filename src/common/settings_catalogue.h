@@ -22,6 +22,8 @@ inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");  // la
 inline const QString kSnapshot = QStringLiteral("Snapshot");        // record of the sample files
 inline const QString kSlideWidth = QStringLiteral("SlideWidth");    // pixels; set by hand, no control
 inline const QString kMaxMemory = QStringLiteral("MaxMemory");      // MB per renderer; set by hand, no control
+inline const QString kAllowLinks = QStringLiteral("AllowLinks");    // "True"/"False"; set by hand, no control
+inline const QString kAllowNetwork = QStringLiteral("AllowNetwork");  // "True"/"False"; set by hand, no control
 
 inline const QString kDefaultDelay = QStringLiteral("5");
 inline const QString kDefaultSaveToFolder = QStringLiteral("1");
@@ -77,6 +79,15 @@ std::optional<int> MemoryLimitOf(const QString& text);
 // The stored memory limit; the default when none is stored or the stored
 // text is not a usable limit.
 int StoredMemoryLimit(const SettingsStore& store);
+
+// What linked content in presentations may be read: files in the
+// presentation's own folder and below (links), and web addresses as well
+// (network, which implies links). Nothing unless a setting says "True".
+struct OutsideContent {
+    bool links = false;
+    bool network = false;
+};
+OutsideContent StoredOutsideContent(const SettingsStore& store);
 
 // The stored delay text, "5" when none was ever stored.
 QString StoredDelay(const SettingsStore& store);

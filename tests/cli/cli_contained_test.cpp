@@ -218,6 +218,48 @@ TEST_F(ContainedTest, LinkedPicturesShowNothingOfWhatTheyLinkToAndNothingIsFetch
     EXPECT_EQ(Names(R("in/a/b")), expected);
 }
 
+// A user who trusts their decks may have pictures linked to files in a
+// deck's own folder and below drawn; files elsewhere, and addresses, stay
+// out.
+TEST_F(ContainedTest, AllowedLinksReachTheDecksOwnFolderAndNothingElse) {
+    Listener server;
+    ASSERT_TRUE(server.Listening());
+    QDir().mkpath(R("in/deck/pictures"));
+    ASSERT_TRUE(QFile::copy(R("elsewhere/secret.png"), R("in/deck/pictures/inside.png")));
+    const QString web = QStringLiteral("http://127.0.0.1:%1/secret.png").arg(server.Port());
+    struct Case {
+        const char* name;
+        QString target;
+        bool drawn;
+    };
+    const QList<Case> cases = {
+        {"inside-relative", "pictures/inside.png", true},
+        {"inside-absolute", QUrl::fromLocalFile(R("in/deck/pictures/inside.png")).toString(), true},
+        {"outside-absolute", QUrl::fromLocalFile(R("elsewhere/secret.png")).toString(), false},
+        {"outside-climbing", "../../elsewhere/secret.png", false},
+        {"loopback", web, false},
+    };
+    QStringList decks;
+    for (const char* format : {"pptx", "fodp"}) {
+        for (const Case& c : cases) {
+            decks << R("in/deck/") + c.name + "." + format;
+            LinkedDeck(format, c.target, decks.last());
+        }
+    }
+    const CliRun r = Convert(QStringList{"-d", "1", "-o", R("out"), "--allow-links"} + decks);
+    ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const char* format : {"pptx", "fodp"}) {
+        for (const Case& c : cases) {
+            const QString movie = R("out/") + c.name + (QString(format) == "pptx" ? "" : " (2)") + ".swf";
+            if (c.drawn)
+                EXPECT_GT(PlantedPixels(movie), 1000) << c.name << " in ." << format;
+            else
+                EXPECT_EQ(PlantedPixels(movie), 0) << c.name << " in ." << format;
+        }
+    }
+    EXPECT_FALSE(server.Connected()) << "the loopback server was connected to";
+}
+
 // However LibreOffice's work on a presentation ends, no lock file is ever
 // made beside it: not at the end, and not for a moment while it is open.
 TEST_F(ContainedTest, NoLockFileBesideThePresentationHoweverLibreOfficeEnds) {
