@@ -16,12 +16,18 @@ namespace {
 // Watches the run of one file and gathers its result.
 class BatchObserver : public ConversionObserver {
 public:
-    BatchObserver(FileResult& result, const std::function<void(int)>& onWaiting)
-        : result_(result), onWaiting_(onWaiting) {}
+    BatchObserver(FileResult& result, const std::function<void(int)>& onWaiting, const QString& outputFolder)
+        : result_(result), onWaiting_(onWaiting), outputFolder_(outputFolder) {}
 
     ProgressControl& Progress() override { return progress_; }
     void SetBusy(bool) override {}
-    void ShowMessage(const QString&) override {}  // the batch prints its own summary
+    // The batch prints its own summary; the one notice that means this
+    // file was not converted (its output folder has gone since the batch
+    // began) is its cause.
+    void ShowMessage(const QString& text) override {
+        if (text == QStringLiteral("Folder does not exist. Please select another folder."))
+            result_.errors << QStringLiteral("the output folder \"%1\" no longer exists").arg(outputFolder_);
+    }
     void ReportError(const QString& description, const QString&, int) override {
         if (!result_.errors.contains(description)) result_.errors << description;
     }
@@ -37,6 +43,7 @@ public:
 private:
     FileResult& result_;
     const std::function<void(int)>& onWaiting_;
+    QString outputFolder_;
     TextProgress progress_;
 };
 
@@ -55,7 +62,7 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     result.source = source;
     QElapsedTimer timer;
     timer.start();
-    BatchObserver observer(result, onWaiting);
+    BatchObserver observer(result, onWaiting, options.outputFolder);
     MemoryList list;
     list.Add(source);
     const ConversionServices run{list,

@@ -1,5 +1,6 @@
 #include "conversion/command_line.h"
 
+#include "conversion/options.h"
 #include "conversion/paths.h"
 #include "filelist/file_list.h"
 #include "platform/error.h"
@@ -20,8 +21,12 @@ double ParseNumber(const QString& text) {
     in.imbue(std::locale::classic());
     double value = 0;
     in >> value;
-    if (s.empty() || in.fail() || !in.eof() || !std::isfinite(value))
+    if (s.empty() || in.fail() || !in.eof() || !std::isfinite(value)) {
+        // A number written right that no double holds (1e999, 1e-999) is
+        // out of range like any other, not something else than a number.
+        if (IsNumericText(text)) throw PlatformError(kErrInvalidArgument, DelayRangeText());
         throw PlatformError(kErrTypeMismatch, DescriptionOf(kErrTypeMismatch));
+    }
     return value;
 }
 

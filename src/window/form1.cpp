@@ -138,6 +138,9 @@ void Form1::BuildControls() {
     Place(Frame1, 120, 3700, 7800, 765);
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
+    // No delay needs more; thousands of characters only make every check
+    // and every save of the box slower.
+    Text1->setMaxLength(64);
     Place(Text1, 240, 300, 7335, 330);
     Text1->setFont(WindowFont());
 

@@ -244,6 +244,23 @@ TEST_F(CliTest, APresentationIsNeverReplacedByAMovie) {
     }
 }
 
+// An output folder taken away in the middle of a batch: every file from
+// then on fails with that cause.
+TEST_F(CliTest, AnOutputFolderThatVanishesIsEachLaterFilesCause) {
+    QDir().mkpath(R("gone"));
+    const QStringList files{Make("in/a.odp", "pages 1\nremove " + R("gone").toUtf8()), Make("in/b.odp", "pages 1"),
+                            Make("in/c.odp", "pages 1")};
+    const CliRun r = Convert(QStringList{"-d", "1", "-o", R("gone")} + files, 60000, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("3 files: 0 converted, 3 failed")) << r.out.toStdString();
+    for (const QString& file : files) {
+        const QStringList causes = r.err.split('\n').filter("orvellis-convert: " + file + ": ");
+        ASSERT_EQ(causes.size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(causes[0].contains(R("gone"))) << causes[0].toStdString();
+        EXPECT_FALSE(causes[0].contains("no movie was written")) << causes[0].toStdString();
+    }
+}
+
 // Names that are not UTF-8 reach LibreOffice and the movie's name byte for
 // byte, from a folder scan and from the command line itself, in every lane.
 // (Started through our own process runner: QProcess would re-encode them.)

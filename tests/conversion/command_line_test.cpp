@@ -34,6 +34,7 @@ TEST(RateText, NonNumbersAndDelaysOutOfRangeFail) {
     struct { const char* delay; int number; } cases[] = {
         {"0", kErrInvalidArgument}, {"-0", kErrInvalidArgument}, {"-5", kErrInvalidArgument},
         {"0.0099", kErrInvalidArgument}, {"600.001", kErrInvalidArgument}, {"1000", kErrInvalidArgument},
+        {"1e999", kErrInvalidArgument},  {"-1e999", kErrInvalidArgument},  {"1e-999", kErrInvalidArgument},
         {"", kErrTypeMismatch},    {"abc", kErrTypeMismatch},   {"5s", kErrTypeMismatch},
         {"1,5", kErrTypeMismatch}, {"inf", kErrTypeMismatch},   {"0x10", kErrTypeMismatch},
     };
