@@ -96,6 +96,11 @@ struct EntryIdentity {
 };
 std::optional<EntryIdentity> IdentityOf(const QString& path);
 
+// Moves the folder `from` to `to` (which must not exist), also onto
+// another file system, where its files are copied (the folder holds files
+// only). False when it could not; what was copied is then removed again.
+bool MoveFileFolder(const QString& from, const QString& to);
+
 // Copies the regular file `from` to the new file `to` (mode 0600, never
 // replacing anything). False when `from` is no regular file or cannot be
 // read, or `to` cannot be written; nothing is left at `to` then.
@@ -106,6 +111,8 @@ QString TempFolder();
 // A new private folder (mode 0700, mkdtemp) under TempFolder(), for the
 // scratch files of one entry. Throws PlatformError when it cannot be made.
 QString MakeScratchFolder(const QString& prefix = QStringLiteral("orvellis-"));
+// The same under `base` instead of TempFolder().
+QString MakeScratchFolderIn(const QString& base, const QString& prefix);
 // Removes a folder made by MakeScratchFolder with everything in it, never
 // following links out of it. Failures are ignored.
 void RemoveScratchFolder(const QString& folder);
@@ -117,6 +124,7 @@ class ScratchFolder {
 public:
     // Throws PlatformError when the folder cannot be made.
     explicit ScratchFolder(const QString& prefix = QStringLiteral("orvellis-")) : path_(MakeScratchFolder(prefix)) {}
+    ScratchFolder(const QString& base, const QString& prefix) : path_(MakeScratchFolderIn(base, prefix)) {}
     ~ScratchFolder() { RemoveScratchFolder(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

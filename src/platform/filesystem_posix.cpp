@@ -326,6 +326,25 @@ std::optional<EntryIdentity> IdentityOf(const QString& path) {
     return EntryIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
 }
 
+bool MoveFileFolder(const QString& from, const QString& to) {
+    const QByteArray source = NativeFromPath(from);
+    const QByteArray target = NativeFromPath(to);
+    if (::rename(source.constData(), target.constData()) == 0) return true;
+    if (errno != EXDEV || ::mkdir(target.constData(), 0700) != 0) return false;
+    DIR* folder = ::opendir(source.constData());
+    bool moved = folder != nullptr;
+    while (moved) {
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr) break;
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        moved = CopyRegularFile(PathFromNative(source + '/' + name), PathFromNative(target + '/' + name));
+    }
+    if (folder != nullptr) ::closedir(folder);
+    RemoveScratchFolder(moved ? from : to);
+    return moved;
+}
+
 bool CopyRegularFile(const QString& from, const QString& to) {
     // Opened without waiting: a pipe or a device in a file's place is
     // found out by its type, not by a read that never ends.
@@ -383,12 +402,14 @@ QString TempFolder() {
     return folder;
 }
 
-QString MakeScratchFolder(const QString& prefix) {
-    QString base = TempFolder();
+QString MakeScratchFolder(const QString& prefix) { return MakeScratchFolderIn(TempFolder(), prefix); }
+
+QString MakeScratchFolderIn(const QString& folder, const QString& prefix) {
+    QString base = folder;
     if (!base.endsWith(u'/')) base += u'/';
     QByteArray pattern = NativeOrThrow(base + prefix + QStringLiteral("XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr) throw PlatformError::FromErrno(errno, base + prefix);
-    return QString::fromUtf8(pattern);
+    return PathFromNative(pattern);
 }
 
 void RemoveScratchFolder(const QString& folder) {

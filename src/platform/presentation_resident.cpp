@@ -160,7 +160,13 @@ void ResidentRenderer::Start(const QString& linkFolder) {
     if (!linkFolder.isEmpty()) arguments << QStringLiteral("--links") << linkFolder;
     if (settings_.useNetwork) arguments << QStringLiteral("--network");
     try {
-        running->temp.emplace(QStringLiteral("orvellis-renderer-"));
+        // LibreOffice opens and saves files only by names that are UTF-8:
+        // with a temporary folder of another name, the renderer's own
+        // folder (private, and gone with it) goes to the system's.
+        if (NativeFromPath(TempFolder()).isValidUtf8())
+            running->temp.emplace(QStringLiteral("orvellis-renderer-"));
+        else
+            running->temp.emplace(QStringLiteral("/tmp"), QStringLiteral("orvellis-renderer-"));
         const QString temp = running->temp->path();
         running->child = std::make_unique<ChildProcess>(
             settings_.rendererProgram, arguments,
@@ -389,12 +395,10 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             job = *sentJob;
             answer = AnswerFor(path, sent, pump);
         }
-        // The images move into this presentation's own folder (both are in
-        // the temporary folder: one file system), and the job's copy goes.
+        // The images move into this presentation's own folder, and the
+        // job's copy goes.
         const QString drawn = scratchFolder + QStringLiteral("/drawn");
-        const bool moved = answer.value(0) != "ok" ||
-                           ::rename(NativeFromPath(job + QStringLiteral("/drawn")).constData(),
-                                    NativeFromPath(drawn).constData()) == 0;
+        const bool moved = answer.value(0) != "ok" || MoveFileFolder(job + QStringLiteral("/drawn"), drawn);
         RemoveScratchFolder(job);
         if (!moved) {
             throw PlatformError(kErrPresentationFailed,

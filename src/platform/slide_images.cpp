@@ -2,6 +2,7 @@
 
 #include "platform/event_pump.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -46,7 +47,7 @@ struct TurboHandle {
 };
 
 void WriteWholeFile(const QString& path, const unsigned char* data, unsigned long size) {
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = NativeFromPath(path);
     // Never write through a link someone placed where an image goes.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) throw PlatformError::FromErrno(errno, path);
@@ -97,7 +98,7 @@ public:
     // Returns an error text, empty when every page went well.
     QString Run() {
         try {
-            const QByteArray native = pdfPath_.toUtf8();
+            const QByteArray native = NativeFromPath(pdfPath_);
             std::unique_ptr<poppler::document> document(poppler::document::load_from_file(native.toStdString()));
             if (!document) return QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath_);
             TurboHandle compressor;
@@ -177,7 +178,7 @@ QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
 }
 
 std::optional<QStringList> PdfPageTitles(const QString& pdfPath) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdfPath.toUtf8().toStdString()));
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(NativeFromPath(pdfPath).toStdString()));
     if (!document || document->is_locked()) return std::nullopt;
     std::unique_ptr<poppler::toc> outline(document->create_toc());
     if (!outline || outline->root() == nullptr) return document->pages() == 0 ? std::optional(QStringList()) : std::nullopt;
@@ -202,7 +203,7 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWid
 
     int pageCount = 0;
     {
-        std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdfPath.toUtf8().toStdString()));
+        std::unique_ptr<poppler::document> document(poppler::document::load_from_file(NativeFromPath(pdfPath).toStdString()));
         if (!document || document->is_locked()) {
             throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath));
         }

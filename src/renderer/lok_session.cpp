@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/presentation.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/slide_images.h"
 #include "renderer/page_edges.h"
 #include "renderer/shown_slides.h"
@@ -59,8 +60,17 @@ constexpr const char* kPdfOptionsWithHidden =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
     R"("Quality":{"type":"long","value":"1"}})";
 
+// Writes a new file at `path`; false when it cannot.
+bool WriteNewFile(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    return ::close(fd) == 0 && written;
+}
+
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
+
 
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
 
@@ -80,11 +90,11 @@ QStringList PartNames(lok::Document& document) {
 RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, int slideWidth, const QString& shown) {
     NoEvents noEvents;
     try {
-        const int slides = WriteSlideImages(QString::fromUtf8(pdf), QString::fromUtf8(folder), slideWidth, noEvents);
-        QFile::remove(QString::fromUtf8(pdf));
+        const int slides = WriteSlideImages(PathFromNative(pdf), PathFromNative(folder), slideWidth, noEvents);
+        ::unlink(pdf.constData());
         return {"ok", QByteArray::number(slides)};
     } catch (const PlatformError& error) {
-        QFile::remove(QString::fromUtf8(pdf));
+        ::unlink(pdf.constData());
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));
     }
@@ -160,44 +170,43 @@ LokSession::~LokSession() = default;
 
 void LokSession::WarmUp(const QString& scratchFolder) {
     const QString deck = scratchFolder + QStringLiteral("/warm-up.fodp");
-    QFile file(deck);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+    // Its folder's name is any bytes the system holds: the paths go as bytes.
+    const QByteArray content = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
  <office:body><office:presentation><draw:page draw:name="Warm-up">
   <draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="4cm"><draw:text-box><text:p>Orvellis</text:p></draw:text-box></draw:frame>
  </draw:page></office:presentation></office:body>
 </office:document>
-)");
-    file.close();
+)";
+    if (!WriteNewFile(NativeFromPath(deck), content)) return;
     // Each file format's import filter also loads on first use, so the deck
     // goes through the PowerPoint formats once too.
     const QString pdf = deck + QStringLiteral(".pdf");
     QStringList made{deck, pdf};
-    std::unique_ptr<lok::Document> document = Load(QFile::encodeName(deck));
+    std::unique_ptr<lok::Document> document = Load(NativeFromPath(deck));
     if (!document) return;
     for (const char* format : {"pptx", "ppt"}) {
         const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
-        if (document->saveAs(FileUrl(QFile::encodeName(copy)).constData(), format, nullptr)) made << copy;
+        if (document->saveAs(FileUrl(NativeFromPath(copy)).constData(), format, nullptr)) made << copy;
     }
-    document->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
+    document->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions);
     document.reset();
     // Drawing slides, and writing them, have a first time of their own
     // too: each copy has its slide drawn as a presentation's would be.
     const QString drawn = scratchFolder + QStringLiteral("/warm-up");
     for (const QString& copy : made.mid(2)) {
-        std::unique_ptr<lok::Document> again = Load(QFile::encodeName(copy));
+        std::unique_ptr<lok::Document> again = Load(NativeFromPath(copy));
         if (!again) continue;
-        again->saveAs(FileUrl(QFile::encodeName(pdf)).constData(), "pdf", kPdfOptions);
-        if (QDir().mkpath(drawn)) {
+        again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions);
+        if (::mkdir(NativeFromPath(drawn).constData(), 0700) == 0) {
             try {
                 DrawSlides(*again, {true}, drawn, drawing_, writing_);
             } catch (const PlatformError&) {
             }
-            QDir(drawn).removeRecursively();
+            RemoveScratchFolder(drawn);
         }
     }
-    for (const QString& file : made) QFile::remove(file);
+    for (const QString& file : made) ::unlink(NativeFromPath(file).constData());
 }
 
 void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {
@@ -228,7 +237,7 @@ std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, co
     // slides kept tells which.
     const QByteArray probe = pdf + "-hidden.pdf";
     const bool allHidden = document.saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
-    QFile::remove(QString::fromUtf8(probe));
+    ::unlink(probe.constData());
     if (allHidden) return Failure("no-slides", NoSlidesText(shown));
     return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
 }
@@ -284,7 +293,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     }
     if (!known) {
         if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
-        if (const auto titles = PdfPageTitles(QString::fromUtf8(pdf))) {
+        if (const auto titles = PdfPageTitles(PathFromNative(pdf))) {
             if (auto byName = ShownSlidesByName(PartNames(*document), *titles)) {
                 visible = std::move(*byName);
                 known = true;
@@ -296,12 +305,12 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
             document.reset();
             return ImagesFromPdf(pdf, folder, slideWidth, shown);
         }
-        QFile::remove(QString::fromUtf8(pdf));
+        ::unlink(pdf.constData());
     }
     if (std::find(visible.cbegin(), visible.cend(), true) == visible.cend())
         return Failure("no-slides", NoSlidesText(shown));
     try {
-        const int drawn = DrawSlides(*document, visible, QString::fromUtf8(folder), drawing_, writing_);
+        const int drawn = DrawSlides(*document, visible, PathFromNative(folder), drawing_, writing_);
         return {"ok", QByteArray::number(drawn)};
     } catch (const PlatformError& error) {
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")

@@ -4,6 +4,9 @@
 #include "renderer/compound_file.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -283,8 +286,14 @@ std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
     Zip archive(zip_open(path.constData(), ZIP_RDONLY, &error));
     if (!archive) {
         // Not a zip: the binary PowerPoint format is a compound file ...
-        QFile file(QFile::decodeName(path));
-        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        // Opened by its bytes: a name that is not UTF-8 is still its name.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         if (auto compound = CompoundFile::Open(file)) return ShownBinarySlides(*compound);
         // ... and a flat OpenDocument file is XML from its first byte on.
         if (!file.seek(0)) return std::nullopt;

@@ -322,5 +322,21 @@ TEST(ClosingMidRun, StopsTheRunWithNothingOfOursLeft) {
         << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(", ").toStdString();
 }
 
+// A temporary folder whose name is not UTF-8 (an old Latin-1 "café") is
+// the folder its bytes name.
+TEST_F(ConversionRunTest, ATemporaryFolderWhoseNameIsNotUtf8IsUsedAsItIs) {
+    const QByteArray temp = QFile::encodeName(dir_.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(temp.constData(), 0700), 0);
+    qputenv("TEMP", temp);  // the fixture puts its own back afterwards
+    form_.ListView1->Add(In("talk.ppt"));
+    form_.PushButton2->click();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."}) << dialogs_.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(FfprobePackets(Out("talk.swf")), 3);
+    ASSERT_EQ(scratchFolders.size(), 1);
+    EXPECT_TRUE(scratchFolders[0].startsWith(PathFromNative(temp) + "/")) << scratchFolders[0].toStdString();
+    // Its scratch folder is gone again.
+    EXPECT_EQ(::rmdir(temp.constData()), 0);
+}
+
 }  // namespace
 }  // namespace orvellis

@@ -2,14 +2,19 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
+#include "platform/filesystem.h"
 #include "platform/presentation.h"
+#include "support/environment.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 
 namespace orvellis::testing {
@@ -22,12 +27,17 @@ public:
         // Asked for as the conversion run asks LibreOffice.
         EXPECT_EQ(format, kSaveAsJpegImages);
         EXPECT_TRUE(fileName.endsWith(QStringLiteral("/temp.jpg"))) << fileName.toStdString();
+        // Paths as the bytes they are, as LibreOffice takes them.
         const QString folder = fileName.chopped(4);
-        QDir().mkpath(folder);
+        ::mkdir(NativeFromPath(folder).constData(), 0700);
         for (int i = 1; i <= slides_; ++i) {
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(QColor::fromHsv((i * 40) % 360, 200, 220));
-            image.save(folder + QStringLiteral("/Slide%1.jpg").arg(i), "JPG", 90);
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG", 90);
+            WriteFileBytes(NativeFromPath(folder + QStringLiteral("/Slide%1.jpg").arg(i)), jpeg);
         }
     }
     void Close() override {}
