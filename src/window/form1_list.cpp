@@ -79,6 +79,10 @@ void Form1::ListView1_ItemClick() {
 void Form1::ListView1_MouseMove(int, int, int x, int y) {
     ResetPointer_MouseMove();
     if (!DragActive) return;
+    // While a run is on (or a folder is being added) the order stays as it
+    // is, as removing does: the run takes each entry by its place when its
+    // turn comes, and a moved entry would be converted twice or never.
+    if (MousePointer() == kPointerHourglass) return;
 
     const int hoverIndex = ListView1->HitTest(QPoint(x, y));
     HoverItem = hoverIndex > 0 ? ListView1->topLevelItem(hoverIndex - 1) : nullptr;

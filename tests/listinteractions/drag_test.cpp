@@ -36,6 +36,21 @@ TEST_F(Drag, TheFirstEntryCrossingTheOthersEndsLast) {
     EXPECT_FALSE(form->DragActive);
 }
 
+// While the hourglass shows (a run, a folder being added) nothing moves,
+// as nothing is removed.
+TEST_F(Drag, NothingMovesWhileTheHourglassShows) {
+    Fill({"A", "B", "C", "D"});
+    form->SetMousePointer(kPointerHourglass);
+    Press(Viewport(), EntryPoint(1), Qt::LeftButton);
+    for (const int over : {2, 3, 4}) {
+        MoveTo(Viewport(), EntryPoint(over), Qt::LeftButton);
+        EXPECT_EQ(Texts(), (QStringList{"A", "B", "C", "D"})) << "over entry " << over;
+    }
+    Release(Viewport(), EntryPoint(4), Qt::LeftButton);
+    form->SetMousePointer(kPointerDefault);
+    DragAcross(1, {{2, {"B", "A", "C", "D"}}});
+}
+
 TEST_F(Drag, AJumpFromTheFirstOntoTheFourthSwapsJustThoseTwo) {
     Fill({"A", "B", "C", "D"});
     DragAcross(1, {{4, {"D", "B", "C", "A"}}});
