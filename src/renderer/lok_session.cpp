@@ -74,6 +74,16 @@ QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEn
 
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
 
+// Whether the file is in the container of the binary Office formats.
+bool IsCompoundFile(const QByteArray& path) {
+    char start[8] = {};
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool read = ::read(fd, start, sizeof start) == sizeof start;
+    ::close(fd);
+    return read && std::memcmp(start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", sizeof start) == 0;
+}
+
 // The slides' names, in order.
 QStringList PartNames(lok::Document& document) {
     QStringList names;
@@ -290,6 +300,11 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     if (auto fromFile = ShownSlides(source); fromFile && (fromFile->empty() || static_cast<int>(fromFile->size()) == parts)) {
         visible = std::move(*fromFile);
         known = true;
+        // A binary PowerPoint file that does not hold together can still
+        // carry slide flags LibreOffice no longer trusts; where it says a
+        // slide is hidden, LibreOffice's own slide show decides, so no
+        // slide it shows is ever dropped.
+        if (IsCompoundFile(source) && std::find(visible.cbegin(), visible.cend(), false) != visible.cend()) known = false;
     }
     if (!known) {
         if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
