@@ -12,6 +12,8 @@ ORVELLIS_PACKAGES=(
   # in outline: LibreOffice's PDF export leaves colour bitmap emoji out)
   libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-noto-cjk fonts-symbola
+  # a display for the window where there is none (xvfb-run ./run)
+  xvfb xauth
   # tests: an independent decoder for our movies, PDF tools for the benches,
   # process listings, and chattr for folders even root cannot write
   ffmpeg poppler-utils procps e2fsprogs

@@ -110,6 +110,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             beside = true;
         } else if (a == "-e") {
             if (!value(&o.extension) || o.extension.isEmpty()) return fail("-e needs an extension");
+            // ".odp" means what "odp" does.
+            if (o.extension.startsWith(u'.') && o.extension.size() > 1) o.extension.remove(0, 1);
         } else if (a == "-j") {
             QString v;
             bool ok = false;
@@ -173,13 +175,18 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     const OutsideContent outside = StoredOutsideContent(settings);
     o.allowNetwork = allowNetwork || outside.network;
     o.allowLinks = allowLinks || outside.links || o.allowNetwork;
+    // Listing converts nothing, so needs no delay; one typed is still
+    // checked.
     try {
-        RateText(o.delay);
+        if (!o.listOnly || delay) RateText(o.delay);
     } catch (const PlatformError& e) {
+        // A delay the window left behind is not the user's typing here.
+        const QString whose = delay ? QStringLiteral("the delay") : QStringLiteral("the window's stored delay");
+        const QString hint = delay ? QString() : QStringLiteral("; give one with -d");
         if (e.number() != kErrTypeMismatch)
-            return fail(QStringLiteral("the delay \"%1\" is outside %2 to %3 seconds")
-                            .arg(o.delay, QString::number(kShortestDelay), QString::number(kLongestDelay)));
-        return fail("the delay \"" + o.delay + "\" is not a number of seconds");
+            return fail(QStringLiteral("%1 \"%2\" is outside %3 to %4 seconds%5")
+                            .arg(whose, o.delay, QString::number(kShortestDelay), QString::number(kLongestDelay), hint));
+        return fail(QStringLiteral("%1 \"%2\" is not a number of seconds%3").arg(whose, o.delay, hint));
     }
 
     if (beside) {

@@ -6,12 +6,14 @@
 #include "common/error_trap.h"
 #include "common/settings_catalogue.h"
 #include "common/settings_store.h"
+#include "filelist/probes.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
 #include "window/form1.h"
 #include "window/samples.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QIcon>
 
@@ -63,8 +65,13 @@ void Form1::Form_Load() {
     // same values back.
     trap.Do(136, [&] { Text1->setText(settings.Get(setting::kDelay, setting::kDefaultDelay)); });
     trap.Do(138, [&] {
-        const QString desktop = s_.desktopFolder();
-        Text2->setText(settings.Get(setting::kOutputFolder, desktop));
+        // Movies go to the desktop the user's session names until another
+        // folder is chosen; where that folder does not exist (a fresh
+        // account, a server), to the home folder instead: nothing is made
+        // that the user did not ask for, and the box shows where they go.
+        QString folder = s_.desktopFolder();
+        if (!FolderExists(folder)) folder = QDir::homePath() + u'/';
+        Text2->setText(settings.Get(setting::kOutputFolder, folder));
     });
     // A stored value that is no Boolean leaves the button as drawn.
     trap.Do(140, [&] {

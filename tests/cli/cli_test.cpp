@@ -72,7 +72,17 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
 TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {
     Make("single/talk.odp");
     StoreSetting("Delay", "abc");
-    EXPECT_EQ(Convert({"--list", "--beside", R("single")}).status, 2);  // the stored delay is used, and refused
+    // The stored delay is used, and refused, where a conversion needs it,
+    // saying whose it is; a listing or a delay given does not need it.
+    CliRun refused = Convert({"--beside", R("single")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("the window's stored delay \"abc\" is not a number of seconds; give one with -d"))
+        << refused.err.toStdString();
+    EXPECT_EQ(Convert({"--list", "--beside", R("single")}).status, 0);
+    EXPECT_EQ(Convert({"--list", "-d", "2", "--beside", R("single")}).status, 0);
+    // An extension given with its dot finds what the one without does.
+    EXPECT_EQ(Convert({"--list", "-d", "2", "-e", ".odp", "--beside", R("single")}).out,
+              R("single/talk.odp") + " -> " + R("single/talk.swf") + "\n");
     QFile::remove(R("config/Kestrelon.ini"));
     StoreSetting("Option1", "False");
     StoreSetting("Option2", "True");

@@ -28,9 +28,11 @@ namespace {
 
 class FormLoad : public StartupFixture {
 protected:
-    // Points the XDG desktop folder at a folder of our own.
-    QString UseDesktopFolder(const QString& name) {
+    // Points the XDG desktop folder at a folder of our own (made unless
+    // `make` is false).
+    QString UseDesktopFolder(const QString& name, bool make = true) {
         const QString desktop = programFolder() + '/' + name;
+        if (make) QDir().mkpath(desktop);
         QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs");
         EXPECT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
         dirs.write("XDG_DESKTOP_DIR=\"" + desktop.toUtf8() + "\"\n");
@@ -155,6 +157,22 @@ TEST_F(FormLoad, WithoutLibreOfficeOnlyTheMessageIsShownAndTheProgramEnds) {
     EXPECT_EQ(shown.icon, MessageIcon::None);
     EXPECT_TRUE(form.EndRequested());
     EXPECT_FALSE(form.isVisible());
+}
+
+// A desktop the session names but that does not exist (a fresh account):
+// the movies go to the home folder, and no folder is made.
+TEST_F(FormLoad, WithTheDesktopMissingTheHomeFolderIsTheDefault) {
+    const QString desktop = UseDesktopFolder("Desktop", false);
+    Form1 form(services->Window());
+    form.Form_Load();
+    EXPECT_TRUE(dialogs->shown.empty()) << dialogs->MessageTexts().join("\n").toStdString();
+    EXPECT_EQ(form.Text2->text(), QDir::homePath() + "/");
+    EXPECT_FALSE(QFileInfo::exists(desktop));
+    // A folder chosen before stays chosen.
+    SaveAppSetting("Text2", "/data/movies/");
+    Form1 again(services->Window());
+    again.Form_Load();
+    EXPECT_EQ(again.Text2->text(), "/data/movies/");
 }
 
 TEST_F(FormLoad, WithoutDesktopFolderLine138IsReportedAndText2KeepsItsDrawnText) {
