@@ -85,15 +85,16 @@ int main(int argc, char** argv) {
     using namespace orvellis;
     const auto arguments = ParseArguments(argc, argv);
     if (!arguments) return 2;
-    // A renderer never outlives the program it works for. LibreOffice
-    // handles SIGTERM in its own way, so it is told by SIGKILL.
-    if (!DieWithParent(arguments->parent, SIGKILL)) return 1;
-    std::signal(SIGPIPE, SIG_IGN);
     // A presentation may name a web address, or make LibreOffice look for a
     // printer: without --network the renderer reaches no network at all.
     // Where the system does not allow that, LibreOffice's own setting that
     // links are not followed still holds.
     if (!arguments->network && !LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
+    // A renderer never outlives the program it works for (asked for after
+    // the network is left, which may change who the process is). LibreOffice
+    // handles SIGTERM in its own way, so it is told by SIGKILL.
+    if (!DieWithParent(arguments->parent, SIGKILL)) return 1;
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<LokSession> session;
     std::unique_ptr<LibreOfficeProfile> profile;
