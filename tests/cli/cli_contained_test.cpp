@@ -4,6 +4,8 @@
 
 #include "cli/cli_fixture.h"
 
+#include "platform/process.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
@@ -296,6 +298,53 @@ TEST_F(ContainedTest, NoLockFileBesideThePresentationHoweverLibreOfficeEnds) {
     EXPECT_EQ(Watch({"--max-memory", "512"}, 0), 1);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(Watch({}, signal), 128 + signal);
     EXPECT_EQ(seen, QStringList{"nested-groups.pptx"});
+}
+
+// A presentation whose macro runs as it is opened (it writes the file
+// macro-ran into its TMPDIR): a LibreOffice of the test's own that allows
+// document macros runs it, which shows the macro works; Orvellis converts
+// the presentation without ever running it.
+TEST_F(ContainedTest, AMacroThatRunsWhereMacrosAreAllowedNeverRunsHere) {
+    const QString deck = R("in/macro-deck.odp");
+    QDir().mkpath(R("in"));
+    ASSERT_TRUE(QFile::copy(kFixtures + "/macro-deck.odp", deck));
+    // The test's LibreOffice: its own profile, at the lowest macro security.
+    QDir().mkpath(R("allowing/user"));
+    QDir().mkpath(R("allowing/tmp"));
+    ASSERT_TRUE(QFile::copy(deck, R("allowing/macro-deck.odp")));
+    Make("allowing/user/registrymodifications.xcu",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+         "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+         "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\"><prop oor:name=\"MacroSecurityLevel\" "
+         "oor:op=\"fuse\"><value>0</value></prop></item>\n</oor:items>\n");
+    {
+        orvellis::ChildProcess allowing(
+            QStringLiteral("soffice"),
+            {"--headless", "--norestore", "-env:UserInstallation=" + QUrl::fromLocalFile(R("allowing")).toString(),
+             R("allowing/macro-deck.odp")},
+            {"TMPDIR=" + R("allowing/tmp"), "HOME=" + R("allowing")});
+        const bool ran =
+            orvellis::testing::WaitUntil([&] { return QFile::exists(R("allowing/tmp/macro-ran")); }, 120000);
+        allowing.Stop();
+        ASSERT_TRUE(ran) << "the macro did not run where macros are allowed";
+    }
+
+    // Orvellis: its renderers' folders, the only ones they may write in,
+    // are watched while it works, and after.
+    const auto macroRan = [&] {
+        for (const QString& folder : QDir(R("tmp")).entryList({"orvellis-renderer-*"}, QDir::Dirs))
+            if (QFile::exists(R("tmp/") + folder + "/macro-ran")) return true;
+        return false;
+    };
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), {"-d", "1", "-o", R("out"), deck});
+    bool seen = false;
+    while (!p.waitForFinished(5)) seen = seen || macroRan();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(FfprobePackets(R("out/macro-deck.swf")), 1);
+    EXPECT_FALSE(seen);
+    EXPECT_EQ(Names(R("in")), QStringList{"macro-deck.odp"});
 }
 
 // A presentation that makes LibreOffice take ever more memory is stopped
