@@ -9,6 +9,10 @@ namespace orvellis {
 struct FileConfinement {
     QStringList readable;  // read files and folders, run programs
     QStringList writable;  // all that, and make, write, rename and remove
+    // Folders where only a socket may be made and a file removed (nothing
+    // read, nothing written): for a program that announces itself by a
+    // socket in /tmp and removes it as it ends.
+    QStringList socketsOnly;
 };
 
 // Confines the calling process, its later threads and whatever it starts,

@@ -60,6 +60,8 @@ bool ConfineFiles(const FileConfinement& confinement) {
     bool ruled = true;
     for (const QString& path : confinement.readable) ruled = ruled && AllowBelow(ruleset, path, kRead & handled);
     for (const QString& path : confinement.writable) ruled = ruled && AllowBelow(ruleset, path, handled);
+    for (const QString& path : confinement.socketsOnly)
+        ruled = ruled && AllowBelow(ruleset, path, LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_REMOVE_FILE);
     const bool confined = ruled && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
                           ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     ::close(ruleset);

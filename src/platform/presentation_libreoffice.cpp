@@ -169,15 +169,15 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     const QStringList environment = TemporaryFolderEnvironment(tempFolder);
     // LibreOffice names its PDF, and its own files beside it, after the
     // presentation, and a long name then passes what a folder allows. It
-    // gets a short name of its own instead: a link in the private scratch
-    // folder, with the extension that helps it tell the format.
+    // gets a copy under a short name of its own instead, in the private
+    // scratch folder, with the extension that helps it tell the format: it
+    // reads nothing of the user's folders, so a picture linked by a
+    // relative path finds nothing there.
     const QString linkFolder = scratchFolder + QStringLiteral("/source");
     const QString shortName = linkFolder + QStringLiteral("/deck") + ShortExtension(path);
     const bool folderMade = MakePrivateFolder(linkFolder);
     if (folderMade) ::unlink(NativeFromPath(shortName).constData());  // from an earlier opening here
-    if (!folderMade ||
-        ::symlink(NativeFromPath(QDir::cleanPath(QDir::current().absoluteFilePath(path))).constData(),
-                  NativeFromPath(shortName).constData()) != 0) {
+    if (!folderMade || !CopyRegularFile(QDir::cleanPath(QDir::current().absoluteFilePath(path)), shortName)) {
         RemoveScratchFolder(pdfFolder);
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
@@ -206,18 +206,32 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         shortName,
     };
 
+    // Shut in where it can be: no network, none of the user's files.
+    QString program = soffice;
+    QStringList programArguments = arguments;
+    if (!settings_.confiner.isEmpty() && ::access(NativeFromPath(settings_.confiner).constData(), X_OK) == 0) {
+        program = settings_.confiner;
+        programArguments = QStringList{QStringLiteral("--confined"), profile->folder(), scratchFolder, soffice} + arguments;
+    }
     std::unique_ptr<ChildProcess> child;
     try {
-        child = std::make_unique<ChildProcess>(soffice, arguments, environment);
+        child = std::make_unique<ChildProcess>(program, programArguments, environment);
     } catch (const PlatformError& error) {
         throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice could not be started to open \"%1\": %2")
                                                 .arg(path, error.description()));
     }
-    const auto limit = timeLimit_;
+    const auto limit = settings_.timeLimit;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     pump.Pump();
     while (!child->WaitForEnd(50)) {
         pump.Pump();
+        if (settings_.memoryLimitKiB > 0 && ProcessGroupResidentKiB(child->pid()) > settings_.memoryLimitKiB) {
+            child->Kill();
+            RemoveScratchFolder(pdfFolder);
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("%1 needs more memory than allowed (%2 MB).")
+                                                            .arg(path)
+                                                            .arg(settings_.memoryLimitKiB / 1024));
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             child->Kill();
             RemoveScratchFolder(pdfFolder);

@@ -131,7 +131,9 @@ struct ResidentRenderer::Running {
 };
 
 ResidentRenderer::ResidentRenderer(Settings settings)
-    : settings_(std::move(settings)), fallback_(settings_.timeLimit) {}
+    : settings_(std::move(settings)),
+      // The slower way is shut in by the same program, where it is there.
+      fallback_(SofficeRenderer::Settings{settings_.timeLimit, settings_.rendererProgram, settings_.deckMemoryLimitKiB}) {}
 
 ResidentRenderer::~ResidentRenderer() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <optional>
@@ -71,6 +72,11 @@ private:
     bool ended_ = false;
     std::optional<int> exitCode_;
 };
+
+// The resident memory of every process in the process group `group`
+// together, in KiB (a child of ours leads a group of its own, and what it
+// starts stays in it).
+qint64 ProcessGroupResidentKiB(pid_t group);
 
 // How many children we started are still running (tests).
 int LiveChildCount();

@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -259,6 +262,40 @@ QString ChildProcess::Output() const {
     }
     bytes.truncate(done);
     return QString::fromUtf8(bytes);
+}
+
+qint64 ProcessGroupResidentKiB(pid_t group) {
+    qint64 total = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* stat = std::fopen(path, "re");
+        if (stat == nullptr) continue;
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+        std::fclose(stat);
+        // pid (name) state ppid pgrp ...: the name may hold anything, so
+        // the fields are counted from its closing parenthesis.
+        const char* close = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        if (close == nullptr || std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 || pgrp != group)
+            continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/statm", pid);
+        FILE* statm = std::fopen(path, "re");
+        if (statm == nullptr) continue;
+        long size = 0, resident = 0;
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) == 2) total += resident * pageKiB;
+        std::fclose(statm);
+    }
+    ::closedir(proc);
+    return total;
 }
 
 int LiveChildCount() { return static_cast<int>(LiveChildren().size()); }

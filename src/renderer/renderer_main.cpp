@@ -6,6 +6,12 @@
 // pipe, and with its owner when that is killed outright.
 //
 //   orvellis-renderer PARENT_PID [--warm-up] [--links FOLDER] [--network]
+//   orvellis-renderer --confined PROFILE WORK PROGRAM [ARGUMENT...]
+//
+// The second form shuts itself in as the renderer does (no network; the
+// system's folders, the LibreOffice profile PROFILE and the folder WORK,
+// where the presentation and its output are) and becomes PROGRAM: the
+// one-soffice-per-presentation renderer starts LibreOffice through it.
 //
 // With --warm-up it opens a small presentation of its own in each common
 // format before it says it is ready, so that the first presentation asked
@@ -33,6 +39,7 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +47,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -79,10 +88,30 @@ QString TemporaryFolder() {
 
 void Warn(const char* text) { std::fprintf(stderr, "orvellis-renderer: %s\n", text); }
 
+// orvellis-renderer --confined PROFILE WORK PROGRAM [ARGUMENT...]
+int RunConfined(int argc, char** argv) {
+    using namespace orvellis;
+    if (argc < 5) return 2;
+    if (!LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
+    const QString program = PathFromNative(argv[4]);
+    const QString programFolder = QFileInfo(QFileInfo(program).canonicalFilePath()).absolutePath();
+    FileConfinement confinement =
+        RendererConfinement(programFolder, PathFromNative(argv[2]), PathFromNative(argv[3]), QString());
+    // soffice makes a socket in /tmp by which a second start would find the
+    // first, and removes it as it ends: that much, and nothing else there.
+    confinement.socketsOnly << QStringLiteral("/tmp");
+    if (!ConfineFiles(confinement))
+        Warn("could not be confined to its folders; links stay unfollowed");
+    ::execv(argv[4], argv + 4);
+    std::fprintf(stderr, "orvellis-renderer: %s: %s\n", argv[4], std::strerror(errno));
+    return 127;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvellis;
+    if (argc > 1 && std::strcmp(argv[1], "--confined") == 0) return RunConfined(argc, argv);
     const auto arguments = ParseArguments(argc, argv);
     if (!arguments) return 2;
     // A presentation may name a web address, or make LibreOffice look for a

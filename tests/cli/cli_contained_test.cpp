@@ -5,6 +5,7 @@
 #include "cli/cli_fixture.h"
 
 #include "platform/process.h"
+#include "support/zip_edit.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -13,7 +14,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <zip.h>
 
 #include <csignal>
 #include <functional>
@@ -22,35 +22,6 @@
 namespace {
 
 const QString kFixtures = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures");
-
-// Rewrites the entry `name` of the zip package at `path` through `edit`.
-bool EditZipEntry(const QString& path, const char* name, const std::function<QByteArray(QByteArray)>& edit) {
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), 0, &error);
-    if (zip == nullptr) return false;
-    const zip_int64_t index = zip_name_locate(zip, name, 0);
-    zip_stat_t stat;
-    zip_file_t* file = index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0
-                           ? nullptr
-                           : zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
-    if (file == nullptr) {
-        zip_discard(zip);
-        return false;
-    }
-    QByteArray content(static_cast<qsizetype>(stat.size), '\0');
-    const bool read = zip_fread(file, content.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
-    zip_fclose(file);
-    // libzip reads the new content when the package is closed.
-    const QByteArray edited = edit(content);
-    zip_source_t* source = read ? zip_source_buffer(zip, edited.constData(), static_cast<zip_uint64_t>(edited.size()), 0)
-                                : nullptr;
-    if (source == nullptr || zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
-        if (source != nullptr) zip_source_free(source);
-        zip_discard(zip);
-        return false;
-    }
-    return zip_close(zip) == 0;
-}
 
 // A picture of a colour no slide of ours has.
 constexpr QRgb kPlanted = qRgb(255, 0, 255);
@@ -137,7 +108,7 @@ protected:
             file.resize(0);
             file.write(text);
         } else {
-            ASSERT_TRUE(EditZipEntry(path, format == "pptx" ? "ppt/slides/_rels/slide1.xml.rels" : "content.xml", link));
+            ASSERT_TRUE(orvellis::testing::EditZipEntry(path, format == "pptx" ? "ppt/slides/_rels/slide1.xml.rels" : "content.xml", link));
         }
     }
 

@@ -254,21 +254,35 @@ TEST_F(CliTest, APresentationIsNeverReplacedByAMovie) {
     }
 }
 
-// An output folder taken away in the middle of a batch: every file from
-// then on fails with that cause.
+// An output folder taken away in the middle of a batch (here as soon as
+// the first file is done): every later file fails with that cause.
 TEST_F(CliTest, AnOutputFolderThatVanishesIsEachLaterFilesCause) {
     QDir().mkpath(R("gone"));
-    const QStringList files{Make("in/a.odp", "pages 1\nremove " + R("gone").toUtf8()), Make("in/b.odp", "pages 1"),
-                            Make("in/c.odp", "pages 1")};
-    const CliRun r = Convert(QStringList{"-d", "1", "-o", R("gone")} + files, 60000, true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.contains("3 files: 0 converted, 3 failed")) << r.out.toStdString();
-    for (const QString& file : files) {
-        const QStringList causes = r.err.split('\n').filter("orvellis-convert: " + file + ": ");
-        ASSERT_EQ(causes.size(), 1) << r.err.toStdString();
-        EXPECT_TRUE(causes[0].contains(R("gone"))) << causes[0].toStdString();
-        EXPECT_FALSE(causes[0].contains("no movie was written")) << causes[0].toStdString();
+    const QStringList files{Make("in/a.odp", "pages 1"), Make("in/b.odp", "pages 20"), Make("in/c.odp", "pages 20")};
+    QProcess p;
+    p.setProcessEnvironment(Environment(true));
+    p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), QStringList{"-d", "1", "-o", R("gone")} + files);
+    ASSERT_TRUE(p.waitForStarted());
+    bool removed = false;
+    QString out;
+    while (!p.waitForFinished(2)) {
+        out += QString::fromUtf8(p.readAllStandardOutput());
+        if (!removed && out.contains("[1/3] ok")) removed = QDir(R("gone")).removeRecursively();
     }
+    ASSERT_TRUE(removed);
+    out += QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(out.contains("3 files: 1 converted, 2 failed")) << out.toStdString();
+    // The one in hand when it went finds out from the encoder, the last
+    // before it starts; each names the folder.
+    for (const QString& file : files.mid(1)) {
+        const QStringList causes = err.split('\n').filter("orvellis-convert: " + file + ": ");
+        ASSERT_EQ(causes.size(), 1) << err.toStdString();
+        EXPECT_TRUE(causes[0].contains(R("gone"))) << causes[0].toStdString();
+    }
+    EXPECT_TRUE(err.contains("orvellis-convert: " + files[2] + ": the output folder \"" + R("gone") + "\" no longer exists"))
+        << err.toStdString();
 }
 
 // Names that are not UTF-8 reach LibreOffice and the movie's name byte for

@@ -8,6 +8,7 @@
 #include "platform/presentation_libreoffice.h"
 #include "platform/slide_images.h"
 #include "support/environment.h"
+#include "support/zip_edit.h"
 #include "support/test_services.h"
 #include "platform/process.h"
 
@@ -17,6 +18,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -292,6 +294,61 @@ TEST_F(PresentationTest, HangingLibreOfficeIsStoppedAfterTheTimeLimit) {
             return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
         };
         EXPECT_TRUE(testing::WaitUntil(ended, 2000)) << pid.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace orvellis
+
+namespace orvellis {
+namespace {
+
+// The one-soffice-per-presentation renderer started through the renderer
+// program: a picture linked to a file outside the presentation is not
+// drawn (the copy it reads has nothing beside it, and nothing else of the
+// user's files can be opened), and a presentation past the memory bound is
+// stopped with that cause.
+TEST_F(PresentationTest, TheSlowerWayIsShutInAndBoundedToo) {
+    QTemporaryDir planted;
+    QImage magenta(64, 64, QImage::Format_RGB32);
+    magenta.fill(qRgb(255, 0, 255));
+    ASSERT_TRUE(magenta.save(planted.path() + "/secret.png", "PNG"));
+    // An OpenDocument package: LibreOffice's own setting does not keep its
+    // links from being followed, only the confinement does.
+    const QString deck = planted.path() + "/linked.odp";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/linked-picture.odp"), deck));
+    QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(testing::EditZipEntry(deck, "content.xml", [&](QByteArray text) {
+        return text.replace("LINK-TARGET", QUrl::fromLocalFile(planted.path() + "/secret.png").toEncoded());
+    }));
+
+    SofficeRenderer confined(SofficeRenderer::Settings{std::chrono::minutes(2),
+                                                       QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer"),
+                                                       512 * 1024});
+    {
+        auto application = confined.Open(deck, scratch_, 0, pump_);
+        auto presentation = application->ActivePresentation();
+        presentation->SaveAs(scratch_ + "/temp.jpg", kSaveAsJpegImages, 0);
+        QImage slide(scratch_ + "/temp/Slide1.jpg");
+        ASSERT_FALSE(slide.isNull());
+        int planted = 0;
+        for (int y = 0; y < slide.height(); ++y)
+            for (int x = 0; x < slide.width(); ++x) {
+                const QColor c = slide.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() > 200) ++planted;
+            }
+        EXPECT_EQ(planted, 0);
+        presentation->Close();
+        application->Quit();
+    }
+    RemoveScratchFolder(scratch_);
+    scratch_ = MakeScratchFolder();
+    const QString nested = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/nested-groups.pptx");
+    try {
+        confined.Open(nested, scratch_, 0, pump_);
+        ADD_FAILURE() << "the presentation past the bound was not stopped";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(e.description(), nested + " needs more memory than allowed (512 MB).");
     }
 }
 

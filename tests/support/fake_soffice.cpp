@@ -3,8 +3,6 @@
 // gives soffice and, by the first line of the source file:
 //   "pages N"  writes an N-page PDF into --outdir, named like the source
 //   "hang"     never finishes
-// A second line "remove FOLDER" makes it remove that (empty) folder as it
-// finishes: something outside taking the output folder away mid-run.
 //   anything else: says the source could not be loaded and writes nothing,
 //   as soffice does for a file that is no presentation.
 
@@ -65,7 +63,5 @@ int main(int argc, char** argv) {
     std::string name = source.substr(source.rfind('/') + 1);
     name = name.substr(0, name.rfind('.'));
     std::ofstream(outdir + "/" + name + ".pdf") << Pdf(pages);
-    std::string folder;
-    if (in >> word >> folder && word == "remove") ::rmdir(folder.c_str());
     return 0;
 }
