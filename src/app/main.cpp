@@ -32,10 +32,11 @@ int main(int argc, char* argv[]) {
     QtEventPump pump(&stop, &stopSignals);
     QtDialogs dialogs;
     SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
+    const OutsideContent outside = StoredOutsideContent(settings);
     ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
                                .deckMemoryLimitKiB = qint64{StoredMemoryLimit(settings)} * 1024,
-                               .followLocalLinks = StoredOutsideContent(settings).links,
-                               .useNetwork = StoredOutsideContent(settings).network,
+                               .followLocalLinks = outside.links,
+                               .useNetwork = outside.network,
                                .notice = [&dialogs](const QString& text) { ShowNotice(dialogs, text); }});
     const WindowServices services =
         WithSystemLookups({dialogs, settings, pump, renderer, stop, ProgramFolder(), {}, {}, {}});

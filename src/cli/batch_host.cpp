@@ -25,7 +25,7 @@ public:
     // file was not converted (its output folder has gone since the batch
     // began) is its cause.
     void ShowMessage(const QString& text) override {
-        if (text == QStringLiteral("Folder does not exist. Please select another folder."))
+        if (text == QLatin1String(kFolderMissingMessage))
             result_.errors << QStringLiteral("the output folder \"%1\" no longer exists").arg(outputFolder_);
     }
     void ReportError(const QString& description, const QString&, int) override {

@@ -59,12 +59,10 @@ int StoredMemoryLimit(const SettingsStore& store) {
 }
 
 OutsideContent StoredOutsideContent(const SettingsStore& store) {
-    const auto isTrue = [&store](const QString& key) {
-        return store.Get(key, QString()).trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
-    };
+    // Read as the window's other Booleans are; anything else is "False".
     OutsideContent outside;
-    outside.network = isTrue(setting::kAllowNetwork);
-    outside.links = outside.network || isTrue(setting::kAllowLinks);
+    outside.network = StoredOption(store, setting::kAllowNetwork, QStringLiteral("False"), false);
+    outside.links = outside.network || StoredOption(store, setting::kAllowLinks, QStringLiteral("False"), false);
     return outside;
 }
 

@@ -82,7 +82,8 @@ int StoredMemoryLimit(const SettingsStore& store);
 
 // What linked content in presentations may be read: files in the
 // presentation's own folder and below (links), and web addresses as well
-// (network, which implies links). Nothing unless a setting says "True".
+// (network, which implies links). Nothing unless a setting is true, read as
+// the window's other Booleans are ("True", or a number other than 0).
 struct OutsideContent {
     bool links = false;
     bool network = false;

@@ -84,13 +84,13 @@ constexpr qsizetype kLongestFileName = 255;
 
 RunPresentations::RunPresentations(const QStringList& sources) {
     for (const QString& source : sources) {
-        if (const auto identity = IdentityOf(source)) byIdentity_.insert({identity->device, identity->inode}, source);
+        if (const auto identity = IdentityOf(source)) byIdentity_.insert(*identity, source);
     }
 }
 
 QString RunPresentations::ReplacedBy(const QString& moviePath) const {
     const auto identity = IdentityOf(moviePath);
-    return identity ? byIdentity_.value({identity->device, identity->inode}) : QString();
+    return identity ? byIdentity_.value(*identity) : QString();
 }
 
 QString MoviePathProblem(const QString& moviePath, const RunPresentations& presentations) {

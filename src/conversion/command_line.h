@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QHash>
-#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include "common/settings_catalogue.h"
+#include "platform/filesystem.h"
 
 namespace orvellis {
 
@@ -60,7 +60,7 @@ public:
     QString ReplacedBy(const QString& moviePath) const;
 
 private:
-    QHash<QPair<quint64, quint64>, QString> byIdentity_;
+    QHash<EntryIdentity, QString> byIdentity_;
 };
 
 // Why a movie cannot be written at `moviePath`, before anything is drawn

@@ -112,7 +112,7 @@ void ConversionRun::Run(bool& running) {
         ConvertAll();
     }
     if (noFolder)
-        trap_.Do(204, [&] { s_.observer.ShowMessage(QStringLiteral("Folder does not exist. Please select another folder.")); });
+        trap_.Do(204, [&] { s_.observer.ShowMessage(QString::fromLatin1(kFolderMissingMessage)); });
     if (noFiles) trap_.Do(206, [&] { s_.observer.ShowMessage(QStringLiteral("No files added.")); });
     trap_.Do(208, [&] { running = false; });
 }

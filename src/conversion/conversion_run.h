@@ -68,6 +68,9 @@ struct ConversionServices {
     QString programFolder;  // where jpeg2swf lives
 };
 
+// The notice of a run whose output folder does not exist.
+inline constexpr const char* kFolderMissingMessage = "Folder does not exist. Please select another folder.";
+
 // The location text of the run's error reports.
 inline constexpr const char* kConversionRunLocation = "in Quarnet2021/08/31.Form1.PushButton2_Click ";
 

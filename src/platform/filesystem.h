@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
-#include <QStringList>
 
 namespace orvellis {
 
@@ -94,6 +95,9 @@ struct EntryIdentity {
     quint64 inode = 0;
     bool operator==(const EntryIdentity&) const = default;
 };
+inline size_t qHash(const EntryIdentity& identity, size_t seed = 0) {
+    return qHashMulti(seed, identity.device, identity.inode);
+}
 std::optional<EntryIdentity> IdentityOf(const QString& path);
 
 // Moves the folder `from` to `to` (which must not exist), also onto

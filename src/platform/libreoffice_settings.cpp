@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include <array>
-#include <cstring>
 
 namespace orvellis {
 namespace {
@@ -16,6 +15,7 @@ struct ProfileSetting {
     const char* path;
     const char* name;
     const char* value;
+    const char* valueFollowingLinks = nullptr;  // where it differs
 };
 
 // Each is LibreOffice's own switch for one thing a stranger's presentation
@@ -24,7 +24,7 @@ constexpr std::array<ProfileSetting, 5> kSettings{{
     // Pictures and objects linked to a file or an address are not fetched
     // for a document opened from outside LibreOffice's trusted locations
     // (and there are none): a linked picture keeps its empty frame.
-    {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true"},
+    {"/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "true", "false"},
     // No macro runs, whatever a document says or where it lies; the
     // renderer asks the same of every document it opens, this holds for
     // the other ways in too.
@@ -39,8 +39,7 @@ constexpr std::array<ProfileSetting, 5> kSettings{{
 }};
 
 QByteArray ItemLine(const ProfileSetting& setting, bool followLinks) {
-    const char* value = followLinks && std::strcmp(setting.name, "BlockUntrustedRefererLinks") == 0 ? "false"
-                                                                                                  : setting.value;
+    const char* value = followLinks && setting.valueFollowingLinks != nullptr ? setting.valueFollowingLinks : setting.value;
     return QByteArray("<item oor:path=\"") + setting.path + "\"><prop oor:name=\"" + setting.name +
            "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>";
 }

@@ -76,16 +76,6 @@ private:
     std::shared_ptr<DrawnPresentation> presentation_;
 };
 
-// The resident memory of a process in KiB, 0 when it cannot be read.
-qint64 ResidentKiB(pid_t pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 }  // namespace
 
 // One renderer process and the two pipes to it.
@@ -215,7 +205,7 @@ std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
         // Looked at on every wait: a file that makes LibreOffice grow does
         // so by hundreds of megabytes a second.
         if (memoryBound && settings_.deckMemoryLimitKiB > 0 && running_->child &&
-            ResidentKiB(running_->child->pid()) > settings_.deckMemoryLimitKiB) {
+            ProcessResidentKiB(running_->child->pid()) > settings_.deckMemoryLimitKiB) {
             *silence = Silence::kOverMemory;
             return std::nullopt;
         }
@@ -248,7 +238,7 @@ void ResidentRenderer::RetireWhenWorn() {
     if (!running_ || !running_->child) return;
     ++running_->documents;
     if (running_->documents >= settings_.documentsPerRenderer ||
-        ResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
+        ProcessResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
         const QString linkFolder = running_->linkFolder;
         Retire();
         // The fresh one starts while this presentation's movie is made.
@@ -362,8 +352,9 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         const QString absolute = QDir(path).absolutePath();
         // Links followed within the presentation's folder: a renderer that
         // may read another folder is not the one for it.
-        if (!ahead && running_ && running_->linkFolder != LinkFolderFor(absolute)) Retire();
-        Start(LinkFolderFor(absolute));
+        const QString linkFolder = LinkFolderFor(absolute);
+        if (!ahead && running_ && running_->linkFolder != linkFolder) Retire();
+        Start(linkFolder);
         if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
 
         if (!ahead && !running_->ready) {

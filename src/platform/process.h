@@ -73,9 +73,10 @@ private:
     std::optional<int> exitCode_;
 };
 
-// The resident memory of every process in the process group `group`
-// together, in KiB (a child of ours leads a group of its own, and what it
-// starts stays in it).
+// The resident memory of a process in KiB, 0 when it cannot be read.
+qint64 ProcessResidentKiB(pid_t pid);
+// That of every process in the process group `group` together (a child of
+// ours leads a group of its own, and what it starts stays in it).
 qint64 ProcessGroupResidentKiB(pid_t group);
 
 // How many children we started are still running (tests).

@@ -264,11 +264,21 @@ QString ChildProcess::Output() const {
     return QString::fromUtf8(bytes);
 }
 
+qint64 ProcessResidentKiB(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/statm", static_cast<long>(pid));
+    FILE* statm = std::fopen(path, "re");
+    if (statm == nullptr) return 0;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%ld %ld", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? qint64{resident} * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
 qint64 ProcessGroupResidentKiB(pid_t group) {
     qint64 total = 0;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return 0;
-    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
     while (const dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
@@ -285,14 +295,8 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
         const char* close = read ? std::strrchr(line, ')') : nullptr;
         char state = 0;
         long ppid = 0, pgrp = 0;
-        if (close == nullptr || std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 || pgrp != group)
-            continue;
-        std::snprintf(path, sizeof path, "/proc/%ld/statm", pid);
-        FILE* statm = std::fopen(path, "re");
-        if (statm == nullptr) continue;
-        long size = 0, resident = 0;
-        if (std::fscanf(statm, "%ld %ld", &size, &resident) == 2) total += resident * pageKiB;
-        std::fclose(statm);
+        if (close != nullptr && std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) == 3 && pgrp == group)
+            total += ProcessResidentKiB(static_cast<pid_t>(pid));
     }
     ::closedir(proc);
     return total;

@@ -71,18 +71,7 @@ bool WriteNewFile(const QByteArray& path, const QByteArray& content) {
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
-
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
-
-// Whether the file is in the container of the binary Office formats.
-bool IsCompoundFile(const QByteArray& path) {
-    char start[8] = {};
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool read = ::read(fd, start, sizeof start) == sizeof start;
-    ::close(fd);
-    return read && std::memcmp(start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", sizeof start) == 0;
-}
 
 // The slides' names, in order.
 QStringList PartNames(lok::Document& document) {
@@ -297,14 +286,16 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     const int parts = document->getParts();
     std::vector<bool> visible;
     bool known = false;
-    if (auto fromFile = ShownSlides(source); fromFile && (fromFile->empty() || static_cast<int>(fromFile->size()) == parts)) {
+    bool binary = false;
+    if (auto fromFile = ShownSlides(source, &binary);
+        fromFile && (fromFile->empty() || static_cast<int>(fromFile->size()) == parts)) {
         visible = std::move(*fromFile);
         known = true;
         // A binary PowerPoint file that does not hold together can still
         // carry slide flags LibreOffice no longer trusts; where it says a
         // slide is hidden, LibreOffice's own slide show decides, so no
         // slide it shows is ever dropped.
-        if (IsCompoundFile(source) && std::find(visible.cbegin(), visible.cend(), false) != visible.cend()) known = false;
+        if (binary && std::find(visible.cbegin(), visible.cend(), false) != visible.cend()) known = false;
     }
     if (!known) {
         if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;

@@ -88,20 +88,31 @@ QString TemporaryFolder() {
 
 void Warn(const char* text) { std::fprintf(stderr, "orvellis-renderer: %s\n", text); }
 
+// Where the system does not allow these, LibreOffice's own setting that
+// links are not followed still holds; the owner's log says why.
+void LeaveNetworksOrSay() {
+    if (!orvellis::LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
+}
+void ConfineOrSay(const orvellis::FileConfinement& confinement) {
+    if (!orvellis::ConfineFiles(confinement)) Warn("could not be confined to its folders; links stay unfollowed");
+}
+
+// The folder of LibreOffice's programs, links followed, from soffice's path.
+QString ProgramFolderOf(const QString& soffice) {
+    return QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+}
+
 // orvellis-renderer --confined PROFILE WORK PROGRAM [ARGUMENT...]
 int RunConfined(int argc, char** argv) {
     using namespace orvellis;
     if (argc < 5) return 2;
-    if (!LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
-    const QString program = PathFromNative(argv[4]);
-    const QString programFolder = QFileInfo(QFileInfo(program).canonicalFilePath()).absolutePath();
-    FileConfinement confinement =
-        RendererConfinement(programFolder, PathFromNative(argv[2]), PathFromNative(argv[3]), QString());
+    LeaveNetworksOrSay();
+    FileConfinement confinement = RendererConfinement(ProgramFolderOf(PathFromNative(argv[4])),
+                                                      PathFromNative(argv[2]), PathFromNative(argv[3]), QString());
     // soffice makes a socket in /tmp by which a second start would find the
     // first, and removes it as it ends: that much, and nothing else there.
     confinement.socketsOnly << QStringLiteral("/tmp");
-    if (!ConfineFiles(confinement))
-        Warn("could not be confined to its folders; links stay unfollowed");
+    ConfineOrSay(confinement);
     ::execv(argv[4], argv + 4);
     std::fprintf(stderr, "orvellis-renderer: %s: %s\n", argv[4], std::strerror(errno));
     return 127;
@@ -116,34 +127,31 @@ int main(int argc, char** argv) {
     if (!arguments) return 2;
     // A presentation may name a web address, or make LibreOffice look for a
     // printer: without --network the renderer reaches no network at all.
-    // Where the system does not allow that, LibreOffice's own setting that
-    // links are not followed still holds.
-    if (!arguments->network && !LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
+    if (!arguments->network) LeaveNetworksOrSay();
     // A renderer never outlives the program it works for (asked for after
     // the network is left, which may change who the process is). LibreOffice
     // handles SIGTERM in its own way, so it is told by SIGKILL.
     if (!DieWithParent(arguments->parent, SIGKILL)) return 1;
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Its own temporary folder, given by its owner: LibreOffice's temporary
+    // files, the presentations it is handed, the warm-up deck.
+    const QString temp = TemporaryFolder();
     std::unique_ptr<LokSession> session;
     std::unique_ptr<LibreOfficeProfile> profile;
     try {
         const QString soffice = FindSofficeProgram();
         if (soffice.isEmpty()) throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice is not installed."));
-        const QString programFolder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).absolutePath();
+        const QString programFolder = ProgramFolderOf(soffice);
         profile = LibreOfficeProfile::Lease();
         WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty());
-        const QString temp = TemporaryFolder();
-        if (!ConfineFiles(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder)))
-            Warn("could not be confined to its folders; links stay unfollowed");
+        ConfineOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder));
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
         WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
         return 1;
     }
-    // Its own temporary folder (TMPDIR, given by its owner) takes the
-    // warm-up deck.
-    if (arguments->warmUp) session->WarmUp(TemporaryFolder());
+    if (arguments->warmUp) session->WarmUp(temp);
     if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
 
     RendererMessageReader requests;

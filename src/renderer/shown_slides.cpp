@@ -281,7 +281,7 @@ std::optional<std::vector<bool>> ShownSlidesByName(const QStringList& slideNames
     return shown;
 }
 
-std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
+std::optional<std::vector<bool>> ShownSlides(const QByteArray& path, bool* binary) {
     int error = 0;
     Zip archive(zip_open(path.constData(), ZIP_RDONLY, &error));
     if (!archive) {
@@ -294,7 +294,10 @@ std::optional<std::vector<bool>> ShownSlides(const QByteArray& path) {
             ::close(fd);
             return std::nullopt;
         }
-        if (auto compound = CompoundFile::Open(file)) return ShownBinarySlides(*compound);
+        if (auto compound = CompoundFile::Open(file)) {
+            if (binary != nullptr) *binary = true;
+            return ShownBinarySlides(*compound);
+        }
         // ... and a flat OpenDocument file is XML from its first byte on.
         if (!file.seek(0)) return std::nullopt;
         const QByteArray start = file.peek(64).trimmed();

@@ -20,8 +20,9 @@ namespace orvellis {
 // content, not the name. Answers nothing for every
 // other format, and for a file whose parts cannot all be read or make no
 // sense (a style it does not find, a slide it cannot open): the caller then
-// has to find the hidden slides another way.
-std::optional<std::vector<bool>> ShownSlides(const QByteArray& path);
+// has to find the hidden slides another way. `binary`, when given, is set
+// to whether the file is in the binary format.
+std::optional<std::vector<bool>> ShownSlides(const QByteArray& path, bool* binary = nullptr);
 
 // Which slides are shown, from the names of all slides in order and the
 // names of the shown ones in order (as a PDF of the slide show lists
