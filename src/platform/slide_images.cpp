@@ -9,7 +9,6 @@
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
-#include <poppler-toc.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -175,26 +173,6 @@ QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
     if (slideWidth <= 0 || widthPoints <= 0)
         return {pixels(widthPoints * kDotsPerInch / 72.0), pixels(heightPoints * kDotsPerInch / 72.0)};
     return {slideWidth, pixels(heightPoints * slideWidth / widthPoints)};
-}
-
-std::optional<QStringList> PdfPageTitles(const QString& pdfPath) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(NativeFromPath(pdfPath).toStdString()));
-    if (!document || document->is_locked()) return std::nullopt;
-    std::unique_ptr<poppler::toc> outline(document->create_toc());
-    if (!outline || outline->root() == nullptr) return document->pages() == 0 ? std::optional(QStringList()) : std::nullopt;
-    QStringList titles;
-    for (const poppler::toc_item* item : outline->root()->children()) {
-        const poppler::byte_array utf8 = item->title().to_utf8();
-        titles << QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    }
-    if (titles.size() != document->pages()) return std::nullopt;
-    return titles;
-}
-
-void WriteSlideJpeg(const QString& path, const unsigned char* bgra, int width, int height, int bytesPerRow) {
-    thread_local TurboHandle compressor;
-    if (compressor.handle == nullptr) throw PlatformError(kErrInvalidArgument, QStringLiteral("The JPEG writer could not be started."));
-    CompressAndWrite(compressor, path, bgra, width, height, bytesPerRow, TJPF_BGRX);
 }
 
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump) {

@@ -2,9 +2,6 @@
 
 #include <QSize>
 #include <QString>
-#include <QStringList>
-
-#include <optional>
 
 namespace orvellis {
 
@@ -17,15 +14,6 @@ class EventPump;
 // Throws PlatformError naming the PDF when it cannot be read or an image
 // cannot be written.
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump);
-
-// The titles of a PDF's outline, in order, when it has exactly one
-// top-level entry per page; nothing otherwise, or when it cannot be read.
-std::optional<QStringList> PdfPageTitles(const QString& pdfPath);
-
-// Writes width x height pixels (blue, green, red and one unused byte each,
-// top-down rows `bytesPerRow` apart) to `path` as the same JPEG
-// WriteSlideImages writes. Throws PlatformError naming the path.
-void WriteSlideJpeg(const QString& path, const unsigned char* bgra, int width, int height, int bytesPerRow);
 
 // Where the page (pageWidth x pageHeight pixels) ends before the middle of
 // the image's last column or row, that pixel is mostly what lies beyond the

@@ -6,23 +6,14 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/slide_images.h"
-#include "renderer/page_edges.h"
-#include "renderer/shown_slides.h"
 
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
-#include <QDir>
-#include <QFile>
-#include <QUrl>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <future>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,8 +32,7 @@ public:
 // Batch mode: no dialog ever waits for an answer.
 constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExecution=false";
 
-// Hidden slides stay out, as the audience never sees them, and each slide
-// is listed by name in the outline. Photos go into
+// Hidden slides stay out, as the audience never sees them. Photos go into
 // the PDF as JPEG at quality 100 instead of the default 90: next to nothing
 // is lost, and the slide images come out better than with lossless
 // pictures, which poppler scales down less well than JPEG ones (measured on
@@ -50,7 +40,7 @@ constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExec
 // 29.3 dB lossless, against the photo scaled with Lanczos; bench/quality).
 constexpr const char* kPdfOptions =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
-    R"("ExportBookmarks":{"type":"boolean","value":"true"},)"
+    R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
     R"("Quality":{"type":"long","value":"100"}})";
 
 // The same with hidden slides kept: only asked when the first export
@@ -73,18 +63,6 @@ QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEn
 
 RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
 
-// The slides' names, in order.
-QStringList PartNames(lok::Document& document) {
-    QStringList names;
-    const int parts = document.getParts();
-    for (int part = 0; part < parts; ++part) {
-        char* name = document.getPartName(part);
-        names << QString::fromUtf8(name != nullptr ? name : "");
-        std::free(name);
-    }
-    return names;
-}
-
 // The slide images drawn from a PDF of the slide show, which is removed.
 RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, int slideWidth, const QString& shown) {
     NoEvents noEvents;
@@ -97,58 +75,6 @@ RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, i
         return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
                                     .arg(shown, error.description()));
     }
-}
-
-constexpr double kTwipsPerPoint = 20.0;
-constexpr double kTwipsPerPixelAt96 = 15.0;
-
-// How many pixels wide the slides are at 96 dots per inch of the page.
-int NativeWidth(lok::Document& document) {
-    long widthTwips = 0;
-    long heightTwips = 0;
-    document.getDocumentSize(&widthTwips, &heightTwips);
-    return SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, 0).width();
-}
-
-// Draws the shown slides of a loaded presentation straight into images
-// Slide1.jpg, Slide2.jpg, ... in `folder`, at 96 dots per inch of the page
-// (the size WriteSlideImages gives it: the image may be a fraction of a
-// pixel larger than the page, the page is never stretched to whole
-// pixels), and returns how many. Each slide is drawn while the one before
-// is written, so the JPEG work takes no time of its own on a machine with
-// a second core; `drawing` and `writing` take their pixels and grow as
-// needed. Throws PlatformError.
-int DrawSlides(lok::Document& document, const std::vector<bool>& shown, const QString& folder,
-               std::vector<unsigned char>& drawing, std::vector<unsigned char>& writing) {
-    document.initializeForRendering("");
-    long widthTwips = 0;
-    long heightTwips = 0;
-    document.getDocumentSize(&widthTwips, &heightTwips);
-    if (widthTwips <= 0 || heightTwips <= 0)
-        throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides have no size."));
-    const QSize size = SlidePixelSize(widthTwips / kTwipsPerPoint, heightTwips / kTwipsPerPoint, 0);
-    const int tileWidth = static_cast<int>(std::lround(size.width() * kTwipsPerPixelAt96));
-    const int tileHeight = static_cast<int>(std::lround(size.height() * kTwipsPerPixelAt96));
-    const int bytesPerRow = size.width() * 4;
-
-    drawing.resize(static_cast<size_t>(bytesPerRow) * size.height());
-    writing.resize(drawing.size());
-    std::future<void> written;
-    int count = 0;
-    for (int part = 0; part < static_cast<int>(shown.size()); ++part) {
-        if (!shown[part]) continue;
-        document.paintPartTile(drawing.data(), part, size.width(), size.height(), 0, 0, tileWidth, tileHeight);
-        RemovePageFrame(drawing.data(), size.width(), size.height(), bytesPerRow, widthTwips / kTwipsPerPixelAt96,
-                        heightTwips / kTwipsPerPixelAt96);
-        if (written.valid()) written.get();
-        drawing.swap(writing);
-        const QString path = QStringLiteral("%1/Slide%2.jpg").arg(folder).arg(++count);
-        written = std::async(std::launch::async, [&writing, path, size, bytesPerRow] {
-            WriteSlideJpeg(path, writing.data(), size.width(), size.height(), bytesPerRow);
-        });
-    }
-    if (written.valid()) written.get();
-    return count;
 }
 
 }  // namespace
@@ -181,25 +107,24 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     // Each file format's import filter also loads on first use, so the deck
     // goes through the PowerPoint formats once too.
     const QString pdf = deck + QStringLiteral(".pdf");
-    QStringList made{deck, pdf};
+    QStringList made{pdf, deck};
     std::unique_ptr<lok::Document> document = Load(NativeFromPath(deck));
     if (!document) return;
     for (const char* format : {"pptx", "ppt"}) {
         const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
         if (document->saveAs(FileUrl(NativeFromPath(copy)).constData(), format, nullptr)) made << copy;
     }
-    document->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions);
     document.reset();
-    // Drawing slides, and writing them, have a first time of their own
-    // too: each copy has its slide drawn as a presentation's would be.
+    // Exporting, and drawing the pages of the export, have a first time of
+    // their own too: each copy goes the whole way a presentation goes.
     const QString drawn = scratchFolder + QStringLiteral("/warm-up");
-    for (const QString& copy : made.mid(2)) {
+    for (const QString& copy : made.mid(1)) {
         std::unique_ptr<lok::Document> again = Load(NativeFromPath(copy));
-        if (!again) continue;
-        again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions);
+        if (!again || !again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions)) continue;
         if (::mkdir(NativeFromPath(drawn).constData(), 0700) == 0) {
+            NoEvents noEvents;
             try {
-                DrawSlides(*again, {true}, drawn, drawing_, writing_);
+                WriteSlideImages(pdf, drawn, 0, noEvents);
             } catch (const PlatformError&) {
             }
             RemoveScratchFolder(drawn);
@@ -267,61 +192,20 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
         return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
 
-    // At 96 dots per inch of the page the slides are drawn straight from
-    // LibreOffice. At any other size they are drawn from a PDF: LibreOffice
-    // lays text out on its 96-dpi grid and scales that, so glyphs land
-    // less exactly than a PDF drawing places them (text 1920 wide: 4 dB
-    // further from the page; bench/fidelity).
-    // Inside the folder it was given: the renderer writes nowhere else.
+    // Every slide is drawn from a PDF of the slide show, as the audience
+    // sees it: hidden slides left out by LibreOffice itself, and nothing
+    // that only an editor shows (the prompt and dashed frame of an empty
+    // placeholder, the frames of header and footer boxes), which its own
+    // drawing of a slide for an editing view does show. Text and thin lines
+    // also land where the page puts them: that drawing lays glyphs out on
+    // whole pixels (up to 3/4 px off, 1-px table rules drawn as 2-px soft
+    // lines; bench/fidelity).
+    // The PDF goes inside the folder the renderer was given: it writes
+    // nowhere else.
     const QByteArray pdf = folder + "/slides.pdf";
-    if (slideWidth > 0 && slideWidth != NativeWidth(*document)) {
-        if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
-        document.reset();
-        return ImagesFromPdf(pdf, folder, slideWidth, shown);
-    }
-    // Drawn straight, the hidden slides are left out by us. Which are
-    // hidden, the file itself says where its format is one ShownSlides
-    // reads; else a PDF of the slide show tells: LibreOffice leaves the
-    // hidden slides out of it and lists the others by name in its outline.
-    const int parts = document->getParts();
-    std::vector<bool> visible;
-    bool known = false;
-    bool binary = false;
-    if (auto fromFile = ShownSlides(source, &binary);
-        fromFile && (fromFile->empty() || static_cast<int>(fromFile->size()) == parts)) {
-        visible = std::move(*fromFile);
-        known = true;
-        // A binary PowerPoint file that does not hold together can still
-        // carry slide flags LibreOffice no longer trusts; where it says a
-        // slide is hidden, LibreOffice's own slide show decides, so no
-        // slide it shows is ever dropped.
-        if (binary && std::find(visible.cbegin(), visible.cend(), false) != visible.cend()) known = false;
-    }
-    if (!known) {
-        if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
-        if (const auto titles = PdfPageTitles(PathFromNative(pdf))) {
-            if (auto byName = ShownSlidesByName(PartNames(*document), *titles)) {
-                visible = std::move(*byName);
-                known = true;
-            }
-        }
-        if (!known) {
-            // Names that do not tell (two slides of one name, one hidden):
-            // the PDF's own pages are the slides.
-            document.reset();
-            return ImagesFromPdf(pdf, folder, slideWidth, shown);
-        }
-        ::unlink(pdf.constData());
-    }
-    if (std::find(visible.cbegin(), visible.cend(), true) == visible.cend())
-        return Failure("no-slides", NoSlidesText(shown));
-    try {
-        const int drawn = DrawSlides(*document, visible, PathFromNative(folder), drawing_, writing_);
-        return {"ok", QByteArray::number(drawn)};
-    } catch (const PlatformError& error) {
-        return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
-                                    .arg(shown, error.description()));
-    }
+    if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
+    document.reset();
+    return ImagesFromPdf(pdf, folder, slideWidth, shown);
 }
 
 }  // namespace orvellis

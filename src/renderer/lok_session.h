@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace lok {
 class Document;
@@ -29,7 +28,8 @@ public:
     LokSession& operator=(const LokSession&) = delete;
 
     // The answer to {"open", SOURCE, FOLDER, WIDTH, NAME} (WIDTH 0: 96 dots
-    // per inch), naming the presentation `shown` in what it says.
+    // per inch), naming the presentation `shown` in what it says. The
+    // slides are written into FOLDER as Slide1.jpg, Slide2.jpg, ...
     RendererMessage Convert(const QByteArray& source, const QByteArray& folder, int slideWidth, const QString& shown);
 
     // Opens and exports a small presentation of its own in `scratchFolder`:
@@ -49,11 +49,6 @@ private:
 
     std::unique_ptr<lok::Office> office_;
     bool passwordAsked_ = false;
-    // The pixels of the slide being drawn and of the one being written,
-    // kept from one presentation to the next: new ones for every
-    // presentation cost the system a fault on each of their pages.
-    std::vector<unsigned char> drawing_;
-    std::vector<unsigned char> writing_;
 };
 
 }  // namespace orvellis
