@@ -21,7 +21,9 @@
 #include <QUrl>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -227,6 +229,28 @@ TEST(SlidePixelSize, NoRowOrColumnOfThePageIsCut) {
     for (const auto& c : cases) {
         EXPECT_EQ(SlidePixelSize(c.width, c.height, c.asked), c.size) << c.width << " x " << c.height << " at " << c.asked;
     }
+}
+
+// A page 39.27 x 29.4 pixels drawn into 40 x 30: the last column and row
+// are mostly beyond the page, whatever they show, and take the colour of the
+// last whole ones; a page that fills its pixels keeps them.
+TEST(FillPastThePage, APageEndingEarlyInTheLastPixelGivesThatPixelTheLastWholeOnes) {
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 30;
+    std::vector<unsigned char> pixels(kWidth * kHeight * 3, 0);
+    const auto at = [&](int x, int y) { return pixels.data() + (y * kWidth + x) * 3; };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) std::fill_n(at(x, y), 3, static_cast<unsigned char>(x == 39 || y == 29 ? 60 : x + y));
+    const std::vector<unsigned char> drawn = pixels;
+
+    FillPastThePage(pixels.data(), kWidth, kHeight, kWidth * 3, 3, 40.0, 30.0);
+    EXPECT_EQ(pixels, drawn);
+
+    FillPastThePage(pixels.data(), kWidth, kHeight, kWidth * 3, 3, 39.27, 29.4);
+    for (int y = 0; y < kHeight - 1; ++y) EXPECT_EQ(*at(39, y), *at(38, y)) << y;
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(*at(x, 29), *at(x, 28)) << x;
+    for (int y = 0; y < kHeight - 1; ++y)
+        for (int x = 0; x < kWidth - 1; ++x) ASSERT_EQ(*at(x, y), x + y) << x << "," << y;
 }
 
 TEST_F(PresentationTest, FilesThatAreNoPresentationFailWithTheirName) {
