@@ -328,12 +328,10 @@ TEST_F(ResidentRendererTest, AWornRendererIsReplacedAtOnce) {
 }
 
 // Four slides of one colour each, the second hidden, in every format
-// (tests/fixtures/make-hidden-decks): .pptx, .odp and .fodp say which are
-// hidden and are drawn straight from LibreOffice, .ppt goes through a PDF.
-// Either way the hidden slide stays out, the others keep their order, and
-// every pixel up to the image's edges is the slide's own: no trace of the
-// frame LibreOffice's editor draws around a page, also where the page ends
-// a fraction of a pixel before the image (28 cm is 1058.27 pixels).
+// (tests/fixtures/make-hidden-decks): the hidden slide stays out, the
+// others keep their order, and every pixel up to the image's edges is the
+// slide's own: no trace of a frame around the page, also where the page
+// ends a fraction of a pixel before the image (28 cm is 1058.27 pixels).
 TEST_F(ResidentRendererTest, HiddenSlidesStayOutAndTheSlidesReachTheirEdgesInEveryFormat) {
     Make();
     const QList<QColor> shown{QColor(0xc8, 0x28, 0x28), QColor(0x28, 0x28, 0xc8), QColor(0xe6, 0xc8, 0x1e)};
