@@ -1,7 +1,7 @@
 // The floor under the resident renderer, for bench/convert: one
-// LibreOfficeKit, started once, loading each deck and drawing its slides
-// into memory, and nothing else (no PDF, no JPEG, no movie, no pipe).
-// Whatever the renderer spends above this is ours to answer for.
+// LibreOfficeKit, started once, loading each deck and saving its slide show
+// as a PDF, and nothing else (no drawing of the pages, no JPEG, no movie, no
+// pipe). Whatever the renderer spends above this is ours to answer for.
 //
 //   renderer_floor_tool PROFILE_FOLDER DECK...
 //
@@ -9,9 +9,8 @@
 // profile. Prints one line on stdout:
 //   START_SECONDS TOTAL_SECONDS SLIDES
 // where TOTAL_SECONDS is the time of all decks after LibreOfficeKit started,
-// and one line per deck on stderr (name, parts, pixel size, seconds).
-// Every part is drawn, hidden slides included: LibreOfficeKit does not tell
-// which are hidden, so the floor does a little more than the program has to.
+// and one line per deck on stderr (name, parts, seconds). SLIDES counts
+// every part, hidden slides included.
 
 #define LOK_USE_UNSTABLE_API
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <unistd.h>
 
@@ -69,6 +67,12 @@ std::string ProgramFolder() {
     return "/usr/lib/libreoffice/program";
 }
 
+// The renderer's PDF options: hidden slides out, photos at JPEG quality 100.
+constexpr const char* kPdfOptions =
+    R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+    R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
+    R"("Quality":{"type":"long","value":"100"}})";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +96,10 @@ int main(int argc, char** argv) {
 
     const Clock::time_point decksStarted = Clock::now();
     long slides = 0;
-    std::vector<unsigned char> buffer;
+    char scratchTemplate[] = "/tmp/floor.XXXXXX";
+    const char* made = ::mkdtemp(scratchTemplate);
+    if (made == nullptr) return 1;
+    const std::string scratch = made;
     for (int i = 2; i < argc; ++i) {
         const Clock::time_point deckStarted = Clock::now();
         const std::string url = FileUrl(Absolute(argv[i]));
@@ -107,24 +114,22 @@ int main(int argc, char** argv) {
         // the drawing waits for; hidden as the renderer hides it, the floor
         // is the lowest LibreOfficeKit reaches.
         document->postUnoCommand(".uno:SidebarHide", nullptr, false);
-        document->initializeForRendering(nullptr);
-        long twipsWide = 0, twipsHigh = 0;
-        document->getDocumentSize(&twipsWide, &twipsHigh);
-        // 96 dots per inch, 1440 twips per inch; a part pixel counts whole.
-        const int width = static_cast<int>((twipsWide * 96 + 1439) / 1440);
-        const int height = static_cast<int>((twipsHigh * 96 + 1439) / 1440);
-        buffer.resize(static_cast<std::size_t>(width) * height * 4);
-        const int parts = document->getParts();
-        for (int part = 0; part < parts; ++part) {
-            document->paintPartTile(buffer.data(), part, width, height, 0, 0, static_cast<int>(twipsWide),
-                                    static_cast<int>(twipsHigh));
+        // What LibreOffice has to do for a movie: the slide show as a PDF,
+        // with the renderer's options. Drawing its pages is the renderer's
+        // own work, above the floor.
+        const std::string pdf = scratch + "/floor.pdf";
+        if (!document->saveAs(FileUrl(pdf).c_str(), "pdf", kPdfOptions)) {
+            std::fprintf(stderr, "renderer_floor_tool: %s: no PDF: %s\n", argv[i], office->getError());
+            return 1;
         }
+        ::unlink(pdf.c_str());
+        const int parts = document->getParts();
         slides += parts;
         document.reset();
-        std::fprintf(stderr, "floor %s %d parts %dx%d %.3f s\n", argv[i], parts, width, height,
-                     SecondsSince(deckStarted));
+        std::fprintf(stderr, "floor %s %d parts %.3f s\n", argv[i], parts, SecondsSince(deckStarted));
     }
     const double total = SecondsSince(decksStarted);
+    ::rmdir(scratch.c_str());
     std::fprintf(out, "%.3f %.3f %ld\n", startSeconds, total, slides);
     std::fflush(out);
     // LibreOfficeKit does not always shut down cleanly; the process goes at once.
