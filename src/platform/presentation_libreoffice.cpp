@@ -22,9 +22,11 @@ namespace orvellis {
 namespace {
 
 // LibreOffice's PDF export is told outright to leave hidden slides out, so
-// a changed default can never put them into a movie.
-const QString kConvertTo =
-    QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"}})");
+// a changed default can never put them into a movie; photos go in at JPEG
+// quality 100, as the resident renderer puts them, so both draw a photo
+// alike.
+const QString kConvertTo = QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+                                          R"("Quality":{"type":"long","value":"100"}})");
 
 
 bool MakePrivateFolder(const QString& path) {
