@@ -6,12 +6,17 @@ ORVELLIS_PACKAGES=(
   cmake ninja-build g++ pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev libzip-dev
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libfontconfig-dev
   # running: the presentation renderer and fonts that match the usual ones,
   # with Chinese, Japanese and Korean text and emoji drawn, not boxes (emoji
   # in outline: LibreOffice's PDF export leaves colour bitmap emoji out)
   libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-noto-cjk fonts-symbola
+  # and free stand-ins for the Windows and Mac fonts Debian lacks (the
+  # renderer's own font configuration names them; URW's also bring the
+  # dingbat font that configuration keeps text away from)
+  fonts-urw-base35 fonts-dejavu-extra fonts-comic-neue fonts-paratype fonts-open-sans
+  fonts-ebgaramond fonts-inconsolata
   # a display for the window where there is none (xvfb-run ./run)
   xvfb xauth
   # tests: an independent decoder for our movies, PDF tools for the benches,

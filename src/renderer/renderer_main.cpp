@@ -24,10 +24,15 @@
 // to files are not followed. With --links FOLDER, links to files in FOLDER
 // and below are followed and that folder may be read; with --network the
 // renderer keeps the network, so links to addresses are followed too.
+//
+// A font a presentation names and the machine lacks is drawn in a free
+// stand-in, never in a font of symbols, in both forms: the renderer's own
+// fontconfig configuration (platform/font_substitutes.h), in its own folder.
 
 #include "platform/error.h"
 #include "platform/file_confinement.h"
 #include "platform/filesystem.h"
+#include "platform/font_substitutes.h"
 #include "platform/libreoffice_settings.h"
 #include "platform/network_isolation.h"
 #include "platform/presentation.h"
@@ -96,6 +101,13 @@ void LeaveNetworksOrSay() {
 void ConfineOrSay(const orvellis::FileConfinement& confinement) {
     if (!orvellis::ConfineFiles(confinement)) Warn("could not be confined to its folders; links stay unfollowed");
 }
+// The fonts a presentation names and the machine lacks get their free
+// stand-ins, never a font of symbols, through a fontconfig configuration
+// of the renderer's own in `folder` (which it may read once shut in).
+void UseFontSubstitutesOrSay(const QString& folder) {
+    if (!orvellis::UseFontSubstitutes(folder))
+        Warn("could not write its font configuration; fonts as the system has them");
+}
 
 // The folder of LibreOffice's programs, links followed, from soffice's path.
 QString ProgramFolderOf(const QString& soffice) {
@@ -112,6 +124,7 @@ int RunConfined(int argc, char** argv) {
     // soffice makes a socket in /tmp by which a second start would find the
     // first, and removes it as it ends: that much, and nothing else there.
     confinement.socketsOnly << QStringLiteral("/tmp");
+    UseFontSubstitutesOrSay(PathFromNative(argv[3]));
     ConfineOrSay(confinement);
     ::execv(argv[4], argv + 4);
     std::fprintf(stderr, "orvellis-renderer: %s: %s\n", argv[4], std::strerror(errno));
@@ -145,6 +158,7 @@ int main(int argc, char** argv) {
         const QString programFolder = ProgramFolderOf(soffice);
         profile = LibreOfficeProfile::Lease();
         WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty());
+        UseFontSubstitutesOrSay(temp);
         ConfineOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder));
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
