@@ -1,7 +1,12 @@
 #include "command_line.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "timing_plan.h"
 
 namespace swfenc {
 
@@ -12,6 +17,77 @@ bool ParseWhole(const std::string& text, int& value)
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end && !text.empty();
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
+}
+
+// One slide's time; error says what is wrong with it.
+bool ParseSlideTime(const std::string& text, double& seconds, std::string& error)
+{
+    if (!ParseRate(text, seconds)) {
+        error = "'" + text + "' is not a number of seconds";
+        return false;
+    }
+    if (!(seconds >= kShortestSlide && seconds <= kLongestSlide)) {
+        error = "'" + text + "' is outside 0.01 to 600 seconds";
+        return false;
+    }
+    return true;
+}
+
+// --durations 2,5,3.5
+bool ParseTimeList(const std::string& list, std::vector<double>& times, std::string& error)
+{
+    size_t at = 0;
+    for (size_t item = 1;; ++item) {
+        const size_t comma = list.find(',', at);
+        double seconds = 0;
+        if (!ParseSlideTime(Trimmed(list.substr(at, comma - at)), seconds, error)) {
+            error = "--durations: time " + std::to_string(item) + ": " + error;
+            return false;
+        }
+        times.push_back(seconds);
+        if (comma == std::string::npos)
+            return true;
+        at = comma + 1;
+    }
+}
+
+// --durations-file FILE: one time a line; blank lines do not count.
+bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        line = Trimmed(line);
+        if (line.empty())
+            continue;
+        double seconds = 0;
+        if (!ParseSlideTime(line, seconds, error)) {
+            error = path + ": line " + std::to_string(number) + ": " + error;
+            return false;
+        }
+        times.push_back(seconds);
+    }
+    if (in.bad()) {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (times.empty()) {
+        error = path + ": no slide times in it";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -26,9 +102,25 @@ bool ParseRate(const std::string& text, double& rate)
 std::string UsageText()
 {
     return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
+           "                [--steer | --manual]\n"
+           "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
+           "  or:  jpeg2swf --durations-file FILE IMAGE... -o OUTPUT [options]\n"
+           "  or:  jpeg2swf --manual IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf -h | --help | -V | --version\n"
            "Turns JPEG images into an SWF slideshow, one slide per image in the order given.\n"
            "  -r RATE     slides per second (0.2 = every slide stays 5 seconds)\n"
+           "  --durations SECONDS,...\n"
+           "              each slide's own time instead of -r, one per image in their\n"
+           "              order, each 0.01 to 600 seconds (2,5,3.5)\n"
+           "  --durations-file FILE\n"
+           "              the same from a file: one time a line, blank lines skipped\n"
+           "  --steer     the viewer steers the movie: Right, Down, Page Down, Space, Enter\n"
+           "              and a click go to the next slide, Left, Up, Page Up and Backspace\n"
+           "              to the previous one, Home and End to the first and the last;\n"
+           "              the movie then plays on from there. Each slide's first frame is\n"
+           "              labelled slide1, slide2, ... for pages that go to a slide\n"
+           "  --manual    as --steer, but every slide waits for the viewer; -r and\n"
+           "              --durations are then not needed\n"
            "  -o OUTPUT   the movie to write; replaced only once the new one is complete\n"
            "  -q QUALITY  re-encode every image at this JPEG quality (1-100); otherwise\n"
            "              baseline JPEGs are kept as they are and others re-encoded at 90\n"
@@ -47,6 +139,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
     bool haveRate = false, haveOutput = false, optionsEnded = false;
+    std::string timesOption;  // the option that gave the slides' own times
     auto usageError = [&](std::string error) {
         line.action = CommandAction::UsageError;
         line.error = std::move(error);
@@ -72,6 +165,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         if (argument == "--help" || argument == "--version") {
             if (line.action == CommandAction::Encode)
                 line.action = argument == "--help" ? CommandAction::ShowHelp : CommandAction::ShowVersion;
+            continue;
+        }
+        if (argument == "--steer" || argument == "--manual") {
+            line.options.steer = true;
+            line.options.manual = line.options.manual || argument == "--manual";
+            continue;
+        }
+        const std::string name = argument.substr(0, argument.find('='));
+        if (name == "--durations" || name == "--durations-file") {
+            std::string value;
+            if (name.size() < argument.size())
+                value = argument.substr(name.size() + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return usageError("option " + name + " needs a value");
+            if (!timesOption.empty())
+                return usageError("slide times given twice (" + timesOption + " and " + name + ")");
+            timesOption = name;
+            std::string error;
+            if (name == "--durations" ? !ParseTimeList(value, line.options.slideSeconds, error)
+                                      : !ReadTimeFile(value, line.options.slideSeconds, error))
+                return badValue(error);
             continue;
         }
         if (argument.rfind("--", 0) == 0)
@@ -133,12 +249,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         return line;
     // A command without its rate, its output or any image is incomplete:
     // wrong usage, like an option without its value.
-    if (!haveRate)
-        return usageError("no RATE given (-r RATE)");
+    if (haveRate && !timesOption.empty())
+        return usageError("-r and " + timesOption + " both time the slides; give one of them");
+    if (!haveRate && timesOption.empty() && !line.options.manual)
+        return usageError("no RATE given (-r RATE, or --durations, or --manual)");
     if (!haveOutput || line.output.empty())
         return usageError("no OUTPUT given (-o OUTPUT)");
     if (line.images.empty())
         return usageError("no images given");
+    if (!timesOption.empty() && line.options.slideSeconds.size() != line.images.size())
+        return badValue(timesOption + " gives " + std::to_string(line.options.slideSeconds.size()) +
+                        " slide times for " + std::to_string(line.images.size()) +
+                        " images; give one time per image");
     return line;
 }
 

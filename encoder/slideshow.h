@@ -12,12 +12,22 @@ constexpr long kMaxStagePixels = 16777215;
 
 struct EncodeOptions {
     double slidesPerSecond = 0;
+    // Each slide's own time in seconds, one per image; when given, slidesPerSecond is not used.
+    std::vector<double> slideSeconds;
     int quality = 0;      // 1..100 re-encodes every image at that quality; 0 keeps baseline images as they are
     int stageWidth = 0;   // 0: as wide as the widest image
     int stageHeight = 0;  // 0: as high as the highest image
     bool compressed = false;
     bool loop = false;
+    // Keys and a click take the viewer to the next, previous, first or last
+    // slide; each slide's first frame is labelled "slideN" (N from 1).
+    bool steer = false;
+    // Every slide waits for the viewer (implies steer); no time is needed.
+    bool manual = false;
 };
+
+// The label of slide (0-based) in a steered movie.
+std::string SlideLabel(size_t slide);
 
 struct EncodeResult {
     bool ok = false;

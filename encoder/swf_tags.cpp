@@ -102,27 +102,10 @@ void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize
     AppendU16(out, bitmapId);
 }
 
-void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
+// The shape records of a width x height rectangle from the origin, filled
+// with fill style 1 and no line.
+static void AppendRectangleRecords(Bytes& body, int32_t width, int32_t height)
 {
-    const int32_t width = widthPx * kTwipsPerPixel;
-    const int32_t height = heightPx * kTwipsPerPixel;
-
-    Bytes body;
-    AppendU16(body, shapeId);
-    BitWriter bounds;
-    WriteRect(bounds, 0, width, 0, height);
-    AppendBits(body, bounds);
-
-    body.push_back(1);     // one fill style
-    // Smoothed, so that a slide scaled up to a full screen does not turn blocky.
-    body.push_back(kFillClippedSmoothedBitmap);
-    AppendU16(body, bitmapId);
-    BitWriter matrix;
-    // Bitmap pixels are twips in the fill's space; scale 20 makes one pixel one screen pixel.
-    WriteMatrix(matrix, kTwipsPerPixel << 16, 0, 0);
-    AppendBits(body, matrix);
-    body.push_back(0);  // no line styles
-
     BitWriter records;
     records.WriteUnsigned(1, 4);  // NumFillBits
     records.WriteUnsigned(0, 4);  // NumLineBits
@@ -136,7 +119,7 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     records.WriteUnsigned(1, 5);  // MoveBits
     records.WriteSigned(0, 1);
     records.WriteSigned(0, 1);
-    records.WriteUnsigned(1, 1);  // FillStyle1 = the bitmap
+    records.WriteUnsigned(1, 1);  // FillStyle1 = the only fill style
     // Clockwise on screen (y grows downwards), so the inside is on the right.
     // An edge record holds at most 17 signed bits, so long sides go in pieces.
     constexpr int32_t kLongestEdge = (1 << 16) - 1;
@@ -159,6 +142,49 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     }
     records.WriteUnsigned(0, 6);  // EndShapeRecord
     AppendBits(body, records);
+}
+
+void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
+{
+    const int32_t width = widthPx * kTwipsPerPixel;
+    const int32_t height = heightPx * kTwipsPerPixel;
+
+    Bytes body;
+    AppendU16(body, shapeId);
+    BitWriter bounds;
+    WriteRect(bounds, 0, width, 0, height);
+    AppendBits(body, bounds);
+
+    body.push_back(1);     // one fill style
+    // Smoothed, so that a slide scaled up to a full screen does not turn blocky.
+    body.push_back(kFillClippedSmoothedBitmap);
+    AppendU16(body, bitmapId);
+    BitWriter matrix;
+    // Bitmap pixels are twips in the fill's space; scale 20 makes one pixel one screen pixel.
+    WriteMatrix(matrix, kTwipsPerPixel << 16, 0, 0);
+    AppendBits(body, matrix);
+    body.push_back(0);  // no line styles
+    AppendRectangleRecords(body, width, height);
+
+    AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx)
+{
+    const int32_t width = widthPx * kTwipsPerPixel;
+    const int32_t height = heightPx * kTwipsPerPixel;
+
+    Bytes body;
+    AppendU16(body, shapeId);
+    BitWriter bounds;
+    WriteRect(bounds, 0, width, 0, height);
+    AppendBits(body, bounds);
+    body.push_back(1);     // one fill style:
+    body.push_back(0x00);  // solid, black
+    body.insert(body.end(), {0, 0, 0});
+    body.push_back(0);  // no line styles
+    AppendRectangleRecords(body, width, height);
 
     AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
@@ -183,6 +209,84 @@ void AppendDoActionStop(Bytes& out)
     AppendTagHeader(out, kTagDoAction, 2);
     out.push_back(0x07);  // ActionStop
     out.push_back(0x00);  // end of actions
+}
+
+void AppendRemoveObject2(Bytes& out, uint16_t depth)
+{
+    AppendTagHeader(out, kTagRemoveObject2, 2);
+    AppendU16(out, depth);
+}
+
+void AppendFrameLabel(Bytes& out, const std::string& name)
+{
+    AppendTagHeader(out, kTagFrameLabel, static_cast<uint32_t>(name.size() + 1));
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+}
+
+void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId, const std::vector<ButtonCondAction>& condActions)
+{
+    Bytes body;
+    AppendU16(body, buttonId);
+    body.push_back(0);  // a push button, not a menu item
+    // ActionOffset: from this field to the first condition record, past one
+    // button record and its end flag.
+    Bytes record;
+    record.push_back(kButtonStateHitTest);  // no filters, no blend mode, hit test only
+    AppendU16(record, hitShapeId);
+    AppendU16(record, 1);  // depth inside the button
+    BitWriter matrix;
+    WriteMatrix(matrix, 0, 0, 0);
+    AppendBits(record, matrix);
+    record.push_back(0);  // colour transform: neither add nor multiply terms (6 bits, padded)
+    record.push_back(0);  // CharacterEndFlag
+    AppendU16(body, condActions.empty() ? 0 : static_cast<uint16_t>(2 + record.size()));
+    body.insert(body.end(), record.begin(), record.end());
+    for (size_t i = 0; i < condActions.size(); ++i) {
+        const ButtonCondAction& condAction = condActions[i];
+        const bool last = i + 1 == condActions.size();
+        // CondActionSize: this record's length with its own fields, 0 for the last.
+        AppendU16(body, last ? 0 : static_cast<uint16_t>(4 + condAction.actions.size() + 1));
+        AppendU16(body, condAction.conditions);
+        body.insert(body.end(), condAction.actions.begin(), condAction.actions.end());
+        body.push_back(kActionEnd);
+    }
+    AppendTagHeader(out, kTagDefineButton2, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendDoAction(Bytes& out, const Bytes& actions)
+{
+    AppendTagHeader(out, kTagDoAction, static_cast<uint32_t>(actions.size() + 1));
+    out.insert(out.end(), actions.begin(), actions.end());
+    out.push_back(kActionEnd);
+}
+
+void AppendActionGotoFrame(Bytes& actions, uint16_t frame)
+{
+    actions.push_back(kActionGotoFrame);
+    AppendU16(actions, 2);
+    AppendU16(actions, frame);
+}
+
+void AppendActionPushString(Bytes& actions, const std::string& text)
+{
+    actions.push_back(kActionPush);
+    AppendU16(actions, static_cast<uint16_t>(text.size() + 2));
+    actions.push_back(0);  // a string
+    actions.insert(actions.end(), text.begin(), text.end());
+    actions.push_back(0);
+}
+
+void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value)
+{
+    actions.push_back(kActionPush);
+    AppendU16(actions, static_cast<uint16_t>(text.size() + 4));
+    actions.push_back(0);  // a string
+    actions.insert(actions.end(), text.begin(), text.end());
+    actions.push_back(0);
+    actions.push_back(5);  // a Boolean
+    actions.push_back(value ? 1 : 0);
 }
 
 void AppendShowFrame(Bytes& out)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace swfenc {
@@ -22,8 +23,45 @@ enum TagCode : uint16_t {
     kTagDoAction = 12,
     kTagDefineBitsJpeg2 = 21,
     kTagPlaceObject2 = 26,
+    kTagRemoveObject2 = 28,
+    kTagDefineButton2 = 34,
+    kTagFrameLabel = 43,
     kTagFileAttributes = 69,
 };
+
+// The few ActionScript 1 actions a steered movie runs.
+enum ActionCode : uint8_t {
+    kActionEnd = 0x00,
+    kActionPlay = 0x06,
+    kActionStop = 0x07,
+    kActionGetVariable = 0x1C,
+    kActionGetMember = 0x4E,
+    kActionSetMember = 0x4F,
+    kActionGotoFrame = 0x81,
+    kActionPush = 0x96,
+};
+
+// Button condition bits (the low byte) and the key code field above them.
+constexpr uint16_t kCondOverDownToOverUp = 0x0008;  // a click released over the button
+constexpr uint16_t KeyPressCondition(uint8_t key) { return static_cast<uint16_t>(key) << 9; }
+
+// Codes of the keys a button can answer; printable keys are their ASCII code.
+enum ButtonKey : uint8_t {
+    kKeyLeft = 1,
+    kKeyRight = 2,
+    kKeyHome = 3,
+    kKeyEnd = 4,
+    kKeyBackspace = 8,
+    kKeyEnter = 13,
+    kKeyUp = 14,
+    kKeyDown = 15,
+    kKeyPageUp = 16,
+    kKeyPageDown = 17,
+    kKeySpace = 32,
+};
+
+// Button state bits of a button record.
+constexpr uint8_t kButtonStateHitTest = 0x08;
 
 // Bitmap fill style types 0x40-0x43: bit 0 clips the bitmap instead of
 // repeating it, bit 1 turns smoothing off (from version 8 on; before, every
@@ -44,9 +82,29 @@ void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize
 // A rectangle of the bitmap's size, filled with the bitmap (clipped, pixel for
 // pixel at 1:1, smoothed when the player scales the movie).
 void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx);
+// A rectangle from the origin filled with one solid colour.
+void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx);
 // Puts the character at depth; replace swaps out whatever is there already.
 void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace);
 void AppendDoActionStop(Bytes& out);
+void AppendRemoveObject2(Bytes& out, uint16_t depth);
+// Names the frame it is in, for gotos by label.
+void AppendFrameLabel(Bytes& out, const std::string& name);
+
+struct ButtonCondAction {
+    uint16_t conditions;  // condition bits | KeyPressCondition(key)
+    Bytes actions;        // without the closing kActionEnd
+};
+// A button that only has a hit area (hitShapeId at the button's origin): it
+// draws nothing, and runs the actions whose conditions are met.
+void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId, const std::vector<ButtonCondAction>& condActions);
+// A frame's actions; the closing kActionEnd is added.
+void AppendDoAction(Bytes& out, const Bytes& actions);
+
+// Action records, appended to an action list.
+void AppendActionGotoFrame(Bytes& actions, uint16_t frame);  // and stop there
+void AppendActionPushString(Bytes& actions, const std::string& text);
+void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value);
 void AppendShowFrame(Bytes& out);
 void AppendEnd(Bytes& out);
 

@@ -9,6 +9,8 @@ namespace swfenc {
 
 uint32_t TimingPlan::FirstFrameOfSlide(uint32_t slide) const
 {
+    if (!slideStarts.empty())
+        return slideStarts[slide];
     // Rounded share of the frames: no drift, and since frameCount >= slideCount
     // every slide keeps at least one frame.
     uint64_t scaled = 2ull * slide * frameCount + slideCount;
@@ -120,6 +122,97 @@ TimingResult PlanTiming(uint32_t slides, double slidesPerSecond)
             " frames or a frame rate outside 1/256..255 fps";
     }
     return result;
+}
+
+namespace {
+
+// The frames every slide gets at rate88 (each time rounded to whole frames,
+// at least one), or 0 if a slide would then miss its time by more than
+// tolerance or the movie would need more than kMaxFrames frames.
+uint32_t FramesAtRate(const std::vector<double>& seconds, uint32_t rate88, double tolerance)
+{
+    const double fps = rate88 / 256.0;
+    uint32_t total = 0;
+    for (double time : seconds) {
+        const double frames = std::max(1.0, std::round(time * fps));
+        if (std::fabs(frames / fps / time - 1.0) > tolerance + kRoundingSlack)
+            return 0;
+        total += static_cast<uint32_t>(frames);
+        if (total > kMaxFrames)
+            return 0;
+    }
+    return total;
+}
+
+TimingPlan MakeSlideTimesPlan(const std::vector<double>& seconds, uint32_t rate88)
+{
+    TimingPlan plan;
+    plan.frameRate88 = static_cast<uint16_t>(rate88);
+    plan.slideCount = static_cast<uint32_t>(seconds.size());
+    plan.slideStarts.reserve(seconds.size() + 1);
+    plan.slideStarts.push_back(0);
+    const double fps = rate88 / 256.0;
+    for (double time : seconds)
+        plan.slideStarts.push_back(plan.slideStarts.back() +
+                                   static_cast<uint32_t>(std::max(1.0, std::round(time * fps))));
+    plan.frameCount = plan.slideStarts.back();
+    return plan;
+}
+
+}  // namespace
+
+TimingResult PlanSlideTimes(const std::vector<double>& seconds)
+{
+    TimingResult result;
+    if (seconds.empty()) {
+        result.error = "no images";
+        return result;
+    }
+    if (seconds.size() > kMaxFrames) {
+        result.error = "too many images: a movie holds at most " + std::to_string(kMaxFrames) + " frames";
+        return result;
+    }
+    double total = 0;
+    for (size_t slide = 0; slide < seconds.size(); ++slide) {
+        const double time = seconds[slide];
+        if (!(time >= kShortestSlide && time <= kLongestSlide)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", time);
+            result.error = "slide " + std::to_string(slide + 1) + " would last " + text +
+                " seconds; a slide lasts from 0.01 to 600 seconds";
+            return result;
+        }
+        total += time;
+    }
+    // Past this rate the movie needs more than kMaxFrames frames however the times round.
+    const uint32_t ceiling = static_cast<uint32_t>(
+        std::min(static_cast<double>(kMaxRate88), std::floor(256.0 * kMaxFrames * (1 + kDurationTolerance) / total) + 1));
+    auto found = [&](uint32_t rate88) {
+        result.ok = true;
+        result.plan = MakeSlideTimesPlan(seconds, rate88);
+        return result;
+    };
+    for (double tolerance : {kCloseTolerance, kDurationTolerance}) {
+        for (uint32_t rate88 = kBriskFrameRate88; rate88 <= ceiling; ++rate88)
+            if (FramesAtRate(seconds, rate88, tolerance))
+                return found(rate88);
+    }
+    // Only a slower rate fits: the fastest that does, for the shortest blank start.
+    for (uint32_t rate88 = std::min(kBriskFrameRate88 - 1, ceiling); rate88 >= 1; --rate88)
+        if (FramesAtRate(seconds, rate88, kDurationTolerance))
+            return found(rate88);
+    result.error = "the slides' times cannot be timed together: the movie would need more than " +
+        std::to_string(kMaxFrames) + " frames or a frame rate outside 1/256..255 fps";
+    return result;
+}
+
+TimingPlan PlanWaitingSlides(uint32_t slideCount)
+{
+    TimingPlan plan;
+    plan.frameRate88 = static_cast<uint16_t>(kBriskFrameRate88);
+    plan.frameCount = slideCount;
+    plan.slideCount = slideCount;
+    return plan;
 }
 
 }  // namespace swfenc

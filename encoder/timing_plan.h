@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace swfenc {
 
@@ -10,11 +11,16 @@ constexpr uint32_t kMaxFrames = 16000;       // old players stop past this many 
 constexpr uint32_t kBriskFrameRate88 = 1024; // 4 fps: the blank first frame lasts at most 0.25 s
 constexpr double kDurationTolerance = 0.005; // the whole movie lasts N/RATE within 0.5 %
 constexpr double kCloseTolerance = 0.0005;   // what a plan is held to first, where it can be
+constexpr double kShortestSlide = 0.01;      // seconds a slide of its own time may last, at least
+constexpr double kLongestSlide = 600;        // and at most
 
 struct TimingPlan {
     uint16_t frameRate88 = 0;  // frames per second as 8.8 fixed point
     uint32_t frameCount = 0;
     uint32_t slideCount = 0;
+    // Where each slide starts when slides have times of their own (slideCount + 1
+    // entries, the last frameCount); empty when the frames are shared out evenly.
+    std::vector<uint32_t> slideStarts;
     // First frame (0-based) of slide; FirstFrameOfSlide(slideCount) == frameCount.
     uint32_t FirstFrameOfSlide(uint32_t slide) const;
     double FramesPerSecond() const { return frameRate88 / 256.0; }
@@ -41,5 +47,16 @@ struct TimingResult {
 //  3. when the frame ceiling forces a slower rate: as many frames as it allows,
 //     every slide the same number of frames if possible.
 TimingResult PlanTiming(uint32_t slideCount, double slidesPerSecond);
+
+// Chooses the frame rate and every slide's frames when each slide has a time
+// of its own (kShortestSlide..kLongestSlide seconds). Every slide, not only the
+// movie, lasts its time within kDurationTolerance; then, as above, at least
+// 4 fps where any rate allows it, kCloseTolerance where a rate of 4 fps or more
+// reaches it, and the lowest such rate (the fewest frames).
+TimingResult PlanSlideTimes(const std::vector<double>& seconds);
+
+// A movie whose slides wait for the viewer: one frame each, at 4 fps so that
+// the first slide appears at once.
+TimingPlan PlanWaitingSlides(uint32_t slideCount);
 
 }  // namespace swfenc
