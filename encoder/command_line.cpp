@@ -260,7 +260,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (!timesOption.empty() && line.options.slideSeconds.size() != line.images.size())
         return badValue(timesOption + " gives " + std::to_string(line.options.slideSeconds.size()) +
                         " slide times for " + std::to_string(line.images.size()) +
-                        " images; give one time per image");
+                        (line.images.size() == 1 ? " image" : " images") + "; give one time per image");
     return line;
 }
 

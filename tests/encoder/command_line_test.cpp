@@ -47,8 +47,33 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(line.options.quality, 75);
     EXPECT_EQ(line.options.stageWidth, 1024);
     EXPECT_EQ(line.options.stageHeight, 768);
+    EXPECT_FALSE(line.options.steer);
+    EXPECT_FALSE(line.options.manual);
+    EXPECT_TRUE(line.options.slideSeconds.empty());
     EXPECT_EQ(ParseCommandLine({"-h"}).action, CommandAction::ShowHelp);
     EXPECT_EQ(ParseCommandLine({"-V"}).action, CommandAction::ShowVersion);
+}
+
+TEST(CommandLine, ReadsSteeringAndSlideTimes)
+{
+    struct Case {
+        Args arguments;
+        bool steer, manual;
+        std::vector<double> times;
+    };
+    const Case cases[] = {
+        {{"--steer", "-r", "1", "a.jpg", "-o", "m.swf"}, true, false, {}},
+        {{"--manual", "a.jpg", "-o", "m.swf"}, true, true, {}},
+        {{"a.jpg", "b.jpg", "--durations", "2,0.5", "-o", "m.swf"}, false, false, {2, 0.5}},
+        {{"--durations=1e1, 3 ", "a.jpg", "b.jpg", "-o", "m.swf", "--steer"}, true, false, {10, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto line = ParseCommandLine(c.arguments);
+        ASSERT_EQ(line.action, CommandAction::Encode) << line.error;
+        EXPECT_EQ(line.options.steer, c.steer);
+        EXPECT_EQ(line.options.manual, c.manual);
+        EXPECT_EQ(line.options.slideSeconds, c.times);
+    }
 }
 
 TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
@@ -83,6 +108,14 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
         {{"-r", "1", "-X", "0", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "WIDTH"},
         {{"-r", "1", "-X", "8192", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "WIDTH"},
         {{"-r", "1", "-Y", "tall", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "HEIGHT"},
+        {{"--steer", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "no RATE"},
+        {{"--durations", "1,2", "--durations-file", "t.txt", "a.jpg", "b.jpg", "-o", "m.swf"},
+         CommandAction::UsageError, "slide times given twice"},
+        {{"--durations", "1,,2", "a.jpg", "b.jpg", "-o", "m.swf"}, CommandAction::BadValue, "time 2: '' is not a number"},
+        {{"--durations", "1,2,", "a.jpg", "b.jpg", "-o", "m.swf"}, CommandAction::BadValue, "time 3"},
+        {{"--durations", "1,2", "a.jpg", "b.jpg", "c.jpg", "-o", "m.swf"}, CommandAction::BadValue, "2 slide times for 3"},
+        {{"--durations", "nan", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "not a number"},
+        {{"--stear", "-r", "1", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "unknown option --stear"},
     };
     for (const Case& c : cases) {
         const auto line = ParseCommandLine(c.arguments);

@@ -184,7 +184,55 @@ INSTANTIATE_TEST_SUITE_P(
                      2, {"-r needs a value"}},
         BadInputCase{"QualityOutOfRange",
                      [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"-r", "1", "-q", "0"}); }, 1,
-                     {"QUALITY"}}),
+                     {"QUALITY"}},
+        BadInputCase{"MoreTimesThanImages",
+                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"--durations", "2,5"}); }, 1,
+                     {"--durations gives 2 slide times for 1 image;"}},
+        BadInputCase{"FewerTimesThanImages",
+                     [](const TempDir& dir) {
+                         enctest::WriteBytes(dir / "a.jpg", Good());
+                         enctest::WriteBytes(dir / "times.txt", {'3', '\n'});
+                         return WithImage(dir, "b.jpg", Good(), {"--durations-file", dir / "times.txt", dir / "a.jpg"});
+                     },
+                     1, {"--durations-file gives 1 slide times for 2 images"}},
+        BadInputCase{"TimeTooShort",
+                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"--durations", "0.009"}); }, 1,
+                     {"'0.009'", "0.01 to 600 seconds"}},
+        BadInputCase{"TimeTooLong",
+                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"--durations=600.5"}); }, 1,
+                     {"'600.5'", "0.01 to 600 seconds"}},
+        BadInputCase{"TimeNotANumber",
+                     [](const TempDir& dir) {
+                         enctest::WriteBytes(dir / "a.jpg", Good());
+                         return WithImage(dir, "b.jpg", Good(), {"--durations", "2,2s", dir / "a.jpg"});
+                     },
+                     1, {"time 2", "'2s' is not a number"}},
+        BadInputCase{"TimesFileMissing",
+                     [](const TempDir& dir) {
+                         return WithImage(dir, "a.jpg", Good(), {"--durations-file", dir / "gone.txt"});
+                     },
+                     1, {"@/gone.txt", "cannot read"}},
+        BadInputCase{"TimesFileWithAWrongLine",
+                     [](const TempDir& dir) {
+                         enctest::WriteBytes(dir / "times.txt", {'2', '\n', 'f', 'a', 's', 't', '\n'});
+                         return WithImage(dir, "a.jpg", Good(), {"--durations-file", dir / "times.txt"});
+                     },
+                     1, {"@/times.txt: line 2", "'fast'"}},
+        BadInputCase{"TimesThatCannotGoTogether",
+                     [](const TempDir& dir) {
+                         enctest::WriteBytes(dir / "a.jpg", Good());
+                         return WithImage(dir, "b.jpg", Good(), {"--durations", "0.01,600", dir / "a.jpg"});
+                     },
+                     1, {"cannot be timed together"}},
+        BadInputCase{"RateAndTimes",
+                     [](const TempDir& dir) { return WithImage(dir, "a.jpg", Good(), {"-r", "1", "--durations", "2"}); },
+                     2, {"-r and --durations"}},
+        BadInputCase{"TimesWithoutValue",
+                     [](const TempDir& dir) {
+                         enctest::WriteBytes(dir / "a.jpg", Good());
+                         return std::vector<std::string>{"-o", dir / "deck.swf", dir / "a.jpg", "--durations"};
+                     },
+                     2, {"--durations needs a value"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 
 #include "jpeg_fixtures.h"
 #include "swf_reader.h"
@@ -32,6 +36,8 @@ struct MovieCase {
     int stageWidth, stageHeight;                   // expected stage
     std::vector<std::pair<int, int>> shownSizes;   // expected bitmap size per slide
     std::vector<bool> embeddedAsIs;                // expected: source bytes kept per slide
+    std::vector<double> times = {};  // each slide's own time, when the options give one
+    std::string timesFile = {};      // given, it is written and passed with --durations-file
 };
 
 const Colour kColours[] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 20}, {20, 200, 200}, {120, 60, 200}, {90, 90, 90}};
@@ -43,12 +49,133 @@ bool Has(const std::vector<std::string>& options, const std::string& flag)
 
 class Jpeg2SwfMovie : public ::testing::TestWithParam<MovieCase> {};
 
+using enctest::SwfAction;
+using enctest::SwfActions;
+
+SwfAction Push(const std::string& text, std::optional<bool> boolean = std::nullopt)
+{
+    // A string (type 0), closed; then a Boolean (type 5).
+    std::string data = std::string(1, '\0') + text + std::string(1, '\0');
+    if (boolean)
+        data += std::string{'\5', *boolean ? '\1' : '\0'};
+    return {0x96, std::vector<uint8_t>(data.begin(), data.end())};
+}
+
+SwfAction GotoFrame(int frame)
+{
+    return {0x81, {static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)}};
+}
+
+const SwfAction kPlay{0x06, {}}, kStop{0x07, {}};
+
+// Frames (0-based) whose actions stop the movie.
+std::set<int> StopFrames(const enctest::SwfMovie& movie)
+{
+    std::set<int> frames;
+    for (const auto& [frame, lists] : movie.frameActions)
+        for (const SwfActions& actions : lists)
+            if (std::find(actions.begin(), actions.end(), kStop) != actions.end())
+                frames.insert(frame);
+    return frames;
+}
+
+// What the viewer's keys and click do, read back from a steered movie.
+void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& starts, bool manual, bool loop)
+{
+    const int slides = static_cast<int>(starts.size()) - 1;
+    // One solid shape the size of the stage: the buttons' hit area, shown nowhere.
+    std::vector<int> solid;
+    for (const auto& [id, shape] : movie.shapes)
+        if (shape.fillType == 0x00)
+            solid.push_back(id);
+    ASSERT_EQ(solid.size(), 1u);
+    const auto& area = movie.shapes.at(solid[0]);
+    EXPECT_EQ(std::make_tuple(area.xMin, area.yMin, area.xMax, area.yMax),
+              std::make_tuple(0, 0, movie.stageWidthTwips, movie.stageHeightTwips));
+    EXPECT_EQ(std::count(movie.frameShapes.begin(), movie.frameShapes.end(), solid[0]), 0);
+
+    // Each slide's first frame carries its label, and no other frame one.
+    std::map<int, std::string> labels;
+    for (int slide = 0; slide < slides; ++slide)
+        labels[starts[slide]] = "slide" + std::to_string(slide + 1);
+    EXPECT_EQ(movie.frameLabels, labels);
+
+    ASSERT_EQ(movie.buttons.size(), static_cast<size_t>(slides));
+    std::set<int> buttonsSeen;
+    for (int slide = 0; slide < slides; ++slide) {
+        SCOPED_TRACE("button of slide " + std::to_string(slide + 1));
+        // The slide's own button, above it for every frame of the slide.
+        const int buttonId = movie.frameButtons.at(starts[slide]);
+        ASSERT_TRUE(movie.buttons.count(buttonId));
+        EXPECT_TRUE(buttonsSeen.insert(buttonId).second) << "a new button for every slide";
+        for (int frame = starts[slide]; frame < starts[slide + 1]; ++frame)
+            EXPECT_EQ(movie.frameButtons.at(frame), buttonId) << "frame " << frame;
+        const auto& button = movie.buttons.at(buttonId);
+        EXPECT_FALSE(button.trackAsMenu);
+        // Nothing drawn: one hit-test record, the whole stage, in no other state.
+        ASSERT_EQ(button.records.size(), 1u);
+        EXPECT_EQ(button.records[0].states, 8);
+        EXPECT_EQ(button.records[0].characterId, solid[0]);
+        EXPECT_EQ(std::make_tuple(button.records[0].translateX, button.records[0].translateY,
+                                  button.records[0].scaleX, button.records[0].scaleY),
+                  std::make_tuple(0, 0, 1.0, 1.0));
+
+        // Trigger ("click", "key N") -> actions; each trigger answered once.
+        std::map<std::string, SwfActions> answers;
+        for (const auto& condAction : button.condActions) {
+            std::vector<std::string> triggers;
+            if (condAction.Key())
+                triggers.push_back("key " + std::to_string(condAction.Key()));
+            if (condAction.Transitions() == 0x08)
+                triggers.push_back("click");
+            else
+                EXPECT_EQ(condAction.Transitions(), 0) << "no state change but a click's";
+            EXPECT_FALSE(triggers.empty());
+            for (const auto& trigger : triggers)
+                EXPECT_TRUE(answers.emplace(trigger, condAction.actions).second) << trigger << " twice";
+        }
+        // Each target is a slide's first frame; the movie plays on from there
+        // unless every slide waits.
+        auto goTo = [&](int target) {
+            SwfActions actions{GotoFrame(starts[target])};
+            if (!manual)
+                actions.push_back(kPlay);
+            return actions;
+        };
+        std::map<std::string, SwfActions> expected;
+        const int next = slide + 1 < slides ? slide + 1 : loop ? 0 : -1;
+        for (const char* trigger : {"key 2", "key 15", "key 17", "key 32", "key 13", "click"})
+            if (next >= 0)
+                expected[trigger] = goTo(next);
+        for (const char* trigger : {"key 1", "key 14", "key 16", "key 8"})
+            if (slide > 0)
+                expected[trigger] = goTo(slide - 1);
+        expected["key 3"] = goTo(0);
+        expected["key 4"] = goTo(slides - 1);
+        EXPECT_EQ(answers, expected);
+    }
+
+    // The first frame asks for the arrow over buttons (and no hand) before anything else.
+    ASSERT_TRUE(movie.frameActions.count(0));
+    const SwfActions arrow{Push("Button"), {0x1C, {}}, Push("prototype"), {0x4E, {}}, Push("useHandCursor", false),
+                           {0x4F, {}}};
+    const SwfActions& first = movie.frameActions.at(0).front();
+    ASSERT_GE(first.size(), arrow.size());
+    EXPECT_TRUE(std::equal(arrow.begin(), arrow.end(), first.begin()));
+}
+
 TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
 {
     const MovieCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"-r", std::to_string(c.rate)});
+    if (c.rate > 0)
+        arguments.insert(arguments.end(), {"-r", std::to_string(c.rate)});
+    if (!c.timesFile.empty()) {
+        enctest::WriteBytes(dir / "times.txt", std::vector<uint8_t>(c.timesFile.begin(), c.timesFile.end()));
+        arguments.insert(arguments.end(), {"--durations-file", dir / "times.txt"});
+    }
+    const bool manual = Has(c.options, "--manual"), steered = manual || Has(c.options, "--steer");
     std::vector<std::vector<uint8_t>> sources;
     for (size_t i = 0; i < c.images.size(); ++i) {
         const Image& image = c.images[i];
@@ -81,10 +208,15 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     EXPECT_EQ(movie.stageWidthTwips, c.stageWidth * 20);
     EXPECT_EQ(movie.stageHeightTwips, c.stageHeight * 20);
 
-    // Timing: N / RATE within 0.5 %, at 4 fps or more (these decks are small).
-    const double seconds = c.images.size() / c.rate;
-    EXPECT_NEAR(movie.Seconds(), seconds, seconds * 0.005);
+    // Timing: N / RATE or each slide's own time within 0.5 %, at 4 fps or
+    // more (these decks are small); slides that wait have one frame each.
     EXPECT_GE(movie.frameRate88, 1024);
+    if (manual) {
+        EXPECT_EQ(movie.frameShapes.size(), c.images.size());
+    } else if (c.times.empty()) {
+        const double seconds = c.images.size() / c.rate;
+        EXPECT_NEAR(movie.Seconds(), seconds, seconds * 0.005);
+    }
 
     // FileAttributes first and only there, all flags clear (no metadata, no
     // ActionScript 3, no network); then a white stage; image tags in the long form.
@@ -101,9 +233,11 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     }
 
     // Every bitmap fill, shown or not, is clipped and smoothed (0x41; 0x43 would be unsmoothed).
-    ASSERT_EQ(movie.shapes.size(), c.images.size());
+    ASSERT_EQ(movie.shapes.size(), c.images.size() + (steered ? 1 : 0));
     for (const auto& [id, shape] : movie.shapes) {
-        EXPECT_EQ(shape.fillType, 0x41) << "shape " << id;
+        if (shape.bitmapId != 0) {
+            EXPECT_EQ(shape.fillType, 0x41) << "shape " << id;
+        }
     }
 
     // One slide per image, in order, each shown from the first frame, one
@@ -111,13 +245,40 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     const auto slides = movie.Slides();
     ASSERT_EQ(slides.size(), c.images.size());
     EXPECT_NE(movie.frameShapes.front(), 0);
-    EXPECT_EQ(movie.displayListPeak, 1);
+    EXPECT_EQ(movie.displayListPeak, steered ? 2 : 1);
     EXPECT_EQ(movie.bitmaps.size(), c.images.size());
-    EXPECT_EQ(movie.stopFrame, Has(c.options, "-l") ? -1 : static_cast<int>(movie.frameShapes.size()) - 1);
+    std::vector<int> starts{0};
+    for (const auto& slide : slides)
+        starts.push_back(starts.back() + slide.frames);
+    // The movie stops on its last frame unless it loops; slides that wait stop on their frame.
+    std::set<int> stops;
+    if (manual)
+        stops.insert(starts.begin(), starts.end() - 1);
+    else if (!Has(c.options, "-l"))
+        stops.insert(static_cast<int>(movie.frameShapes.size()) - 1);
+    EXPECT_EQ(StopFrames(movie), stops);
+    if (steered) {
+        ExpectSteering(movie, starts, manual, Has(c.options, "-l"));
+    } else {
+        EXPECT_TRUE(movie.buttons.empty());
+        EXPECT_TRUE(movie.frameLabels.empty());
+        EXPECT_EQ(movie.stopFrame, stops.empty() ? -1 : *stops.begin());
+    }
+    std::vector<enctest::SwfPlacement> slidePlacements;
+    for (const auto& placement : movie.placements)
+        if (placement.depth == 1)
+            slidePlacements.push_back(placement);
     for (size_t i = 0; i < slides.size(); ++i) {
         SCOPED_TRACE("slide " + std::to_string(i + 1));
-        // Equal slides where the rule allows them (all these cases do).
-        EXPECT_EQ(slides[i].frames, slides[0].frames);
+        if (manual) {
+            EXPECT_EQ(slides[i].frames, 1);
+        } else if (c.times.empty()) {
+            // Equal slides where the rule allows them (all these cases do).
+            EXPECT_EQ(slides[i].frames, slides[0].frames);
+        } else {
+            // Every slide lasts its own time, by its frames and the rate.
+            EXPECT_NEAR(slides[i].frames / movie.FramesPerSecond(), c.times[i], c.times[i] * 0.005);
+        }
         const auto& shape = movie.shapes.at(slides[i].shapeId);
         const auto& jpeg = movie.bitmaps.at(shape.bitmapId).jpeg;
         ASSERT_GE(jpeg.size(), 4u);
@@ -143,7 +304,7 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
         EXPECT_EQ(shape.yMax, frame.height * 20);
         EXPECT_DOUBLE_EQ(shape.fillScaleX, 20.0);
         EXPECT_DOUBLE_EQ(shape.fillScaleY, 20.0);
-        const auto& placement = movie.placements.at(i);
+        const auto& placement = slidePlacements.at(i);
         EXPECT_EQ(placement.depth, 1);
         EXPECT_EQ(placement.characterId, slides[i].shapeId);
         EXPECT_EQ(placement.move, i > 0);
@@ -180,7 +341,24 @@ INSTANTIATE_TEST_SUITE_P(
         MovieCase{"FiveSecondSlides", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}}, {}, 0.2, 16, 16,
                   {{16, 16}, {16, 16}}, {true, true}},
         MovieCase{"HundredPerSecond", {{K::Gray, 8, 8}, {K::Gray, 8, 8}, {K::Gray, 8, 8}}, {}, 100.0, 8, 8,
-                  {{8, 8}, {8, 8}, {8, 8}}, {true, true, true}}),
+                  {{8, 8}, {8, 8}, {8, 8}}, {true, true, true}},
+        // The hit area covers the stage, not only the smaller slides.
+        MovieCase{"Steered", {{K::Baseline420, 20, 20}, {K::Baseline420, 30, 10}, {K::Progressive, 16, 16}},
+                  {"--steer"}, 1.0, 30, 20, {{20, 20}, {30, 10}, {16, 16}}, {true, true, false}},
+        MovieCase{"SteeredLoopingCompressed", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--steer", "-l", "-z"}, 0.5, 16, 16, {{16, 16}, {16, 16}}, {true, true}},
+        MovieCase{"OneSteeredSlide", {{K::Baseline420, 16, 16}}, {"--steer"}, 0.2, 16, 16, {{16, 16}}, {true}},
+        MovieCase{"ManualWithoutRate", {{K::Baseline420, 16, 16}, {K::Gray, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--manual"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}},
+        MovieCase{"ManualLoopingWithRate", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}}, {"--manual", "-l"}, 1.0,
+                  16, 16, {{16, 16}, {16, 16}}, {true, true}},
+        MovieCase{"OwnTimes", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--durations", "2,5,3.5"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}, {2, 5, 3.5}},
+        MovieCase{"OwnTimesFromAFile", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}, {1.23, 0.07, 12}, "1.23\n\n 0.07\r\n12\n"},
+        MovieCase{"SteeredOwnTimes", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--steer", "--durations", "1.5, 0.33,4"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}},
+                  {true, true, true}, {1.5, 0.33, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes)

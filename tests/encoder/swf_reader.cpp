@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -75,6 +76,21 @@ private:
     uint8_t current_ = 0;
     int bitsLeft_ = 0;
 };
+
+// An action list up to and with its End, which must close the data.
+SwfActions ReadActions(ByteReader& in)
+{
+    SwfActions actions;
+    for (;;) {
+        SwfAction action;
+        action.code = in.U8();
+        if (action.code == 0)
+            return actions;
+        if (action.code >= 0x80)
+            action.data = in.Take(in.U16());
+        actions.push_back(std::move(action));
+    }
+}
 
 struct Matrix {
     double scaleX = 1, scaleY = 1;
@@ -243,8 +259,74 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file)
             ended = true;
             break;
         case 1: {
-            auto at1 = displayList.find(1);
+            auto at1 = displayList.find(1), at2 = displayList.find(2);
             movie.frameShapes.push_back(at1 == displayList.end() ? 0 : at1->second);
+            movie.frameButtons.push_back(at2 == displayList.end() ? 0 : at2->second);
+            break;
+        }
+        case 34: {
+            SwfButton button;
+            button.id = body.U16();
+            define(button.id);
+            const uint8_t flags = body.U8();
+            if (flags & 0xFE)
+                throw std::runtime_error("DefineButton2 with reserved flags set");
+            button.trackAsMenu = flags & 1;
+            const size_t offsetAt = body.Position();
+            const uint16_t actionOffset = body.U16();
+            for (;;) {
+                const uint8_t recordFlags = body.U8();
+                if (recordFlags == 0)
+                    break;
+                if (recordFlags & 0xF0)
+                    throw std::runtime_error("button record with filters, a blend mode or reserved bits");
+                SwfButtonRecord record;
+                record.states = recordFlags & 0x0F;
+                record.characterId = body.U16();
+                if (!defined.count(record.characterId))
+                    throw std::runtime_error("button shows an undefined character");
+                record.depth = body.U16();
+                Matrix matrix = ReadMatrix(body);
+                record.translateX = matrix.translateX;
+                record.translateY = matrix.translateY;
+                record.scaleX = matrix.scaleX;
+                record.scaleY = matrix.scaleY;
+                // Colour transform with alpha: which terms, their width, the terms.
+                const bool add = body.Bits(1), multiply = body.Bits(1);
+                const int bits = static_cast<int>(body.Bits(4));
+                for (int term = 0; term < 4 * (add + multiply); ++term)
+                    body.SignedBits(bits);
+                body.Align();
+                button.records.push_back(record);
+            }
+            if (actionOffset != 0 && body.Position() != offsetAt + actionOffset)
+                throw std::runtime_error("DefineButton2 ActionOffset does not point at its first action");
+            if (actionOffset == 0 && !body.AtEnd())
+                throw std::runtime_error("DefineButton2 without ActionOffset has actions");
+            while (actionOffset != 0) {
+                const size_t start = body.Position();
+                const uint16_t size = body.U16();
+                SwfCondAction condAction;
+                condAction.conditions = body.U16();
+                condAction.actions = ReadActions(body);
+                button.condActions.push_back(std::move(condAction));
+                if (size == 0)
+                    break;
+                if (body.Position() != start + size)
+                    throw std::runtime_error("CondActionSize does not match its actions");
+            }
+            if (!body.AtEnd())
+                throw std::runtime_error("DefineButton2 has bytes after its last action");
+            movie.buttons[button.id] = std::move(button);
+            break;
+        }
+        case 43: {
+            const auto name = body.Take(length);
+            if (name.empty() || name.back() != 0 || std::find(name.begin(), name.end(), 0) != name.end() - 1)
+                throw std::runtime_error("FrameLabel is not one closed string");
+            const int frame = static_cast<int>(movie.frameShapes.size());
+            if (!movie.frameLabels.emplace(frame, std::string(name.begin(), name.end() - 1)).second)
+                throw std::runtime_error("two labels on frame " + std::to_string(frame));
             break;
         }
         case 69:
@@ -272,14 +354,18 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file)
             if (fills != 1)
                 throw std::runtime_error("slide shape with " + std::to_string(fills) + " fill styles");
             shape.fillType = body.U8();
-            if (shape.fillType < 0x40 || shape.fillType > 0x43)
-                throw std::runtime_error("slide shape fill is not a bitmap");
-            shape.bitmapId = body.U16();
-            if (!movie.bitmaps.count(shape.bitmapId))
-                throw std::runtime_error("shape fills with an undefined bitmap");
-            Matrix matrix = ReadMatrix(body);
-            shape.fillScaleX = matrix.scaleX;
-            shape.fillScaleY = matrix.scaleY;
+            if (shape.fillType == 0x00) {
+                body.Take(3);  // a solid colour
+            } else {
+                if (shape.fillType < 0x40 || shape.fillType > 0x43)
+                    throw std::runtime_error("shape fill is neither solid nor a bitmap");
+                shape.bitmapId = body.U16();
+                if (!movie.bitmaps.count(shape.bitmapId))
+                    throw std::runtime_error("shape fills with an undefined bitmap");
+                Matrix matrix = ReadMatrix(body);
+                shape.fillScaleX = matrix.scaleX;
+                shape.fillScaleY = matrix.scaleY;
+            }
             if (body.U8() != 0)
                 throw std::runtime_error("slide shape with line styles");
             SkipShapeRecords(body);
@@ -316,14 +402,19 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file)
             break;
         }
         case 28:
-            displayList.erase(body.U16());
+            if (!displayList.erase(body.U16()))
+                throw std::runtime_error("RemoveObject2 at an empty depth");
             break;
-        case 12:
-            if (tag.body == std::vector<uint8_t>{0x07, 0x00})
-                movie.stopFrame = static_cast<int>(movie.frameShapes.size());
-            else
-                throw std::runtime_error("unexpected actions");
+        case 12: {
+            const int frame = static_cast<int>(movie.frameShapes.size());
+            SwfActions actions = ReadActions(body);
+            if (!body.AtEnd())
+                throw std::runtime_error("DoAction has bytes after its End");
+            if (actions == SwfActions{SwfAction{0x07, {}}})
+                movie.stopFrame = frame;
+            movie.frameActions[frame].push_back(std::move(actions));
             break;
+        }
         default:
             throw std::runtime_error("unexpected tag " + std::to_string(tag.code));
         }

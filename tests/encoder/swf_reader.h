@@ -1,6 +1,6 @@
 // The tests' own SWF reader: just enough of the format to check a slideshow
 // (header, tag sequence with FileAttributes, bitmaps, shapes, placements,
-// frames). It throws std::runtime_error on anything malformed, so a broken
+// frames, and what steers a movie: buttons, frame labels and actions). It throws std::runtime_error on anything malformed, so a broken
 // movie fails loudly.
 #pragma once
 
@@ -24,7 +24,7 @@ struct SwfBitmap {
 
 struct SwfShape {
     int id = 0;
-    int bitmapId = 0;
+    int bitmapId = 0;  // 0 for a solid fill
     int fillType = 0;
     int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;  // bounds, twips
     double fillScaleX = 0, fillScaleY = 0;
@@ -35,6 +35,36 @@ struct SwfPlacement {
     int characterId = 0;
     bool move = false;
     int32_t translateX = 0, translateY = 0;  // twips
+};
+
+// One ActionScript 1 action: its code and, from 0x80 on, its data.
+struct SwfAction {
+    int code = 0;
+    std::vector<uint8_t> data;
+    bool operator==(const SwfAction&) const = default;
+};
+using SwfActions = std::vector<SwfAction>;  // without the closing End
+
+struct SwfCondAction {
+    uint16_t conditions = 0;  // state transition bits (low byte, bit 8) and the key code (bits 9-15)
+    SwfActions actions;
+    int Key() const { return conditions >> 9; }
+    int Transitions() const { return conditions & 0x1FF; }
+};
+
+struct SwfButtonRecord {
+    int states = 0;  // 1 up, 2 over, 4 down, 8 hit test
+    int characterId = 0;
+    int depth = 0;
+    int32_t translateX = 0, translateY = 0;
+    double scaleX = 1, scaleY = 1;
+};
+
+struct SwfButton {
+    int id = 0;
+    bool trackAsMenu = false;
+    std::vector<SwfButtonRecord> records;
+    std::vector<SwfCondAction> condActions;
 };
 
 struct SwfSlide {
@@ -56,7 +86,11 @@ struct SwfMovie {
     std::vector<SwfPlacement> placements;
     std::vector<int> frameShapes;  // per frame: the shape at depth 1 (0: none)
     int displayListPeak = 0;      // most characters on the display list at once
-    int stopFrame = -1;           // frame (0-based) holding ActionStop
+    int stopFrame = -1;           // the last frame (0-based) whose actions are ActionStop alone
+    std::map<int, SwfButton> buttons;
+    std::vector<int> frameButtons;  // per frame: the character at depth 2 (0: none)
+    std::map<int, std::string> frameLabels;           // frame -> its label
+    std::map<int, std::vector<SwfActions>> frameActions;  // frame -> its DoAction tags
     std::vector<int> definedIds;  // in order of definition
 
     std::vector<SwfSlide> Slides() const;  // consecutive frames showing the same shape

@@ -197,4 +197,100 @@ TEST(TimingPlan, RefusesWhatCannotBeTimed)
     }
 }
 
+// Slides with times of their own: each slide, not only the movie, within
+// 0.5 %, at 4 fps or more where any rate gives that, and no slower rate of
+// 4 fps or more that would do as well.
+class SlideTimesRule : public ::testing::TestWithParam<std::vector<double>> {};
+
+// Frames at rate88 that time every slide within tolerance (any count, not only
+// the nearest), within the ceiling.
+bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tolerance)
+{
+    uint32_t total = 0;
+    for (double time : times) {
+        const double exact = time * rate88 / 256.0;
+        bool fits = false;
+        for (double frames = std::max(1.0, std::floor(exact) - 1); frames <= std::ceil(exact) + 1 && !fits; ++frames)
+            if (WithinTolerance(frames, rate88, time, tolerance)) {
+                fits = true;
+                total += static_cast<uint32_t>(frames);
+            }
+        if (!fits)
+            return false;
+    }
+    return total <= kCeiling;
+}
+
+TEST_P(SlideTimesRule, HoldsForTheseTimes)
+{
+    const std::vector<double>& times = GetParam();
+    const auto result = swfenc::PlanSlideTimes(times);
+    ASSERT_TRUE(result.ok) << result.error;
+    const TimingPlan& plan = result.plan;
+    ASSERT_EQ(plan.slideCount, times.size());
+    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
+    EXPECT_EQ(plan.FirstFrameOfSlide(plan.slideCount), plan.frameCount);
+    EXPECT_LE(plan.frameCount, kCeiling);
+    const auto frames = FramesPerSlide(plan);
+    bool close = true;
+    for (size_t slide = 0; slide < times.size(); ++slide) {
+        SCOPED_TRACE("slide " + std::to_string(slide + 1));
+        EXPECT_GE(frames[slide], 1u);
+        EXPECT_TRUE(WithinTolerance(frames[slide], plan.frameRate88, times[slide]))
+            << frames[slide] << " frames at " << plan.frameRate88 << "/256 fps for " << times[slide] << " s";
+        close = close && WithinTolerance(frames[slide], plan.frameRate88, times[slide], swfenc::kCloseTolerance);
+    }
+    bool briskPossible = false;
+    for (uint32_t rate88 = swfenc::kBriskFrameRate88; rate88 <= 0xFFFF && !briskPossible; ++rate88)
+        briskPossible = AnyFramesFit(times, rate88, kTolerance);
+    if (!briskPossible) {
+        EXPECT_LT(plan.frameRate88, swfenc::kBriskFrameRate88);
+        return;
+    }
+    EXPECT_GE(plan.frameRate88, swfenc::kBriskFrameRate88) << "4 fps or more was possible";
+    // The slowest rate that reaches the tolerance the plan reached.
+    for (uint32_t slower = swfenc::kBriskFrameRate88; slower < plan.frameRate88; ++slower)
+        ASSERT_FALSE(AnyFramesFit(times, slower, close ? swfenc::kCloseTolerance : kTolerance))
+            << slower << "/256 fps would do";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, SlideTimesRule,
+    ::testing::Values(std::vector<double>{2, 5, 3.5}, std::vector<double>{0.01}, std::vector<double>{600},
+                      std::vector<double>{1.23, 4.56, 7.89}, std::vector<double>{0.33, 0.5, 12, 30},
+                      std::vector<double>{0.01, 0.02, 0.05}, std::vector<double>{600, 600, 600, 1},
+                      std::vector<double>(300, 5.0), std::vector<double>{59.94, 1.001, 2.5, 0.7}));
+
+TEST(SlideTimes, WorkedOutByHand)
+{
+    // Whole quarter seconds at 4 fps.
+    auto plan = swfenc::PlanSlideTimes({2, 5, 3.5});
+    ASSERT_TRUE(plan.ok) << plan.error;
+    EXPECT_EQ(plan.plan.frameRate88, 1024);
+    EXPECT_EQ(FramesPerSlide(plan.plan), (std::vector<uint32_t>{8, 20, 14}));
+    // 0.01 s needs about 100 fps for its one frame: the slowest rate within
+    // 0.05 % is 25588/256 fps (a frame of 0.010005 s).
+    plan = swfenc::PlanSlideTimes({0.01});
+    ASSERT_TRUE(plan.ok) << plan.error;
+    EXPECT_EQ(plan.plan.frameRate88, 25588);
+    EXPECT_EQ(plan.plan.frameCount, 1u);
+}
+
+TEST(SlideTimes, RefusesWhatCannotBeTimed)
+{
+    const std::vector<double> cases[] = {
+        {},                                   // no slides
+        {2, 0.009},                           // shorter than 0.01 s
+        {600.5},                              // longer than 600 s
+        {1, std::nan("")},                    // not a number
+        {0.01, 600},                          // 100 fps for the first, 60,000 frames for the second
+        std::vector<double>(16001, 1.0),      // more slides than frames allowed
+    };
+    for (const auto& times : cases) {
+        const auto result = swfenc::PlanSlideTimes(times);
+        EXPECT_FALSE(result.ok) << times.size() << " slides";
+        EXPECT_FALSE(result.error.empty());
+    }
+}
+
 }  // namespace
