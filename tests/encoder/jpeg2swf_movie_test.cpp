@@ -47,6 +47,11 @@ bool Has(const std::vector<std::string>& options, const std::string& flag)
     return std::find(options.begin(), options.end(), flag) != options.end();
 }
 
+void PrintTo(const MovieCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class Jpeg2SwfMovie : public ::testing::TestWithParam<MovieCase> {};
 
 using enctest::SwfAction;

@@ -29,6 +29,8 @@ if (!options.jpeg2swf || !options.modules) {
   console.error('steering_test: --jpeg2swf and --modules are needed');
   process.exit(2);
 }
+options.jpeg2swf = path.resolve(options.jpeg2swf);
+options.modules = path.resolve(options.modules);
 
 // Everything the browser and the tools keep goes into the test's own folder.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvellis-player-test-'));
