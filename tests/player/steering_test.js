@@ -269,15 +269,32 @@ async function main() {
       check(JSON.stringify(await watch(page, 800)) === '[1]', `${label}: previous on the first slide stays there`);
 
       // A click goes on to slide 2, which then lasts its own whole time: from
-      // its first frame, less at most the frame interval already begun.
+      // its first frame, less at most the frame interval already begun. The
+      // player's canvas is read on every animation frame for when each slide
+      // came, as screenshots are too slow to time it on a busy machine.
+      await page.evaluate(colours => {
+        const canvas = document.getElementById('player').shadowRoot.querySelector('canvas');
+        const context = canvas.getContext('2d', { willReadFrequently: true });
+        window.arrivals = [];
+        const sample = now => {
+          const [r, g, b] = context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
+          const slide = 1 + colours.findIndex(c => Math.max(Math.abs(c[0] - r), Math.abs(c[1] - g), Math.abs(c[2] - b)) < 40);
+          const last = window.arrivals[window.arrivals.length - 1];
+          if (!last || last.slide !== slide) window.arrivals.push({ slide, at: now });
+          requestAnimationFrame(sample);
+        };
+        requestAnimationFrame(sample);
+      }, COLOURS);
       await page.mouse.click(WIDTH / 3, HEIGHT / 3);
-      const shown = await waitForSlide(page, 2, 1500);
-      check(shown !== null, `${label}: a click shows slide 2`);
-      const next = await waitForSlide(page, 3, (times[1] + 2) * 1000);
-      const lasted = next !== null && shown !== null ? (next - shown) / 1000 : null;
+      check(await waitForSlide(page, 2, 1500) !== null, `${label}: a click shows slide 2`);
+      await waitForSlide(page, 3, (times[1] + 2) * 1000);
+      const arrivals = await page.evaluate(() => window.arrivals);
+      const at = slide => (arrivals.find(a => a.slide === slide) || {}).at;
+      const lasted = at(2) !== undefined && at(3) !== undefined ? (at(3) - at(2)) / 1000 : null;
       const frame = 0.25;  // 4 fps
-      check(lasted !== null && lasted > times[1] - frame - 0.2 && lasted < times[1] + 0.2,
-        `${label}: slide 2 reached by a click lasts its ${times[1]} s (${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'})`);
+      check(lasted !== null && lasted > times[1] - frame - 0.1 && lasted < times[1] + 0.1,
+        `${label}: slide 2 reached by a click lasts its ${times[1]} s (${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'}; ` +
+        `slides seen: ${arrivals.map(a => a.slide).join(', ')})`);
 
       await steps(page, [['ArrowDown', 4], ['ArrowUp', 3], ['PageDown', 4], ['PageUp', 3], ['Space', 4], ['Backspace', 3],
         ['Enter', 4]], label);
