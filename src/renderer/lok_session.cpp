@@ -11,7 +11,9 @@
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,16 +34,24 @@ public:
 // Batch mode: no dialog ever waits for an answer.
 constexpr const char* kLoadOptions = "Language=en-US,Batch=true,EnableMacrosExecution=false";
 
-// Hidden slides stay out, as the audience never sees them. Photos go into
-// the PDF as JPEG at quality 100 instead of the default 90: next to nothing
-// is lost, and the slide images come out better than with lossless
-// pictures, which poppler scales down less well than JPEG ones (measured on
-// a full-slide photo at 96 dpi: 29.3 dB default, 29.8 dB quality 100,
-// 29.3 dB lossless, against the photo scaled with Lanczos; bench/quality).
-constexpr const char* kPdfOptions =
-    R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
-    R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
-    R"("Quality":{"type":"long","value":"100"}})";
+// The PDF the slides are drawn from, for slides drawn at `imageDotsPerInch`
+// of the page. Hidden slides stay out, as the audience never sees them.
+// Pictures finer than the slides are drawn go in at that resolution,
+// scaled by LibreOffice: poppler takes every n-th pixel of a picture it
+// draws smaller rather than averaging them, which turns a photo's grain
+// into noise, and draws one of the slide's own resolution pixel for pixel
+// (a full-slide photo, 1920 px on a 1280 px slide, against the page:
+// 40.9 dB as it is, 43.0 dB scaled by LibreOffice; bench/fidelity). The
+// smaller pictures also make the PDF quicker to write and to draw. They go
+// in as JPEG at quality 100 instead of the default 90: next to nothing is
+// lost.
+QByteArray PdfOptions(int imageDotsPerInch) {
+    return QByteArray(R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+                      R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
+                      R"("ReduceImageResolution":{"type":"boolean","value":"true"},)"
+                      R"("MaxImageResolution":{"type":"long","value":")") +
+           QByteArray::number(imageDotsPerInch) + R"("},"Quality":{"type":"long","value":"100"}})";
+}
 
 // The same with hidden slides kept: only asked when the first export
 // failed, to tell a presentation whose every slide is hidden (nothing to
@@ -49,6 +59,19 @@ constexpr const char* kPdfOptions =
 constexpr const char* kPdfOptionsWithHidden =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
     R"("Quality":{"type":"long","value":"1"}})";
+
+// The dots per inch of the page at which the slides are drawn, rounded up
+// (a picture is never put in coarser than it is drawn): 96, or what makes
+// the page `slideWidth` pixels wide.
+int ImageDotsPerInch(lok::Document& document, int slideWidth) {
+    constexpr double kTwipsPerInch = 1440.0;
+    constexpr int kPageDotsPerInch = 96;
+    long widthTwips = 0;
+    long heightTwips = 0;
+    document.getDocumentSize(&widthTwips, &heightTwips);
+    if (slideWidth <= 0 || widthTwips <= 0) return kPageDotsPerInch;
+    return std::max(1, static_cast<int>(std::ceil(slideWidth * kTwipsPerInch / widthTwips)));
+}
 
 // Writes a new file at `path`; false when it cannot.
 bool WriteNewFile(const QByteArray& path, const QByteArray& content) {
@@ -120,7 +143,8 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     const QString drawn = scratchFolder + QStringLiteral("/warm-up");
     for (const QString& copy : made.mid(1)) {
         std::unique_ptr<lok::Document> again = Load(NativeFromPath(copy));
-        if (!again || !again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", kPdfOptions)) continue;
+        if (!again || !again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", PdfOptions(96).constData()))
+            continue;
         if (::mkdir(NativeFromPath(drawn).constData(), 0700) == 0) {
             NoEvents noEvents;
             try {
@@ -153,9 +177,10 @@ std::unique_ptr<lok::Document> LokSession::Load(const QByteArray& path) {
     return document;
 }
 
-std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf,
+std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
                                                      const QString& shown) {
-    if (document.saveAs(FileUrl(pdf).constData(), "pdf", kPdfOptions)) return std::nullopt;
+    if (document.saveAs(FileUrl(pdf).constData(), "pdf", PdfOptions(ImageDotsPerInch(document, slideWidth)).constData()))
+        return std::nullopt;
     const QString error = QString::fromUtf8(office_->getError());
     // Nothing to export, or no export at all: a second try with the hidden
     // slides kept tells which.
@@ -203,7 +228,7 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     // The PDF goes inside the folder the renderer was given: it writes
     // nowhere else.
     const QByteArray pdf = folder + "/slides.pdf";
-    if (auto failure = ExportPdf(*document, pdf, shown)) return *failure;
+    if (auto failure = ExportPdf(*document, pdf, slideWidth, shown)) return *failure;
     document.reset();
     return ImagesFromPdf(pdf, folder, slideWidth, shown);
 }

@@ -43,9 +43,11 @@ private:
     // Opens the file at `path` (the file system's own bytes) with macros
     // off and no dialog; nothing when LibreOffice cannot open it.
     std::unique_ptr<lok::Document> Load(const QByteArray& path);
-    // Saves the loaded presentation's slide show as the PDF `pdf`; the
-    // failure to answer with when that cannot be done.
-    std::optional<RendererMessage> ExportPdf(lok::Document& document, const QByteArray& pdf, const QString& shown);
+    // Saves the loaded presentation's slide show as the PDF `pdf`, for
+    // slides `slideWidth` pixels wide (0: 96 dots per inch); the failure to
+    // answer with when that cannot be done.
+    std::optional<RendererMessage> ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
+                                             const QString& shown);
 
     std::unique_ptr<lok::Office> office_;
     bool passwordAsked_ = false;
