@@ -22,6 +22,9 @@ ORVELLIS_PACKAGES=(
   # tests: an independent decoder for our movies, PDF tools for the benches,
   # process listings, and chattr for folders even root cannot write
   ffmpeg poppler-utils procps e2fsprogs
+  # and the real player: Ruffle's web build in a headless Chromium, driven
+  # from Node (npm packages pinned in tests/player/package-lock.json)
+  chromium nodejs
 )
 
 orvellis_install_missing() {
@@ -32,7 +35,7 @@ orvellis_install_missing() {
       missing+=("$p")
     fi
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  [ ${#missing[@]} -eq 0 ] && command -v npm >/dev/null 2>&1 && return 0
   echo "Installing missing packages: ${missing[*]}"
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
@@ -44,7 +47,12 @@ orvellis_install_missing() {
   # hold the lock for a while.
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq &&
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-      --no-install-recommends "${missing[@]}"
+      --no-install-recommends "${missing[@]}" || return 1
+  # Node from NodeSource brings npm; Debian's own Node needs Debian's npm
+  # (which the NodeSource one refuses beside it).
+  command -v npm >/dev/null 2>&1 ||
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends npm
 }
 
 # orvellis_build BUILD_DIR [cmake options...]
