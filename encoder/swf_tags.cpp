@@ -144,17 +144,34 @@ static void AppendRectangleRecords(Bytes& body, int32_t width, int32_t height)
     AppendBits(body, records);
 }
 
-void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
+// The start of a DefineShape of a width x height rectangle (twips) at the
+// origin: its id and its bounds.
+static Bytes ShapeStart(uint16_t shapeId, int32_t width, int32_t height)
 {
-    const int32_t width = widthPx * kTwipsPerPixel;
-    const int32_t height = heightPx * kTwipsPerPixel;
-
     Bytes body;
     AppendU16(body, shapeId);
     BitWriter bounds;
     WriteRect(bounds, 0, width, 0, height);
     AppendBits(body, bounds);
+    return body;
+}
 
+// The end of that DefineShape, after its fill styles: the rectangle, and
+// the whole tag into `out`.
+static void FinishShape(Bytes& out, Bytes& body, int32_t width, int32_t height)
+{
+    body.push_back(0);  // no line styles
+    AppendRectangleRecords(body, width, height);
+    AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
+{
+    const int32_t width = widthPx * kTwipsPerPixel;
+    const int32_t height = heightPx * kTwipsPerPixel;
+
+    Bytes body = ShapeStart(shapeId, width, height);
     body.push_back(1);     // one fill style
     // Smoothed, so that a slide scaled up to a full screen does not turn blocky.
     body.push_back(kFillClippedSmoothedBitmap);
@@ -163,11 +180,7 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     // Bitmap pixels are twips in the fill's space; scale 20 makes one pixel one screen pixel.
     WriteMatrix(matrix, kTwipsPerPixel << 16, 0, 0);
     AppendBits(body, matrix);
-    body.push_back(0);  // no line styles
-    AppendRectangleRecords(body, width, height);
-
-    AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
+    FinishShape(out, body, width, height);
 }
 
 void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx)
@@ -175,19 +188,11 @@ void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heigh
     const int32_t width = widthPx * kTwipsPerPixel;
     const int32_t height = heightPx * kTwipsPerPixel;
 
-    Bytes body;
-    AppendU16(body, shapeId);
-    BitWriter bounds;
-    WriteRect(bounds, 0, width, 0, height);
-    AppendBits(body, bounds);
+    Bytes body = ShapeStart(shapeId, width, height);
     body.push_back(1);     // one fill style:
     body.push_back(0x00);  // solid, black
     body.insert(body.end(), {0, 0, 0});
-    body.push_back(0);  // no line styles
-    AppendRectangleRecords(body, width, height);
-
-    AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
+    FinishShape(out, body, width, height);
 }
 
 void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace)

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "support/environment.h"
+#include "support/pixels.h"
 #include "support/test_services.h"
 
 #include <gtest/gtest.h>
@@ -312,17 +313,7 @@ QByteArray Deck() {
            "</office:presentation></office:body></office:document>\n";
 }
 
-// Pixels that differ clearly between two images of one size.
-int DifferentPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
-                ++count;
-        }
-    return count;
-}
+using testing::DifferentPixels;
 
 // The three lines of a slide.
 std::array<QImage, 3> Rows(const QImage& slide) {

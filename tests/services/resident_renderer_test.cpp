@@ -10,6 +10,7 @@
 #include "platform/renderer_protocol.h"
 #include "platform/stop_signals.h"
 #include "support/environment.h"
+#include "support/pixels.h"
 #include "support/test_services.h"
 
 #include <gtest/gtest.h>
@@ -142,17 +143,7 @@ QByteArray TextDeck(const QStringList& texts) {
 )" + pages + "</office:presentation></office:body></office:document>\n";
 }
 
-// Pixels that differ clearly between two images of one size.
-int DifferentPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
-                ++count;
-        }
-    return count;
-}
+using testing::DifferentPixels;
 
 // Text no font on the machine can draw comes out as the same empty box for
 // every character, or as nothing: a text and the same characters in
