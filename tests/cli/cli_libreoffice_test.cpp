@@ -74,21 +74,25 @@ protected:
     }
 };
 
-TEST_F(CliStopTest, SignalsEndItThroughItsNormalPath) {
+// One case per lane count, so that the two run side by side.
+class CliStopSignalTest : public CliStopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliStopSignalTest, SignalsEndItThroughItsNormalPath) {
+    const int jobs = GetParam();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        for (const int jobs : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "signal " << signal << ", -j " << jobs);
-            QProcess p;
-            StartAndWaitForLibreOffice(p, {"-j", QString::number(jobs)}, 1);
-            ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
-            ASSERT_TRUE(p.waitForFinished(20000));
-            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), 128 + signal) << p.readAllStandardError().toStdString();
-            ExpectNothingLeft();
-            QDir(R("in")).removeRecursively();
-        }
+        SCOPED_TRACE(testing::Message() << "signal " << signal << ", -j " << jobs);
+        QProcess p;
+        StartAndWaitForLibreOffice(p, {"-j", QString::number(jobs)}, 1);
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signal) << p.readAllStandardError().toStdString();
+        ExpectNothingLeft();
+        QDir(R("in")).removeRecursively();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lanes, CliStopSignalTest, ::testing::Values(1, 2));
 
 // Killed outright, the parent cannot stop its workers: they notice it is
 // gone and stop themselves, with their LibreOffice.
