@@ -129,32 +129,31 @@ void LokSession::WarmUp(const QString& scratchFolder) {
     if (!WriteNewFile(NativeFromPath(deck), content)) return;
     // Each file format's import filter also loads on first use, so the deck
     // goes through the PowerPoint formats once too.
-    const QString pdf = deck + QStringLiteral(".pdf");
-    QStringList made{pdf, deck};
     std::unique_ptr<lok::Document> document = Load(NativeFromPath(deck));
-    if (!document) return;
-    for (const char* format : {"pptx", "ppt"}) {
-        const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
-        if (document->saveAs(FileUrl(NativeFromPath(copy)).constData(), format, nullptr)) made << copy;
-    }
-    document.reset();
-    // Exporting, and drawing the pages of the export, have a first time of
-    // their own too: each copy goes the whole way a presentation goes.
-    const QString drawn = scratchFolder + QStringLiteral("/warm-up");
-    for (const QString& copy : made.mid(1)) {
-        std::unique_ptr<lok::Document> again = Load(NativeFromPath(copy));
-        if (!again || !again->saveAs(FileUrl(NativeFromPath(pdf)).constData(), "pdf", PdfOptions(96).constData()))
-            continue;
-        if (::mkdir(NativeFromPath(drawn).constData(), 0700) == 0) {
-            NoEvents noEvents;
-            try {
-                WriteSlideImages(pdf, drawn, 0, noEvents);
-            } catch (const PlatformError&) {
-            }
-            RemoveScratchFolder(drawn);
+    QStringList copies;
+    if (document) {
+        for (const char* format : {"pptx", "ppt"}) {
+            const QString copy = deck + QLatin1Char('.') + QLatin1String(format);
+            if (document->saveAs(FileUrl(NativeFromPath(copy)).constData(), format, nullptr)) copies << copy;
         }
     }
-    for (const QString& file : made) ::unlink(NativeFromPath(file).constData());
+    // Exporting, and drawing the pages of the export, have a first time of
+    // their own too: the deck and each copy go the whole way a presentation
+    // goes.
+    const QByteArray drawn = NativeFromPath(scratchFolder + QStringLiteral("/warm-up"));
+    const auto convert = [&](lok::Document& opened) {
+        if (::mkdir(drawn.constData(), 0700) != 0) return;
+        const QByteArray pdf = drawn + "/slides.pdf";
+        if (!ExportPdf(opened, pdf, 0, deck)) ImagesFromPdf(pdf, drawn, 0, deck);
+        RemoveScratchFolder(PathFromNative(drawn));
+    };
+    if (document) convert(*document);
+    document.reset();
+    for (const QString& copy : copies) {
+        if (std::unique_ptr<lok::Document> again = Load(NativeFromPath(copy))) convert(*again);
+        ::unlink(NativeFromPath(copy).constData());
+    }
+    ::unlink(NativeFromPath(deck).constData());
 }
 
 void LokSession::OnOfficeCallback(int type, const char* payload, void* self) {

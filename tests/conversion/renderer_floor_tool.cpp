@@ -67,10 +67,13 @@ std::string ProgramFolder() {
     return "/usr/lib/libreoffice/program";
 }
 
-// The renderer's PDF options: hidden slides out, photos at JPEG quality 100.
+// The renderer's PDF options for slides at 96 dots per inch: hidden slides
+// out, pictures scaled to 96 dots per inch and put in at JPEG quality 100.
 constexpr const char* kPdfOptions =
     R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
     R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
+    R"("ReduceImageResolution":{"type":"boolean","value":"true"},)"
+    R"("MaxImageResolution":{"type":"long","value":"96"},)"
     R"("Quality":{"type":"long","value":"100"}})";
 
 }  // namespace
