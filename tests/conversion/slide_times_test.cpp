@@ -1,0 +1,481 @@
+// Each slide's own time on screen, read from the presentation file without
+// LibreOffice: LibreOffice's own files in every format it saves and a
+// package written the way PowerPoint writes it (tests/fixtures/
+// make-timed-decks), packages and documents written part by part here, and
+// the files that hold no times or cannot be read.
+
+#include "conversion/slide_times.h"
+#include "platform/filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <map>
+#include <string>
+
+namespace orvellis {
+namespace {
+
+const QString kFixtures = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures");
+
+using Times = std::optional<std::vector<SlideTime>>;
+using Parts = std::map<std::string, QByteArray>;
+
+// A slide that waits for a click.
+constexpr SlideTime kClick = std::nullopt;
+
+Times List(std::initializer_list<SlideTime> times) { return std::vector<SlideTime>(times); }
+
+QByteArray ReadFixture(const QString& name) {
+    QFile file(kFixtures + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SlideTimesFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    QString Path(const char* name) { return folder_.filePath(QString::fromLatin1(name)); }
+    QString NewPath() { return folder_.filePath(QStringLiteral("deck%1").arg(++count_)); }
+
+    QString WriteBytes(const QByteArray& bytes) {
+        const QString path = NewPath();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    // A zip package holding `parts`.
+    QString WriteZip(const Parts& parts) {
+        const QString path = NewPath();
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(archive, nullptr);
+        if (archive == nullptr) return path;
+        for (const auto& [name, data] : parts) {
+            zip_source_t* source =
+                zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+            EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return path;
+    }
+
+    Times TimesOf(const QString& path) {
+        const SlideTimesReading reading = ReadSlideTimes(path);
+        // A reading gives times or says why not, never both or neither.
+        EXPECT_NE(reading.shown.has_value(), !reading.problem.isEmpty()) << reading.problem.toStdString();
+        return reading.shown;
+    }
+    std::string ProblemOf(const QString& path) {
+        const SlideTimesReading reading = ReadSlideTimes(path);
+        EXPECT_EQ(reading.shown, std::nullopt);
+        return reading.problem.toStdString();
+    }
+
+    QTemporaryDir folder_;
+    int count_ = 0;
+};
+
+// --- Files saved by LibreOffice and PowerPoint ------------------------------
+
+TEST_F(SlideTimesFiles, EachFormatGivesItsShownSlidesTimesInShowOrder) {
+    // Slides of 3 s, 2.5 s, (7 s, hidden), click, 0.75 s and 1 min 5 s, as
+    // each format holds them.
+    const Times asWritten = List({3, 2.5, kClick, 0.75, 65});
+    const struct {
+        const char* fixture;
+        Times expected;
+    } cases[] = {
+        {"timed-slides.fodp", asWritten},  // "PT2.5S", "PT00H01M05S"
+        {"timed-slides.odp", asWritten},   // "PT2.500000000S", "PT65S"
+        // LibreOffice 7.4 saves .pptx times in whole seconds (advTm="3000"
+        // for 2.5 s, "1000" for 0.75 s) ...
+        {"timed-slides.pptx", List({3, 3, kClick, 1, 65})},
+        // ... and .ppt times as whole seconds times 1024, read by
+        // PowerPoint and LibreOffice alike as milliseconds (3072 for 2.5 s).
+        {"timed-slides.ppt", List({3.072, 3.072, kClick, 1.024, 66.56})},
+        // Shown in the order slide3, slide1, slide5, (slide2 hidden),
+        // slide4: 750 ms bare, 2500 ms and 12000 ms in mc:AlternateContent,
+        // and a slide that advances neither by a click nor by itself.
+        {"timed-powerpoint.pptx", List({0.75, 2.5, 12, kClick})},
+        // Four slides, the second hidden, none timed.
+        {"hidden-slides.pptx", List({kClick, kClick, kClick})},
+        {"hidden-slides.odp", List({kClick, kClick, kClick})},
+        {"hidden-slides.fodp", List({kClick, kClick, kClick})},
+        {"hidden-slides.ppt", List({kClick, kClick, kClick})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_EQ(TimesOf(kFixtures + QLatin1Char('/') + QLatin1String(c.fixture)), c.expected);
+    }
+}
+
+TEST_F(SlideTimesFiles, TheFormatIsToldByTheContentNotTheName) {
+    const QString named = Path("talk.pdf");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/timed-powerpoint.pptx"), named));
+    EXPECT_EQ(TimesOf(named), List({0.75, 2.5, 12, kClick}));
+    const QString bare = Path("talk");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/timed-slides.ppt"), bare));
+    EXPECT_EQ(TimesOf(bare), List({3.072, 3.072, kClick, 1.024, 66.56}));
+    // A name that is not UTF-8 (an old Latin-1 "café") is still its file's
+    // name.
+    const QByteArray latin1 = QFile::encodeName(folder_.path()) + "/caf\xe9.odp";
+    const QByteArray odp = ReadFixture(QStringLiteral("timed-slides.odp"));
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, odp.constData(), static_cast<size_t>(odp.size())), odp.size());
+    ::close(fd);
+    EXPECT_EQ(TimesOf(PathFromNative(latin1)), List({3, 2.5, kClick, 0.75, 65}));
+    // The temporary folder cannot remove a name it cannot decode.
+    EXPECT_EQ(::unlink(latin1.constData()), 0);
+}
+
+TEST_F(SlideTimesFiles, FilesItCannotUseGiveNoTimesAndSayWhy) {
+    const QByteArray pptx = ReadFixture(QStringLiteral("timed-slides.pptx"));
+    const QByteArray ppt = ReadFixture(QStringLiteral("timed-slides.ppt"));
+    ASSERT_FALSE(pptx.isEmpty());
+    ASSERT_FALSE(ppt.isEmpty());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString path;
+        const char* problem;
+    } cases[] = {
+        {"a PDF",
+         WriteBytes("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n"),
+         "this format keeps no slide times"},
+        {"plain text", WriteBytes("Slide 1: hello\nSlide 2: bye\n"), "this format keeps no slide times"},
+        {"XML of another kind", WriteBytes(R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg"/>)"),
+         "this format keeps no slide times"},
+        {"an OpenDocument text, flat",
+         WriteBytes(R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                    R"(office:mimetype="application/vnd.oasis.opendocument.text"><office:body/></office:document>)"),
+         "this format keeps no slide times"},
+        {"a zip of something else", WriteZip({{"index.apxl", "<key/>"}}), "this format keeps no slide times"},
+        {"an empty zip", WriteBytes(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')),
+         "this format keeps no slide times"},
+        {"an empty file", WriteBytes(""), "the file is empty"},
+        {"a file that is not there", Path("absent.pptx"), "the file cannot be opened"},
+        {"a folder", folder_.path(), "the file cannot be opened"},
+        {"a pipe (not waited on)", Path("pipe"), "the file cannot be opened"},
+        {"a .pptx cut in half", WriteBytes(pptx.left(pptx.size() / 2)), "the file is damaged"},
+        {"a .ppt cut in half", WriteBytes(ppt.left(ppt.size() / 2)), "the file is damaged"},
+        {"a compound file's first bytes alone", WriteBytes(ppt.left(600)), "the file is damaged"},
+        {"an OpenDocument presentation saved with a password", kFixtures + QStringLiteral("/protected.odp"),
+         "the presentation is encrypted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProblemOf(c.path), c.problem);
+    }
+}
+
+// --- Office Open XML -----------------------------------------------------------
+
+const QByteArray kPackageRels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="ppt/presentation.xml"/>
+</Relationships>)";
+
+// A presentation listing the slides with these relationship ids, in order.
+QByteArray Presentation(const QList<QByteArray>& ids) {
+    QByteArray list;
+    int n = 256;
+    for (const QByteArray& id : ids) list += "<p:sldId id=\"" + QByteArray::number(n++) + "\" r:id=\"" + id + "\"/>";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId9"/></p:sldMasterIdLst>
+<p:sldIdLst>)" +
+           list + R"(</p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/></p:presentation>)";
+}
+
+// Targets relative, absolute and with dots.
+const QByteArray kPresentationRels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster" Target="slideMasters/slideMaster1.xml"/>
+<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="slides/slide1.xml"/>
+<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="/ppt/slides/slide2.xml"/>
+<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide" Target="./slides/../slides/slide3.xml"/>
+</Relationships>)";
+
+// A slide with these attributes on its root and `after` after its shapes,
+// where the transition goes.
+QByteArray Slide(const QByteArray& rootAttributes, const QByteArray& after = {}) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><p:sld xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")" +
+           rootAttributes + "><p:cSld><p:spTree/></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" + after +
+           "</p:sld>";
+}
+
+// Two transitions as PowerPoint writes them, the newer kind for programs
+// that know it and a fallback.
+QByteArray Alternate(const QByteArray& choice, const QByteArray& fallback) {
+    return R"(<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><mc:Choice xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main" Requires="p14">)" +
+           choice + "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent>";
+}
+
+Parts PowerPointParts(const QList<QByteArray>& order, const QByteArray& slide1, const QByteArray& slide2,
+                      const QByteArray& slide3) {
+    return {{"_rels/.rels", kPackageRels},
+            {"ppt/presentation.xml", Presentation(order)},
+            {"ppt/_rels/presentation.xml.rels", kPresentationRels},
+            {"ppt/slides/slide1.xml", slide1},
+            {"ppt/slides/slide2.xml", slide2},
+            {"ppt/slides/slide3.xml", slide3}};
+}
+
+TEST_F(SlideTimesFiles, APowerPointSlidesTimeIsOnItsOwnTransitionInMilliseconds) {
+    const struct {
+        const char* what;
+        QByteArray slide;
+        Times expected;
+    } cases[] = {
+        {"bare", Slide("", R"(<p:transition spd="fast" advTm="2500"><p:fade/></p:transition>)"), List({2.5})},
+        {"in both branches",
+         Slide("", Alternate(R"(<p:transition p14:dur="1200" advTm="750"><p14:prism/></p:transition>)",
+                             R"(<p:transition advTm="750"><p:fade/></p:transition>)")),
+         List({0.75})},
+        {"the newer branch first",
+         Slide("", Alternate(R"(<p:transition advTm="2000"/>)", R"(<p:transition advTm="9000"/>)")), List({2})},
+        {"the fallback alone", Slide("", Alternate("<p14:nothing/>", R"(<p:transition advTm="4000"/>)")), List({4})},
+        {"none and far more", Slide("", R"(<p:transition advTm="0"/>)"), List({0})},
+        {"far more", Slide("", R"(<p:transition advTm="900000"/>)"), List({900})},
+        {"a click", Slide("", R"(<p:transition spd="slow"><p:fade/></p:transition>)"), List({kClick})},
+        {"neither a click nor a time", Slide("", R"(<p:transition advClick="0"/>)"), List({kClick})},
+        {"no transition", Slide(""), List({kClick})},
+        {"not a number", Slide("", R"(<p:transition advTm="2.5s"/>)"), List({kClick})},
+        {"a sign", Slide("", R"(<p:transition advTm="-3000"/>)"), List({kClick})},
+        {"a transition that is not the slide's",
+         Slide("", R"(<p:extLst><p:ext uri="x"><p:transition advTm="5000"/></p:ext></p:extLst>)"), List({kClick})},
+        {"hidden", Slide(R"( show="0")", R"(<p:transition advTm="3000"/>)"), List({})},
+        {"hidden in words", Slide(R"( show="false")"), List({})},
+        {"shown in words", Slide(R"( show="true")", R"(<p:transition advTm="3000"/>)"), List({3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({"rId4"}, Slide(""), c.slide, Slide("")))), c.expected);
+    }
+}
+
+TEST_F(SlideTimesFiles, PowerPointSlidesComeInTheListsOrderWithTheirOwnTimes) {
+    const QByteArray one = Slide("", R"(<p:transition advTm="1000"/>)");
+    const QByteArray two = Slide("", R"(<p:transition advTm="2000"/>)");
+    const QByteArray three = Slide(R"( show="0")", R"(<p:transition advTm="3000"/>)");
+    EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({"rId4", "rId3", "rId5"}, one, two, three))), List({2, 1}));
+    EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({"rId5", "rId4", "rId3", "rId4"}, one, two, three))), List({2, 1, 2}));
+    // No slide at all is an answer too: there is nothing to show.
+    EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({}, one, two, three))), List({}));
+}
+
+TEST_F(SlideTimesFiles, APowerPointPackageThatDoesNotHoldTogetherGivesNoTimes) {
+    const QByteArray slide = Slide("", R"(<p:transition advTm="1000"/>)");
+    const auto parts = [&](const QList<QByteArray>& order) { return PowerPointParts(order, slide, slide, slide); };
+    Parts noSlidePart = parts({"rId3", "rId4"});
+    noSlidePart.erase("ppt/slides/slide2.xml");
+    Parts noRelationships = parts({"rId3"});
+    noRelationships.erase("ppt/_rels/presentation.xml.rels");
+    Parts brokenSlide = parts({"rId3", "rId4"});
+    brokenSlide["ppt/slides/slide2.xml"] = Slide("", "<p:transition advTm=\"1000\">");
+    Parts notASlide = parts({"rId3", "rId4"});
+    notASlide["ppt/slides/slide2.xml"] = "<w:document xmlns:w=\"x\"/>";
+    Parts brokenList = parts({"rId3"});
+    brokenList["ppt/presentation.xml"].chop(30);
+    Parts noMainPart = parts({"rId3"});
+    noMainPart.erase("ppt/presentation.xml");
+    Parts brokenPackageRelationships = parts({"rId3"});
+    brokenPackageRelationships["_rels/.rels"].chop(20);
+    const struct {
+        const char* what;
+        Parts parts;
+    } cases[] = {
+        {"a slide part that is not there", noSlidePart},
+        {"an id that names no slide", parts({"rId3", "rId7"})},
+        {"no relationships", noRelationships},
+        {"broken slide XML", brokenSlide},
+        {"a slide that is no slide", notASlide},
+        {"broken list XML", brokenList},
+        {"no main part", noMainPart},
+        {"broken package relationships", brokenPackageRelationships},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProblemOf(WriteZip(c.parts)), "its slide list cannot be read");
+    }
+
+    // Packages of other kinds.
+    Parts noPackageRelationships = parts({"rId3"});
+    noPackageRelationships.erase("_rels/.rels");
+    Parts wordDocument = parts({"rId3"});
+    wordDocument["ppt/presentation.xml"] = "<w:document xmlns:w=\"x\"/>";
+    for (const Parts& other : {noPackageRelationships, wordDocument})
+        EXPECT_EQ(ProblemOf(WriteZip(other)), "this format keeps no slide times");
+}
+
+// --- OpenDocument --------------------------------------------------------
+
+const QByteArray kOdfNames =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0")";
+
+// A drawing-page style with these presentation settings.
+QByteArray PageStyle(const QByteArray& name, const QByteArray& settings, const QByteArray& parent = {}) {
+    return "<style:style style:name=\"" + name + "\" style:family=\"drawing-page\"" +
+           (parent.isEmpty() ? QByteArray() : " style:parent-style-name=\"" + parent + "\"") +
+           "><style:drawing-page-properties " + settings + "/></style:style>";
+}
+
+QByteArray Automatic(const char* duration) {
+    return QByteArray(R"(presentation:transition-type="automatic" presentation:duration=")") + duration + "\"";
+}
+
+QByteArray Pages(const QList<QByteArray>& styles) {
+    QByteArray body;
+    for (const QByteArray& style : styles)
+        body += style.isEmpty() ? QByteArray("<draw:page/>") : "<draw:page draw:style-name=\"" + style + "\"/>";
+    return body;
+}
+
+// content.xml with these automatic styles and slides (their style names;
+// "" for none).
+QByteArray Content(const QByteArray& styles, const QList<QByteArray>& pages) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content )" + kOdfNames +
+           "><office:automatic-styles>" + styles + "</office:automatic-styles><office:body><office:presentation>" +
+           Pages(pages) + "</office:presentation></office:body></office:document-content>";
+}
+
+// A flat document: named styles, automatic styles, a master page with a
+// draw:page of its own (not a slide), the slides.
+QByteArray Flat(const QByteArray& common, const QByteArray& automatic, const QList<QByteArray>& pages,
+                const char* mimeType = "application/vnd.oasis.opendocument.presentation") {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document )" +
+           kOdfNames + " office:mimetype=\"" + mimeType + "\"><office:styles>" + common +
+           "</office:styles><office:automatic-styles>" + automatic +
+           "</office:automatic-styles><office:master-styles><style:master-page style:name=\"Default\">" +
+           R"(<draw:page draw:style-name="dpMaster"/></style:master-page></office:master-styles>)" +
+           "<office:body><office:presentation>" + Pages(pages) +
+           "</office:presentation></office:body></office:document>";
+}
+
+TEST_F(SlideTimesFiles, AnOpenDocumentSlidesTimeIsItsStylesDurationWhenItAdvancesByItself) {
+    const struct {
+        const char* settings;
+        SlideTime expected;
+    } cases[] = {
+        {R"(presentation:transition-type="automatic" presentation:duration="PT2.5S")", 2.5},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT2.500000000S")", 2.5},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT00H01M05S")", 65},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1M")", 60},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1H0M0.25S")", 3600.25},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1.5M")", 90},
+        {R"(presentation:transition-type="automatic" presentation:duration="P1DT1S")", 86401},
+        {R"(presentation:transition-type="automatic" presentation:duration="P1W")", 604800},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT0,75S")", 0.75},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT3.3S")", 3.3},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT0S")", 0},
+        {R"(presentation:transition-type="automatic" presentation:duration="P0D")", 0},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT900S")", 900},
+        // Not a duration, or none.
+        {R"(presentation:transition-type="automatic")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="P")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="P1DT")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="-PT3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT-3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="P1M")", kClick},  // a month
+        {R"(presentation:transition-type="automatic" presentation:duration="P1Y")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT5S1M")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1S1S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1.5M3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT.5S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT5.S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1.2.3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT1e3S")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT3")", kClick},
+        {R"(presentation:transition-type="automatic" presentation:duration="pt3s")", kClick},
+        // Slides that wait for a click, whatever duration they have.
+        {R"(presentation:transition-type="manual" presentation:duration="PT4S")", kClick},
+        {R"(presentation:transition-type="semi-automatic" presentation:duration="PT4S")", kClick},
+        {R"(presentation:duration="PT4S")", kClick},
+        {"", kClick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        EXPECT_EQ(TimesOf(WriteBytes(Flat("", PageStyle("dp1", c.settings), {"dp1"}))), List({c.expected}));
+    }
+}
+
+TEST_F(SlideTimesFiles, OpenDocumentSlidesTakeOnlyTheirOwnAutomaticStyle) {
+    // As LibreOffice shows them: a parent's or a named style's settings
+    // count for nothing, and a slide whose style is not there is shown and
+    // waits for a click.
+    const QByteArray named = PageStyle("Timed", Automatic("PT4S") + R"( presentation:visibility="hidden")");
+    const QByteArray automatic = PageStyle("dpA", Automatic("PT2S")) +
+                                 PageStyle("dpHidden", Automatic("PT7S") + R"( presentation:visibility="hidden")") +
+                                 PageStyle("dpChild", R"(presentation:duration="PT9S")", "Timed") +
+                                 PageStyle("dpShown", R"(presentation:visibility="visible")");
+    const QList<QByteArray> pages{"dpA", "dpHidden", "dpChild", "Timed", "dpShown", "dpElsewhere", ""};
+    const Times expected = List({2, kClick, kClick, kClick, kClick, kClick});
+
+    EXPECT_EQ(TimesOf(WriteBytes(Flat(named, automatic, pages))), expected);
+    // With a byte order mark, and as a template.
+    EXPECT_EQ(TimesOf(WriteBytes("\xEF\xBB\xBF" + Flat(named, automatic, pages))), expected);
+    EXPECT_EQ(
+        TimesOf(WriteBytes(Flat(named, automatic, pages, "application/vnd.oasis.opendocument.presentation-template"))),
+        expected);
+
+    // Zipped: styles.xml's named styles and the master pages' automatic
+    // ones (here of the same name as a slide's) are not the slides'.
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8"?><office:document-styles )" + kOdfNames +
+                              "><office:styles>" + named + "</office:styles><office:automatic-styles>" +
+                              PageStyle("dpShown", Automatic("PT8S") + R"( presentation:visibility="hidden")") +
+                              "</office:automatic-styles></office:document-styles>";
+    const Parts zipped = {{"mimetype", "application/vnd.oasis.opendocument.presentation"},
+                          {"content.xml", Content(automatic, pages)},
+                          {"styles.xml", styles}};
+    EXPECT_EQ(TimesOf(WriteZip(zipped)), expected);
+    Parts templateDeck = zipped;
+    templateDeck["mimetype"] = "application/vnd.oasis.opendocument.presentation-template";
+    EXPECT_EQ(TimesOf(WriteZip(templateDeck)), expected);
+}
+
+TEST_F(SlideTimesFiles, AnOpenDocumentThatDoesNotReadGivesNoTimes) {
+    const QByteArray content = Content(PageStyle("dp1", Automatic("PT2S")), {"dp1"});
+    const std::string unreadable = "its slide list cannot be read";
+    const std::string other = "this format keeps no slide times";
+    const struct {
+        const char* what;
+        Parts parts;
+        std::string problem;
+    } cases[] = {
+        {"no content", {{"mimetype", "application/vnd.oasis.opendocument.presentation"}}, unreadable},
+        {"broken content",
+         {{"mimetype", "application/vnd.oasis.opendocument.presentation"}, {"content.xml", content.left(150)}},
+         unreadable},
+        {"no presentation body",
+         {{"mimetype", "application/vnd.oasis.opendocument.presentation"},
+          {"content.xml", R"(<office:document-content )" + kOdfNames + "><office:body/></office:document-content>"}},
+         unreadable},
+        {"a text document", {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", content}}, other},
+        {"a drawing", {{"mimetype", "application/vnd.oasis.opendocument.graphics"}, {"content.xml", content}}, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProblemOf(WriteZip(c.parts)), c.problem);
+    }
+    const QByteArray flat = Flat("", PageStyle("dp1", Automatic("PT2S")), {"dp1"});
+    EXPECT_EQ(ProblemOf(WriteBytes(flat.left(flat.size() - 40))), unreadable);
+}
+
+}  // namespace
+}  // namespace orvellis
