@@ -22,8 +22,9 @@ ORVELLIS_PACKAGES=(
   # tests: an independent decoder for our movies, PDF tools for the benches,
   # process listings, and chattr for folders even root cannot write
   ffmpeg poppler-utils procps e2fsprogs
-  # and the real player: Ruffle's web build in a headless Chromium, driven
-  # from Node (npm packages pinned in tests/player/package-lock.json)
+  # and the real player: Ruffle's web build (which the build fetches with npm,
+  # pinned in resources/player/package-lock.json, for the pages beside movies)
+  # in a headless Chromium, driven from Node (tests/player/package-lock.json)
   chromium nodejs
 )
 

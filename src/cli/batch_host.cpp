@@ -31,6 +31,7 @@ public:
     void ReportError(const QString& description, const QString&, int) override {
         if (!result_.errors.contains(description)) result_.errors << description;
     }
+    void Notice(const QString& text) override { result_.notices << text; }
     void Waiting(int counter) override {
         if (onWaiting_) onWaiting_(counter);
     }
@@ -68,7 +69,7 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     const ConversionServices run{list,
                                  [&options, &moviePath] {
                                      return ConversionOptions{options.delay, options.saveMode, options.outputFolder,
-                                                              options.slideWidth, moviePath};
+                                                              options.slideWidth, moviePath, options.movie};
                                  },
                                  observer,
                                  services.renderer,
@@ -89,6 +90,7 @@ QByteArray FileResult::ToJsonLine() const {
     o["slides"] = slideCount;
     o["ok"] = ok;
     o["errors"] = QJsonArray::fromStringList(errors);
+    o["notices"] = QJsonArray::fromStringList(notices);
     o["seconds"] = seconds;
     o["bytes"] = movieBytes;
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
@@ -102,6 +104,7 @@ FileResult FileResult::FromJsonLine(const QByteArray& line) {
     r.slideCount = o["slides"].toInt();
     r.ok = o["ok"].toBool();
     for (const QJsonValue& e : o["errors"].toArray()) r.errors << e.toString();
+    for (const QJsonValue& e : o["notices"].toArray()) r.notices << e.toString();
     r.seconds = o["seconds"].toDouble();
     r.movieBytes = static_cast<qint64>(o["bytes"].toDouble());
     return r;

@@ -34,6 +34,7 @@ struct FileResult {
     int slideCount = 0;
     bool ok = false;
     QStringList errors;
+    QStringList notices;  // about a movie made all the same
     double seconds = 0;
     qint64 movieBytes = 0;
 

@@ -30,6 +30,10 @@ QStringList WorkerArguments(const BatchOptions& o) {
                      QStringLiteral("--max-memory"), QString::number(o.maxMemoryMiB)};
     if (o.allowLinks) args << QStringLiteral("--allow-links");
     if (o.allowNetwork) args << QStringLiteral("--allow-network");
+    if (o.movie.manualAdvance) args << QStringLiteral("--manual");
+    if (o.movie.useSlideTimings) args << QStringLiteral("--timings");
+    if (o.movie.writePage) args << QStringLiteral("--page");
+    if (!o.movie.playerUrl.isEmpty()) args << QStringLiteral("--player-url") << o.movie.playerUrl;
     switch (o.saveMode) {
     case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
     case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
@@ -41,7 +45,8 @@ QStringList WorkerArguments(const BatchOptions& o) {
 QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
-        "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] PATH...\n"
+        "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
+        "[--page [--player-url URL]] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -67,6 +72,20 @@ QString BatchUsage() {
         "                  content is read)\n"
         "  --allow-network the same, and those linked to web addresses too (default: the\n"
         "                  AllowNetwork setting, else LibreOffice reaches no network)\n"
+        "  --manual        every slide waits for the viewer: Right, Down, Page Down, Space, Enter\n"
+        "                  or a click go on, Left, Up, Page Up or Backspace back, Home and End to\n"
+        "                  the first and last slide (these keys work in every movie; without\n"
+        "                  --manual the movie goes on by itself from the slide reached)\n"
+        "                  (default: the ManualAdvance setting)\n"
+        "  --timings       each slide keeps the time the presentation gives it (automatic\n"
+        "                  advance after N seconds), slides without one the delay (default:\n"
+        "                  the UseSlideTimings setting); read from .pptx, .odp and .ppt files\n"
+        "  --page          write NAME.html beside each movie: a web page that plays it, with\n"
+        "                  the player copied once into ruffle/ beside the movies (default: the\n"
+        "                  WritePage setting); serve the folder with any web server\n"
+        "  --player-url URL  pages load the player from URL (its ruffle.js, or the folder\n"
+        "                  holding it when URL ends in /) and nothing is copied (default: the\n"
+        "                  PlayerUrl setting)\n"
         "  --list          show what would be converted and where, convert nothing\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
@@ -81,6 +100,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     std::optional<int> width;
     std::optional<int> maxMemory;
     bool allowLinks = false, allowNetwork = false;
+    bool manual = false, timings = false, page = false;
+    std::optional<QString> playerUrl;
     bool beside = false;
     bool onlyPaths = false;
     auto fail = [&](const QString& text) {
@@ -146,6 +167,19 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             allowLinks = true;
         } else if (a == "--allow-network") {
             allowNetwork = true;
+        } else if (a == "--manual") {
+            manual = true;
+        } else if (a == "--timings") {
+            timings = true;
+        } else if (a == "--page") {
+            page = true;
+        } else if (a == "--player-url") {
+            QString v;
+            if (!value(&v)) return fail("--player-url needs an address");
+            if (!IsPlayerUrl(v))
+                return fail("--player-url needs an http or https address, or one relative to the pages, not \"" + v +
+                            "\"");
+            playerUrl = v.trimmed();
         } else if (a == "--fail-fast") {
             o.failFast = true;
         } else if (a == "--list") {
@@ -172,6 +206,12 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     o.delay = delay ? *delay : StoredDelay(settings);
     o.slideWidth = width ? *width : StoredSlideWidth(settings);
     o.maxMemoryMiB = maxMemory ? *maxMemory : StoredMemoryLimit(settings);
+    o.movie = StoredMovieChoices(settings);
+    if (manual) o.movie.manualAdvance = true;
+    if (timings) o.movie.useSlideTimings = true;
+    if (page) o.movie.writePage = true;
+    if (playerUrl) o.movie.playerUrl = *playerUrl;
+    if (manual && timings) return fail("--manual and --timings exclude each other");
     const OutsideContent outside = StoredOutsideContent(settings);
     o.allowNetwork = allowNetwork || outside.network;
     o.allowLinks = allowLinks || outside.links || o.allowNetwork;

@@ -27,6 +27,8 @@ struct BatchOptions {
     // presentation's own folder and below, and (allowNetwork) to addresses.
     bool allowLinks = false;
     bool allowNetwork = false;
+    // How the movies play, and whether a page is written beside each.
+    MovieChoices movie;
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool worker = false;      // internal: one of the parallel workers

@@ -53,6 +53,7 @@ void BatchReport::Finished(const FileResult& r) {
         // follows from it.
         if (!r.errors.isEmpty()) PrintCause(r.source, r.errors.first());
     }
+    for (const QString& notice : r.notices) PrintCause(r.source, notice);
     std::fflush(out_);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/error.h"
 #include "platform/settings.h"
 
+#include <QUrl>
+
 namespace orvellis {
 namespace {
 
@@ -64,6 +66,32 @@ OutsideContent StoredOutsideContent(const SettingsStore& store) {
     outside.network = StoredOption(store, setting::kAllowNetwork, QStringLiteral("False"), false);
     outside.links = outside.network || StoredOption(store, setting::kAllowLinks, QStringLiteral("False"), false);
     return outside;
+}
+
+MovieChoices StoredMovieChoices(const SettingsStore& store) {
+    const QString no = QStringLiteral("False");
+    MovieChoices choices;
+    choices.manualAdvance = StoredOption(store, setting::kManualAdvance, no, false);
+    choices.useSlideTimings = StoredOption(store, setting::kUseSlideTimings, no, false);
+    choices.writePage = StoredOption(store, setting::kWritePage, no, false);
+    // A stored address that pages could not load from is not used: the
+    // player is then copied beside the movies, which always works.
+    const QString url = store.Get(setting::kPlayerUrl, QString()).trimmed();
+    if (IsPlayerUrl(url)) choices.playerUrl = url;
+    return choices;
+}
+
+bool IsPlayerUrl(const QString& url) {
+    const QString text = url.trimmed();
+    if (text.isEmpty()) return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    }
+    const QUrl parsed(text, QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme.isEmpty()) return !text.startsWith(QLatin1String("//")) || !parsed.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
 }
 
 QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }

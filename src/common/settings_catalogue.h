@@ -24,6 +24,10 @@ inline const QString kSlideWidth = QStringLiteral("SlideWidth");    // pixels; s
 inline const QString kMaxMemory = QStringLiteral("MaxMemory");      // MB per renderer; set by hand, no control
 inline const QString kAllowLinks = QStringLiteral("AllowLinks");    // "True"/"False"; set by hand, no control
 inline const QString kAllowNetwork = QStringLiteral("AllowNetwork");  // "True"/"False"; set by hand, no control
+inline const QString kManualAdvance = QStringLiteral("ManualAdvance");  // "True"/"False"; set by hand, no control
+inline const QString kUseSlideTimings = QStringLiteral("UseSlideTimings");  // "True"/"False"; set by hand, no control
+inline const QString kWritePage = QStringLiteral("WritePage");      // "True"/"False"; set by hand, no control
+inline const QString kPlayerUrl = QStringLiteral("PlayerUrl");      // where pages load the player; set by hand
 
 inline const QString kDefaultDelay = QStringLiteral("5");
 inline const QString kDefaultSaveToFolder = QStringLiteral("1");
@@ -89,6 +93,24 @@ struct OutsideContent {
     bool network = false;
 };
 OutsideContent StoredOutsideContent(const SettingsStore& store);
+
+// How the movies play and are published, beyond the delay: every slide
+// waiting for the viewer (manual), each slide keeping the presentation's own
+// advance time where it sets one (slide timings), a web page written beside
+// each movie that plays it (page), and where such pages load the player
+// from (empty: a copy of the player put beside the movies).
+struct MovieChoices {
+    bool manualAdvance = false;
+    bool useSlideTimings = false;
+    bool writePage = false;
+    QString playerUrl;
+};
+MovieChoices StoredMovieChoices(const SettingsStore& store);
+
+// Whether pages can load the player from `url`: an http or https address,
+// or an address relative to the page (a path on the same site). Anything
+// else (a file, a script, data) would not load, or not from every page.
+bool IsPlayerUrl(const QString& url);
 
 // The stored delay text, "5" when none was ever stored.
 QString StoredDelay(const SettingsStore& store);

@@ -37,10 +37,15 @@ QString DelayRangeText() {
         .arg(QString::number(kShortestDelay), QString::number(kLongestDelay));
 }
 
-QString RateText(const QString& delayText) {
+double DelaySeconds(const QString& delayText) {
     const double delay = ParseNumber(delayText);
     if (!(delay >= kShortestDelay && delay <= kLongestDelay))
         throw PlatformError(kErrInvalidArgument, DelayRangeText());
+    return delay;
+}
+
+QString RateText(const QString& delayText) {
+    const double delay = DelaySeconds(delayText);
     const double rate = 1.0 / delay;
     // Two decimals, ties to the even neighbour, wherever that is the rate
     // itself (5 s -> 0.2, 0.5 s -> 2): the form the encoder has always seen.
@@ -120,18 +125,25 @@ QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outpu
     return stem;
 }
 
-EncoderCommand BuildEncoderCommand(const QString& programFolder, const QString& rate,
+EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
                                    const QStringList& imagePaths, const QString& moviePath) {
     EncoderCommand command;
     command.program = programFolder + "/jpeg2swf";
-    command.arguments << "-r" << rate;
+    if (timing.manual) {
+        command.arguments << "--manual";
+    } else if (!timing.slideSeconds.isEmpty()) {
+        command.arguments << "--steer" << "--durations" << timing.slideSeconds.join(',');
+    } else {
+        command.arguments << "-r" << timing.rate << "--steer";
+    }
+    const QString options = command.arguments.join(' ');
     QString images;
     for (const QString& image : imagePaths) {
         images += '"' + image + "\" ";
         command.arguments << image;
     }
     command.arguments << "-o" << moviePath;
-    command.text = '"' + command.program + "\" -r " + rate + ' ' + images + " -o \"" + moviePath + '"';
+    command.text = '"' + command.program + "\" " + options + ' ' + images + " -o \"" + moviePath + '"';
     return command;
 }
 

@@ -27,6 +27,9 @@ QString DelayRangeText();
 // DelayRangeText) when the delay is outside the range above.
 QString RateText(const QString& delayText);
 
+// The delay itself, in seconds; throws as RateText does.
+double DelaySeconds(const QString& delayText);
+
 // The source path without the extension of its file name, with the dot:
 // "/a/talk.pptx" -> "/a/talk.". Only the file's own name counts ("/a.b/talk"
 // -> "/a.b/talk."), and a name's first character does not start an
@@ -75,7 +78,16 @@ struct EncoderCommand {
     QStringList arguments;
     QString text;
 };
-EncoderCommand BuildEncoderCommand(const QString& programFolder, const QString& rate,
+// How a movie's slides are timed. The viewer can always steer the movie
+// (keys and a click); every slide then either waits for the viewer
+// (manual), or keeps its own time (slideSeconds, one per image), or the
+// delay's rate.
+struct SlideTiming {
+    QString rate;
+    QStringList slideSeconds;
+    bool manual = false;
+};
+EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
                                    const QStringList& imagePaths, const QString& moviePath);
 
 }  // namespace orvellis

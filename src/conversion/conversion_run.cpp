@@ -6,8 +6,11 @@
 
 #include "common/error_trap.h"
 #include "conversion/command_line.h"
+#include "conversion/movie_page.h"
 #include "conversion/paths.h"
 #include "conversion/run_and_wait.h"
+#include "conversion/slide_seconds.h"
+#include "conversion/slide_times.h"
 #include "filelist/probes.h"
 #include "platform/controls.h"
 #include "platform/error.h"
@@ -74,8 +77,14 @@ private:
     // Labels 166-168: build the encoder's command and run it.
     // `exported`: the slides were saved; then no image at all means a
     // presentation with nothing to show, not a failure to look into.
-    void Encode(const QString& rate, bool exported, const QStringList& images, const QString& moviePath,
+    void Encode(const SlideTiming& timing, bool exported, const QStringList& images, const QString& moviePath,
                 EntryOutcome& outcome);
+    // Label 150: how the movie's slides are timed; says once when the
+    // presentation's own times cannot be used.
+    SlideTiming TimingOf(const QString& source, const QString& rate, bool exported, qsizetype slideCount,
+                         EntryOutcome& outcome);
+    // Label 169: the page beside the movie, when asked for.
+    void WritePage(const QString& source, const QString& moviePath);
     // Labels 170-188: close the presentation and delete the images.
     void CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
                  std::shared_ptr<Presentation>& presentation);
@@ -177,8 +186,14 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
             if (moviePath != wanted)
                 bar_.SetText("Processing: " + FileNameOfPath(source) + " as " + FileNameOfPath(moviePath));
         }
-        const QString problem = MoviePathProblem(moviePath, presentations_ ? *presentations_ : RunPresentations({source}));
+        std::optional<RunPresentations> alone;
+        const RunPresentations& presentations = presentations_ ? *presentations_ : alone.emplace(QStringList{source});
+        const QString problem = MoviePathProblem(moviePath, presentations);
         if (!problem.isEmpty()) throw PlatformError(kErrPresentationFailed, problem);
+        const QString page = PagePath(moviePath);
+        if (options.movie.writePage && !presentations.ReplacedBy(page).isEmpty())
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("the movie's page would replace the presentation %1")
+                                                            .arg(presentations.ReplacedBy(page)));
     });
     outcome.moviePath = moviePath;
     if (!named) return;
@@ -203,8 +218,44 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
     trap_.Do(148, [&] { images = ImagePaths(names, imageFolder); });
     outcome.slideCount = static_cast<int>(images.size());
 
-    Encode(rate, exported, images, moviePath, outcome);
+    const SlideTiming timing = TimingOf(source, rate, exported, images.size(), outcome);
+    Encode(timing, exported, images, moviePath, outcome);
+    if (outcome.movieWritten) WritePage(source, moviePath);
     CleanUp(imageFolder, application, presentation);
+}
+
+SlideTiming ConversionRun::TimingOf(const QString& source, const QString& rate, bool exported, qsizetype slideCount,
+                                    EntryOutcome& outcome) {
+    SlideTiming timing{rate, {}, false};
+    trap_.Do(150, [&] {
+        const ConversionOptions options = s_.options();
+        if (options.movie.manualAdvance) {
+            timing.manual = true;
+            return;
+        }
+        if (!options.movie.useSlideTimings || !exported || slideCount == 0) return;
+        const SlideTimesReading reading = ReadSlideTimes(source);
+        const SlideSecondsPlan plan = PlanSlideSeconds(source, reading.shown, reading.problem,
+                                                       DelaySeconds(options.delayText), static_cast<int>(slideCount));
+        timing.slideSeconds = plan.seconds;
+        if (!plan.notice.isEmpty()) {
+            outcome.notices << plan.notice;
+            s_.observer.Notice(plan.notice);
+        }
+    });
+    return timing;
+}
+
+void ConversionRun::WritePage(const QString& source, const QString& moviePath) {
+    trap_.Do(169, [&] {
+        const ConversionOptions options = s_.options();
+        if (!options.movie.writePage) return;
+        // The presentation's name, as its file is called, without the
+        // extension its format gives it.
+        const QString name = FileNameOfPath(source);
+        const qsizetype dot = ExtensionDot(name);
+        WriteMoviePage({moviePath, dot < 0 ? name : name.left(dot), options.movie.playerUrl, s_.programFolder});
+    });
 }
 
 void ConversionRun::ExpectNext(int i) {
@@ -235,7 +286,7 @@ bool ConversionRun::Export(const QString& source, std::optional<ScratchFolder>& 
     return opened && active && saved;
 }
 
-void ConversionRun::Encode(const QString& rate, bool exported, const QStringList& images,
+void ConversionRun::Encode(const SlideTiming& timing, bool exported, const QStringList& images,
                            const QString& moviePath, EntryOutcome& outcome) {
     if (exported && images.isEmpty()) {
         // Every slide hidden, or none at all: said as such, and no movie.
@@ -246,7 +297,7 @@ void ConversionRun::Encode(const QString& rate, bool exported, const QStringList
     // the last entry's command again would overwrite its movie.
     std::optional<EncoderCommand> command;
     trap_.Do(166, [&] {
-        command = BuildEncoderCommand(s_.programFolder, rate, images, moviePath);
+        command = BuildEncoderCommand(s_.programFolder, timing, images, moviePath);
     });
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {

@@ -25,6 +25,8 @@ struct ConversionOptions {
     // names every movie of a batch before its lanes start); else the run
     // names it from the options above.
     QString moviePath;
+    // How the movie plays and whether a page is written beside it.
+    MovieChoices movie;
 };
 
 // What one entry of a run came to.
@@ -34,6 +36,7 @@ struct EntryOutcome {
     QString moviePath;        // where the movie was to go
     int slideCount = 0;       // images handed to the encoder
     QStringList errors;       // descriptions of the steps that failed
+    QStringList notices;      // what the user should know of a movie that was made all the same
     bool movieWritten = false;  // the encoder succeeded and the movie is there
 };
 
@@ -54,6 +57,9 @@ public:
     // The encoder has been waited for a while; `counter` grows by one per
     // 100 ms poll (the number the bar shows).
     virtual void Waiting(int counter) { (void)counter; }
+    // Something the user should know about this entry's movie, which is
+    // made all the same (its slide times could not be read, say).
+    virtual void Notice(const QString& text) { (void)text; }
     // Called after each entry.
     virtual void EntryFinished(const EntryOutcome& outcome) { (void)outcome; }
 };

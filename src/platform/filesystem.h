@@ -110,6 +110,23 @@ bool MoveFileFolder(const QString& from, const QString& to);
 // read, or `to` cannot be written; nothing is left at `to` then.
 bool CopyRegularFile(const QString& from, const QString& to);
 
+// Writes `data` into the file `path` through a new file beside it that takes
+// its place only when complete, so nobody reading it ever sees half of it.
+// The file gets the permissions new files usually get (0666 less the
+// umask): published files are read by web servers running as other users.
+// With `replace` false an existing entry at `path` stays as it is and the
+// answer is false. False, with nothing left behind, when it cannot be
+// written.
+bool PublishFile(const QString& path, const QByteArray& data, bool replace);
+
+// Up to `limit` bytes from the start of the regular file `path`; nothing
+// when it is no regular file or cannot be read.
+std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit);
+
+// Creates the folder `path` (its parent must exist) with the usual
+// permissions; true when it exists as a folder afterwards, whoever made it.
+bool MakeFolder(const QString& path);
+
 // TEMP, else TMPDIR, else /tmp; without a trailing "/".
 QString TempFolder();
 // A new private folder (mode 0700, mkdtemp) under TempFolder(), for the

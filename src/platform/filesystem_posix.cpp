@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -391,6 +392,76 @@ bool CopyRegularFile(const QString& from, const QString& to) {
     copied = ::close(out) == 0 && copied;
     if (!copied) ::unlink(target.constData());
     return copied;
+}
+
+bool PublishFile(const QString& path, const QByteArray& data, bool replace) {
+    const QByteArray target = NativeFromPath(path);
+    if (!replace) {
+        struct stat info {};
+        if (::lstat(target.constData(), &info) == 0) return false;
+    }
+    // A name of its own beside the target, in the same folder so that the
+    // rename cannot cross file systems; never an existing entry.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    QByteArray temporary;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temporary = folder + ".orvellis-" + QByteArray::number(::getpid()) + '-' +
+                    QByteArray::number(static_cast<qulonglong>(std::rand() ^ (attempt << 20)), 36) + ".part";
+        out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (out < 0 && errno != EEXIST) return false;
+    }
+    if (out < 0) return false;
+    bool written = true;
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(out, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += n;
+    }
+    if (::close(out) != 0) written = false;
+    if (written) {
+        // Without replacing, the rename itself refuses a file that came
+        // meanwhile (another lane publishing the same file): not an error.
+        const int renamed = replace ? ::rename(temporary.constData(), target.constData())
+                                    : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                                                  RENAME_NOREPLACE);
+        if (renamed == 0) return true;
+    }
+    ::unlink(temporary.constData());
+    return false;
+}
+
+std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit) {
+    const int in = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return std::nullopt;
+    }
+    QByteArray data(static_cast<qsizetype>(std::min<qint64>(limit, info.st_size)), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(in, data.data() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    ::close(in);
+    data.truncate(done);
+    return data;
+}
+
+bool MakeFolder(const QString& path) {
+    const QByteArray native = NativeFromPath(path);
+    if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QString TempFolder() {

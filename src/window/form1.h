@@ -119,6 +119,7 @@ public:
     ProgressControl& Progress() override;
     void SetBusy(bool busy) override;
     void ShowMessage(const QString& text) override;
+    void Notice(const QString& text) override;
     void ReportError(const QString& description, const QString& location, int label) override;
 
     const WindowServices& services() const { return s_; }

@@ -18,10 +18,11 @@ void Form1::PushButton2_Click() {
 }
 
 ConversionOptions Form1::CurrentOptions() const {
-    // The slide width has no control: it is read from the settings for each
-    // entry, like everything else here, so a hand edit takes effect at once.
+    // The slide width and how movies play have no controls: they are read
+    // from the settings for each entry, like everything else here, so a hand
+    // edit takes effect at once.
     return {Text1->text(), SaveModeOf(Option1->isChecked(), Option2->isChecked()), Text2->text(),
-            StoredSlideWidth(s_.settings), QString()};
+            StoredSlideWidth(s_.settings), QString(), StoredMovieChoices(s_.settings)};
 }
 
 void Form1::ExpectFirstEntry() {
@@ -33,6 +34,8 @@ void Form1::ExpectFirstEntry() {
 ProgressControl& Form1::Progress() { return *ProgressBar1; }
 void Form1::SetBusy(bool busy) { SetMousePointer(busy ? kPointerHourglass : kPointerDefault); }
 void Form1::ShowMessage(const QString& text) { ShowNotice(s_.dialogs, text); }
+// Said when it happens, like a failed step: the movie is made all the same.
+void Form1::Notice(const QString& text) { ShowNotice(s_.dialogs, text); }
 void Form1::ReportError(const QString& description, const QString& location, int label) {
     ShowErrorReport(s_.dialogs, description, location, label);
 }
