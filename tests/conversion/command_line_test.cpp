@@ -95,21 +95,45 @@ TEST(MovieNames, ALaterEntryNeverTakesAnEarlierOnesMovie) {
 }
 
 TEST(EncoderCommand, TextAndArgumentVectorAgree) {
-    const EncoderCommand c = BuildEncoderCommand("/opt/orvellis", "0.2", {"/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg"},
+    const EncoderCommand c = BuildEncoderCommand("/opt/orvellis", SlideTiming{"0.2", {}, false}, {"/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg"},
                                                  "/out/Deck.swf");
-    EXPECT_EQ(c.text, "\"/opt/orvellis/jpeg2swf\" -r 0.2 \"/tmp/s/temp/a.jpg\" \"/tmp/s/temp/b.jpg\"  -o \"/out/Deck.swf\"");
+    EXPECT_EQ(c.text,
+              "\"/opt/orvellis/jpeg2swf\" -r 0.2 --steer \"/tmp/s/temp/a.jpg\" \"/tmp/s/temp/b.jpg\"  -o \"/out/Deck.swf\"");
     EXPECT_EQ(c.program, "/opt/orvellis/jpeg2swf");
-    EXPECT_EQ(c.arguments, (QStringList{"-r", "0.2", "/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg", "-o", "/out/Deck.swf"}));
+    EXPECT_EQ(c.arguments,
+              (QStringList{"-r", "0.2", "--steer", "/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg", "-o", "/out/Deck.swf"}));
 
-    const EncoderCommand none = BuildEncoderCommand("/p", "1", {}, "/o.swf");
-    EXPECT_EQ(none.text, "\"/p/jpeg2swf\" -r 1  -o \"/o.swf\"");
-    EXPECT_EQ(none.arguments, (QStringList{"-r", "1", "-o", "/o.swf"}));
+    const EncoderCommand none = BuildEncoderCommand("/p", SlideTiming{"1", {}, false}, {}, "/o.swf");
+    EXPECT_EQ(none.text, "\"/p/jpeg2swf\" -r 1 --steer  -o \"/o.swf\"");
+    EXPECT_EQ(none.arguments, (QStringList{"-r", "1", "--steer", "-o", "/o.swf"}));
 
     // Quotes, blanks, "$" and backticks stay inside their own argument.
     const QString odd = "/tmp/s/temp/it's \"$HOME\" `id`.jpg";
-    const EncoderCommand q = BuildEncoderCommand("/p q", "0.33", {odd}, "/o/$x.swf");
-    EXPECT_EQ(q.text, "\"/p q/jpeg2swf\" -r 0.33 \"" + odd + "\"  -o \"/o/$x.swf\"");
-    EXPECT_EQ(q.arguments, (QStringList{"-r", "0.33", odd, "-o", "/o/$x.swf"}));
+    const EncoderCommand q = BuildEncoderCommand("/p q", SlideTiming{"0.33", {}, false}, {odd}, "/o/$x.swf");
+    EXPECT_EQ(q.text, "\"/p q/jpeg2swf\" -r 0.33 --steer \"" + odd + "\"  -o \"/o/$x.swf\"");
+    EXPECT_EQ(q.arguments, (QStringList{"-r", "0.33", "--steer", odd, "-o", "/o/$x.swf"}));
+}
+
+// Every movie can be steered; how its slides are timed decides the rest.
+TEST(EncoderCommand, TimingOptions) {
+    struct Case {
+        const char* name;
+        SlideTiming timing;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"delay", {"0.2", {}, false}, {"-r", "0.2", "--steer"}},
+        {"own times", {"0.2", {"2.5", "5", "0.75"}, false}, {"--steer", "--durations", "2.5,5,0.75"}},
+        {"manual", {"0.2", {}, true}, {"--manual"}},
+        {"manual wins over times", {"0.2", {"2.5", "5", "0.75"}, true}, {"--manual"}},
+    };
+    for (const Case& c : cases) {
+        const EncoderCommand command = BuildEncoderCommand("/p", c.timing, {"/i/a.jpg", "/i/b.jpg", "/i/c.jpg"}, "/o.swf");
+        const QStringList images{"/i/a.jpg", "/i/b.jpg", "/i/c.jpg", "-o", "/o.swf"};
+        EXPECT_EQ(command.arguments, c.options + images) << c.name;
+        EXPECT_EQ(command.text, "\"/p/jpeg2swf\" " + c.options.join(' ') + " \"/i/a.jpg\" \"/i/b.jpg\" \"/i/c.jpg\"  -o \"/o.swf\"")
+            << c.name;
+    }
 }
 
 }  // namespace

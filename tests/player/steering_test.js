@@ -4,7 +4,7 @@
 // Chromium, served from the loopback address. Every slide is one colour, and
 // what is on screen tells which slide shows.
 //
-//   node steering_test.js --jpeg2swf PATH --modules NODE_MODULES [--chromium PATH] [--keep]
+//   node steering_test.js --jpeg2swf PATH --modules NODE_MODULES --ruffle FOLDER [--chromium PATH] [--keep]
 //
 // Exit status 0 when every check passed, 1 when one failed, 2 when the player
 // could not be started at all.
@@ -16,17 +16,18 @@ const http = require('http');
 const zlib = require('zlib');
 const { spawnSync } = require('child_process');
 
-const options = { jpeg2swf: null, modules: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
+const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
 for (let i = 2; i < process.argv.length; ++i) {
   const a = process.argv[i];
   if (a === '--jpeg2swf') options.jpeg2swf = process.argv[++i];
   else if (a === '--modules') options.modules = process.argv[++i];
+  else if (a === '--ruffle') options.ruffle = process.argv[++i];
   else if (a === '--chromium') options.chromium = process.argv[++i];
   else if (a === '--keep') options.keep = true;
   else { console.error(`steering_test: unknown argument ${a}`); process.exit(2); }
 }
-if (!options.jpeg2swf || !options.modules) {
-  console.error('steering_test: --jpeg2swf and --modules are needed');
+if (!options.jpeg2swf || !options.modules || !options.ruffle) {
+  console.error('steering_test: --jpeg2swf, --modules and --ruffle are needed');
   process.exit(2);
 }
 options.jpeg2swf = path.resolve(options.jpeg2swf);
@@ -135,7 +136,8 @@ async function watch(page, durationMs) {
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.map': 'application/json',
   '.swf': 'application/x-shockwave-flash' };
-const ruffleDir = path.join(options.modules, '@ruffle-rs', 'ruffle');
+// The player the program copies beside pages it writes.
+const ruffleDir = path.resolve(options.ruffle);
 
 function pageFor(movie) {
   // The canvas renderer: with no GPU, Ruffle's other renderers run on the CPU,

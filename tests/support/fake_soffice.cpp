@@ -1,7 +1,9 @@
 // A stand-in for LibreOffice's soffice, for tests of the command line that
 // check control flow, not rendering. It takes the arguments the renderer
 // gives soffice and, by the first line of the source file:
-//   "pages N"  writes an N-page PDF into --outdir, named like the source
+//   "pages N"  writes an N-page PDF into --outdir, named like the source,
+//              each page filled with a colour of its own (kPageColours,
+//              in turn), so a test can tell the slides on screen apart
 //   "hang"     never finishes
 //   anything else: says the source could not be loaded and writes nothing,
 //   as soffice does for a file that is no presentation.
@@ -17,12 +19,22 @@
 
 namespace {
 
+// Far from each other, from white and from black.
+const char* const kPageColours[] = {"0.86 0.12 0.12", "0.12 0.7 0.12", "0.16 0.24 0.9", "0.94 0.78 0.08",
+                                    "0.6 0.16 0.7"};
+
 std::string Pdf(int pages) {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    // Each page is followed by its content.
+    for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 405] >>");
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 405] /Contents " + std::to_string(4 + 2 * i) +
+                          " 0 R >>");
+        const std::string fill = std::string(kPageColours[i % 5]) + " rg 0 0 720 405 re f";
+        objects.push_back("<< /Length " + std::to_string(fill.size()) + " >>\nstream\n" + fill + "\nendstream");
+    }
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -1,0 +1,134 @@
+// How movies play and are published, as orvellis-convert and the window take
+// the choices: options, the settings they default to, the lanes they are
+// handed to, and the movies that come of them (slides drawn by the stand-in
+// soffice, movies read back tag by tag).
+
+#include "cli/cli_fixture.h"
+
+#include "cli/batch_options.h"
+#include "common/settings_store.h"
+#include "support/test_services.h"
+#include "window/form1.h"
+
+#include "encoder/swf_reader.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+enctest::SwfMovie ReadMovie(const QString& path) {
+    std::ifstream in(QFile::encodeName(path).constData(), std::ios::binary);
+    return enctest::ReadSwf(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Each slide's time on screen: its frames at the movie's rate.
+std::vector<double> SlideSeconds(const enctest::SwfMovie& movie) {
+    std::vector<double> seconds;
+    for (const enctest::SwfSlide& slide : movie.Slides()) seconds.push_back(slide.frames / movie.FramesPerSecond());
+    return seconds;
+}
+
+class MovieChoicesTest : public CliTest {};
+
+TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
+    const struct {
+        std::vector<std::pair<const char*, const char*>> stored;
+        QStringList options;
+        bool manual, timings, page;
+        const char* playerUrl;
+        const char* error;  // nullptr: accepted
+    } cases[] = {
+        {{}, {}, false, false, false, "", nullptr},
+        {{{"ManualAdvance", "True"}, {"WritePage", "True"}}, {}, true, false, true, "", nullptr},
+        {{{"UseSlideTimings", "1"}, {"PlayerUrl", "https://cdn.example/ruffle/"}}, {}, false, true, false,
+         "https://cdn.example/ruffle/", nullptr},
+        // A stored address pages could not load from is not used.
+        {{{"PlayerUrl", "javascript:alert(1)"}}, {}, false, false, false, "", nullptr},
+        {{{"ManualAdvance", "yes"}}, {}, false, false, false, "", nullptr},
+        {{}, {"--manual", "--page"}, true, false, true, "", nullptr},
+        {{}, {"--timings", "--player-url", "../player/ruffle.js"}, false, true, false, "../player/ruffle.js", nullptr},
+        {{{"PlayerUrl", "https://a.example/"}}, {"--player-url", "http://b.example/r/ruffle.js"}, false, false,
+         false, "http://b.example/r/ruffle.js", nullptr},
+        {{}, {"--manual", "--timings"}, false, false, false, "", "--manual and --timings exclude each other"},
+        {{}, {"--player-url", "file:///srv/ruffle.js"}, false, false, false, "",
+         "--player-url needs an http or https address, or one relative to the pages, not \"file:///srv/ruffle.js\""},
+        {{}, {"--player-url"}, false, false, false, "", "--player-url needs an address"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.options.join(' ').toStdString() + " / " + std::to_string(c.stored.size());
+        QFile::remove(R("config/Kestrelon.ini"));
+        for (const auto& [key, value] : c.stored) StoreSetting(key, value);
+        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
+        orvellis::SettingsStore settings;
+        QString error;
+        const auto options = orvellis::ParseBatchArguments(QStringList{"--beside", R("talk.odp")} + c.options,
+                                                           settings, &error);
+        if (c.error) {
+            EXPECT_FALSE(options) << what;
+            EXPECT_EQ(error, c.error) << what;
+            continue;
+        }
+        ASSERT_TRUE(options) << what << " " << error.toStdString();
+        const auto worker = orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"),
+                                                          settings, &error);
+        ASSERT_TRUE(worker) << what << " " << error.toStdString();
+        for (const orvellis::BatchOptions* o : {&*options, &*worker}) {
+            EXPECT_EQ(o->movie.manualAdvance, c.manual) << what;
+            EXPECT_EQ(o->movie.useSlideTimings, c.timings) << what;
+            EXPECT_EQ(o->movie.writePage, c.page) << what;
+            EXPECT_EQ(o->movie.playerUrl, c.playerUrl) << what;
+        }
+        if (!c.options.isEmpty()) continue;
+        // The window reads the same settings for each entry.
+        orvellis::testing::TestServices services;
+        orvellis::Form1 form(services.Window());
+        const orvellis::MovieChoices window = form.CurrentOptions().movie;
+        EXPECT_EQ(window.manualAdvance, c.manual) << what;
+        EXPECT_EQ(window.useSlideTimings, c.timings) << what;
+        EXPECT_EQ(window.writePage, c.page) << what;
+        EXPECT_EQ(window.playerUrl, c.playerUrl) << what;
+    }
+}
+
+// Every movie can be steered; --manual movies wait on every slide; a format
+// without slide times is said once and its slides take the delay.
+TEST_F(MovieChoicesTest, MoviesAreSteeredWaitOrKeepTheDelayAsAsked) {
+    const QString deck = Make("in/deck.pptx", "pages 3");
+    const QString keynote = Make("in/talk.key", "pages 2");
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QDir(R("out")).removeRecursively();
+        QDir().mkpath(R("out"));
+        CliRun r = Convert({"-j", jobs, "-d", "2", "-o", R("out"), "--timings", deck, keynote}, 60000, true);
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        // deck.pptx is no real presentation either: both are said, once each.
+        EXPECT_EQ(r.err.count("The slide times of " + keynote + " cannot be read"), 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.count("The slide times of " + deck + " cannot be read"), 1) << r.err.toStdString();
+        const enctest::SwfMovie steered = ReadMovie(R("out/talk.swf"));
+        ASSERT_EQ(SlideSeconds(steered).size(), 2u);
+        for (const double s : SlideSeconds(steered)) EXPECT_NEAR(s, 2.0, 0.01);
+        EXPECT_EQ(steered.frameLabels.size(), 2u);
+        EXPECT_FALSE(steered.buttons.empty()) << "no way to steer the movie";
+        EXPECT_EQ(steered.stopFrame, static_cast<int>(steered.frameShapes.size()) - 1)
+            << "a movie that goes on by itself stops on its last frame only";
+
+        r = Convert({"-j", jobs, "-d", "2", "-o", R("out"), "--manual", deck}, 60000, true);
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("slide times")) << r.err.toStdString();
+        const enctest::SwfMovie manual = ReadMovie(R("out/deck.swf"));
+        EXPECT_EQ(manual.Slides().size(), 3u);
+        EXPECT_EQ(manual.frameLabels.size(), 3u);
+        // Every slide's first frame stops the movie.
+        for (const auto& [frame, label] : manual.frameLabels) {
+            bool stops = false;
+            const auto actions = manual.frameActions.find(frame);
+            if (actions != manual.frameActions.end())
+                for (const enctest::SwfActions& list : actions->second)
+                    for (const enctest::SwfAction& action : list) stops = stops || action.code == 0x07;
+            EXPECT_TRUE(stops) << label;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+'use strict';
+// What is on screen: screenshots decoded, and which slide a colour is.
+
+const zlib = require('zlib');
+
+// The colours the stand-in soffice fills its pages with, in turn (0-255).
+const PAGE_COLOURS = [[219, 31, 31], [31, 179, 31], [41, 61, 230], [240, 199, 20], [153, 41, 179]];
+
+// PNG as page.screenshot returns it: 8-bit RGB or RGBA, not interlaced.
+function decodePng(png) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error('unexpected PNG format');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels, pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      pixels[y * stride + x] = (value + predicted) & 0xFF;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// The slide (1..) whose colour the image shows on average; 0 for none of
+// them (the empty stage, the page around it).
+function slideOfColour(image, colours = PAGE_COLOURS) {
+  const sum = [0, 0, 0];
+  for (let i = 0; i < image.width * image.height; ++i)
+    for (let c = 0; c < 3; ++c) sum[c] += image.pixels[i * image.channels + c];
+  const mean = sum.map(v => v / (image.width * image.height));
+  let best = 0, bestDistance = 40;  // a JPEG's colour is near its slide's, not exact
+  colours.forEach((colour, i) => {
+    const distance = Math.max(...colour.map((v, c) => Math.abs(v - mean[c])));
+    if (distance < bestDistance) { best = i + 1; bestDistance = distance; }
+  });
+  return best;
+}
+
+module.exports = { PAGE_COLOURS, decodePng, slideOfColour };
