@@ -66,6 +66,40 @@ TEST_F(ConversionRunTest, FourEntriesMoveTheBarAndEndWithDone) {
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(", ").toStdString();
 }
 
+// The window reads how movies play and whether pages are written from the
+// settings, for each entry: a hand edit between two entries takes effect
+// from the next one. A presentation whose slide times cannot be read is said
+// once, and its movie made all the same.
+TEST_F(ConversionRunTest, PagesAndSlideTimesFollowTheSettingsEntryByEntry) {
+    services_.settings.Save("WritePage", "True");
+    services_.settings.Save("UseSlideTimings", "True");
+    form_.ListView1->Add(In("a.pptx"));
+    form_.ListView1->Add(In("b.pptx"));
+    bool changed = false;
+    services_.pump.hook = ([&] {
+        if (!changed && form_.ProgressBar1->Text() == "Processing: b.pptx") {
+            services_.settings.Save("WritePage", "False");
+            changed = true;
+        }
+    });
+    form_.PushButton2->click();
+
+    const QStringList messages = dialogs_.MessageTexts();
+    ASSERT_EQ(messages.size(), 3) << messages.join(" | ").toStdString();
+    for (const char* name : {"a.pptx", "b.pptx"})
+        EXPECT_EQ(messages.filter("The slide times of " + dir_.path() + "/in/" + name + " cannot be read").size(), 1)
+            << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.last(), "Done.");
+    EXPECT_EQ(FfprobePackets(Out("a.swf")), 3);
+    EXPECT_EQ(FfprobePackets(Out("b.swf")), 3);
+    QFile page(Out("a.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray text = page.readAll();
+    EXPECT_TRUE(text.contains("<title>a</title>") && text.contains("data-movie=\"a.swf\"")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Out("ruffle/ruffle.js")));
+    EXPECT_FALSE(QFileInfo::exists(Out("b.html"))) << "the setting turned off before the second entry";
+}
+
 TEST_F(ConversionRunTest, ASecondClickWhileRunningChangesNothing) {
     form_.ListView1->Add(In("a.ppt"));
     int clicks = 0;
