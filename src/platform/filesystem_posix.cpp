@@ -427,9 +427,16 @@ bool PublishFile(const QString& path, const QByteArray& data, bool replace) {
     if (written) {
         // Without replacing, the rename itself refuses a file that came
         // meanwhile (another lane publishing the same file): not an error.
-        const int renamed = replace ? ::rename(temporary.constData(), target.constData())
-                                    : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                                                  RENAME_NOREPLACE);
+        int renamed = replace ? ::rename(temporary.constData(), target.constData())
+                              : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                                            RENAME_NOREPLACE);
+        // File systems without that kind of rename: a second name made
+        // without replacing anything does the same.
+        if (renamed != 0 && !replace && (errno == EINVAL || errno == ENOSYS) &&
+            ::link(temporary.constData(), target.constData()) == 0) {
+            ::unlink(temporary.constData());
+            return true;
+        }
         if (renamed == 0) return true;
     }
     ::unlink(temporary.constData());
