@@ -17,7 +17,7 @@ const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawn, spawnSync } = require('child_process');
-const { decodePng, slideOfColour, PAGE_COLOURS } = require('./screen');
+const { decodePng, slideOfColour, recordArrivals, secondsOnScreen } = require('./screen');
 
 const options = { convert: null, fakeSoffice: null, modules: null, program: null,
   chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
@@ -141,6 +141,11 @@ async function slideOnScreen(page) {
   return slideOfColour(image);
 }
 
+// The movie's first moments: a key pressed the instant the first slide is
+// painted can come before the player takes keys for the movie (no person is
+// that quick); the test waits this long after it before steering.
+const SETTLE_MS = 400;
+
 async function waitForSlide(page, slide, timeoutMs) {
   const end = Date.now() + timeoutMs;
   do {
@@ -157,23 +162,6 @@ async function watch(page, durationMs) {
     if (seen[seen.length - 1] !== slide) seen.push(slide);
   } while (Date.now() < end);
   return seen;
-}
-
-// When each slide came, from the player's canvas on every animation frame.
-async function recordArrivals(page) {
-  await page.evaluate(colours => {
-    const canvas = document.getElementById('player').shadowRoot.querySelector('canvas');
-    const context = canvas.getContext('2d', { willReadFrequently: true });
-    window.arrivals = [];
-    const sample = now => {
-      const [r, g, b] = context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
-      const slide = 1 + colours.findIndex(c => Math.max(Math.abs(c[0] - r), Math.abs(c[1] - g), Math.abs(c[2] - b)) < 40);
-      const last = window.arrivals[window.arrivals.length - 1];
-      if (!last || last.slide !== slide) window.arrivals.push({ slide, at: now });
-      requestAnimationFrame(sample);
-    };
-    requestAnimationFrame(sample);
-  }, PAGE_COLOURS);
 }
 
 async function openPage(context, url) {
@@ -197,7 +185,8 @@ async function steps(page, list, label) {
       await page.keyboard.press(action);
     }
     const seen = await waitForSlide(page, expected, 1500);
-    check(seen, `${label}: ${action} shows slide ${expected} (seen: slide ${await slideOnScreen(page)})`);
+    const focus = seen ? '' : await page.evaluate(() => `; focus on ${document.activeElement ? document.activeElement.tagName + '#' + document.activeElement.id : 'nothing'}, page ${document.hasFocus() ? 'has' : 'lacks'} focus`);
+    check(seen, `${label}: ${action} shows slide ${expected} (seen: slide ${await slideOnScreen(page)}${focus})`);
   }
 }
 
@@ -247,6 +236,7 @@ async function main() {
       const { page, errors } = await openPage(context, `http://127.0.0.1:${python.port}/${address(NAMES[0])}`);
       check(await page.title() === 'plain', `${label}: the presentation's name is the title (${await page.title()})`);
       check(await waitForSlide(page, 1, 20000), `${label}: the first slide shows by itself`);
+      await page.waitForTimeout(SETTLE_MS);
       // Scaled to the window, proportions kept, centred.
       const box = await page.evaluate(() => { const r = document.getElementById('player').getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
       check(Math.abs(box[2] - 800) <= 1 && Math.abs(box[3] - 450) <= 1 && Math.abs(box[1] - 75) <= 1 && box[0] === 0,
@@ -256,12 +246,10 @@ async function main() {
       await recordArrivals(page);
       await steps(page, [['click', 2]], label);
       await waitForSlide(page, 3, (DELAY + 2) * 1000);
-      const arrivals = await page.evaluate(() => window.arrivals);
-      const at = slide => (arrivals.find(a => a.slide === slide) || {}).at;
-      const lasted = at(2) !== undefined && at(3) !== undefined ? (at(3) - at(2)) / 1000 : null;
+      const { lasted, seen } = await secondsOnScreen(page, 2);
       check(lasted !== null && lasted > DELAY - 0.6 && lasted < DELAY + 0.3,
         `${label}: the slide reached by a click keeps its ${DELAY} s and the movie goes on by itself ` +
-        `(${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'}; slides seen: ${arrivals.map(a => a.slide).join(', ')})`);
+        `(${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'}; slides seen: ${seen.join(', ')})`);
 
       // The window changes shape: the stage follows it, still whole.
       await page.setViewportSize({ width: 400, height: 700 });
@@ -281,6 +269,7 @@ async function main() {
       const wanted = name.toString('utf8').replace(/\.pptx$/, '');
       check(await page.title() === wanted, `${label}: titled with the name (${JSON.stringify(await page.title())})`);
       check(await waitForSlide(page, 1, 20000), `${label}: the movie plays`);
+      await page.waitForTimeout(SETTLE_MS);
       await steps(page, [['ArrowRight', 2]], label);
       check(errors.length === 0, `${label}: no errors in the page (${errors.join('; ')})`);
       await page.close();

@@ -58,4 +58,32 @@ function slideOfColour(image, colours = PAGE_COLOURS) {
   return best;
 }
 
-module.exports = { PAGE_COLOURS, decodePng, slideOfColour };
+// Starts noting when each slide comes, from the player's canvas on every
+// animation frame (screenshots are too slow to time a slide on a busy
+// machine): window.arrivals, {slide, at} with `at` in the page's time.
+async function recordArrivals(page, colours = PAGE_COLOURS) {
+  await page.evaluate(colours => {
+    const canvas = document.getElementById('player').shadowRoot.querySelector('canvas');
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    window.arrivals = [];
+    const sample = now => {
+      const [r, g, b] = context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
+      const slide = 1 + colours.findIndex(c => Math.max(Math.abs(c[0] - r), Math.abs(c[1] - g), Math.abs(c[2] - b)) < 40);
+      const last = window.arrivals[window.arrivals.length - 1];
+      if (!last || last.slide !== slide) window.arrivals.push({ slide, at: now });
+      requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  }, colours);
+}
+
+// How long `slide` stayed, in seconds, from the arrivals noted: until the
+// slide after it came; null when either was not seen.
+async function secondsOnScreen(page, slide) {
+  const arrivals = await page.evaluate(() => window.arrivals);
+  const at = s => (arrivals.find(a => a.slide === s) || {}).at;
+  const lasted = at(slide) !== undefined && at(slide + 1) !== undefined ? (at(slide + 1) - at(slide)) / 1000 : null;
+  return { lasted, seen: arrivals.map(a => a.slide) };
+}
+
+module.exports = { PAGE_COLOURS, decodePng, slideOfColour, recordArrivals, secondsOnScreen };

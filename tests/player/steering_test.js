@@ -13,8 +13,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
-const zlib = require('zlib');
 const { spawnSync } = require('child_process');
+const { decodePng, slideOfColour, recordArrivals, secondsOnScreen } = require('./screen');
 
 const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
 for (let i = 2; i < process.argv.length; ++i) {
@@ -58,57 +58,10 @@ const WIDTH = 320, HEIGHT = 240;
 // and from the page around the player.
 const COLOURS = [[220, 30, 30], [30, 180, 30], [40, 60, 230], [240, 200, 20], [150, 40, 180]];
 
-// PNG as page.screenshot returns it: 8-bit RGB or RGBA, not interlaced.
-function decodePng(png) {
-  let at = 8, width = 0, height = 0, channels = 0;
-  const data = [];
-  while (at < png.length) {
-    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
-    const body = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error('unexpected PNG format');
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === 'IDAT') data.push(body);
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels, pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    for (let x = 0; x < stride; ++x) {
-      const value = raw[y * (stride + 1) + 1 + x];
-      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = left;
-      else if (filter === 2) predicted = up;
-      else if (filter === 3) predicted = (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
-        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-      }
-      pixels[y * stride + x] = (value + predicted) & 0xFF;
-    }
-  }
-  return { width, height, channels, pixels };
-}
-
 // Which slide the player shows: 1.., 0 for anything else (the empty stage).
 async function slideOnScreen(page) {
   const png = await page.screenshot({ clip: { x: WIDTH / 2 - 8, y: HEIGHT / 2 - 8, width: 16, height: 16 } });
-  const image = decodePng(png);
-  const sum = [0, 0, 0];
-  for (let i = 0; i < image.width * image.height; ++i)
-    for (let c = 0; c < 3; ++c) sum[c] += image.pixels[i * image.channels + c];
-  const mean = sum.map(v => v / (image.width * image.height));
-  let best = 0, bestDistance = 40;  // a JPEG's colour is near its slide's, not exact
-  COLOURS.forEach((colour, i) => {
-    const distance = Math.max(...colour.map((v, c) => Math.abs(v - mean[c])));
-    if (distance < bestDistance) { best = i + 1; bestDistance = distance; }
-  });
-  return best;
+  return slideOfColour(decodePng(png), COLOURS);
 }
 
 // Waits until slide shows; the page time (ms) it was first seen, or null.
@@ -274,29 +227,15 @@ async function main() {
       // its first frame, less at most the frame interval already begun. The
       // player's canvas is read on every animation frame for when each slide
       // came, as screenshots are too slow to time it on a busy machine.
-      await page.evaluate(colours => {
-        const canvas = document.getElementById('player').shadowRoot.querySelector('canvas');
-        const context = canvas.getContext('2d', { willReadFrequently: true });
-        window.arrivals = [];
-        const sample = now => {
-          const [r, g, b] = context.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
-          const slide = 1 + colours.findIndex(c => Math.max(Math.abs(c[0] - r), Math.abs(c[1] - g), Math.abs(c[2] - b)) < 40);
-          const last = window.arrivals[window.arrivals.length - 1];
-          if (!last || last.slide !== slide) window.arrivals.push({ slide, at: now });
-          requestAnimationFrame(sample);
-        };
-        requestAnimationFrame(sample);
-      }, COLOURS);
+      await recordArrivals(page, COLOURS);
       await page.mouse.click(WIDTH / 3, HEIGHT / 3);
       check(await waitForSlide(page, 2, 1500) !== null, `${label}: a click shows slide 2`);
       await waitForSlide(page, 3, (times[1] + 2) * 1000);
-      const arrivals = await page.evaluate(() => window.arrivals);
-      const at = slide => (arrivals.find(a => a.slide === slide) || {}).at;
-      const lasted = at(2) !== undefined && at(3) !== undefined ? (at(3) - at(2)) / 1000 : null;
+      const { lasted, seen } = await secondsOnScreen(page, 2);
       const frame = 0.25;  // 4 fps
       check(lasted !== null && lasted > times[1] - frame - 0.1 && lasted < times[1] + 0.1,
         `${label}: slide 2 reached by a click lasts its ${times[1]} s (${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'}; ` +
-        `slides seen: ${arrivals.map(a => a.slide).join(', ')})`);
+        `slides seen: ${seen.join(', ')})`);
 
       await steps(page, [['ArrowDown', 4], ['ArrowUp', 3], ['PageDown', 4], ['PageUp', 3], ['Space', 4], ['Backspace', 3],
         ['Enter', 4]], label);
