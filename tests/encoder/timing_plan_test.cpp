@@ -69,11 +69,9 @@ std::vector<uint32_t> FramesPerSlide(const TimingPlan& plan)
     return frames;
 }
 
-class TimingRule : public ::testing::TestWithParam<std::tuple<double, uint32_t>> {};
-
-TEST_P(TimingRule, HoldsForThisRateAndSlideCount)
+// The rule for one rate and slide count; a failed assertion ends this row only.
+void CheckTimingRule(double rate, uint32_t slides)
 {
-    const auto [rate, slides] = GetParam();
     const double seconds = slides / rate;
     const auto result = PlanTiming(slides, rate);
     const Oracle oracle{slides, seconds};
@@ -142,11 +140,17 @@ TEST_P(TimingRule, HoldsForThisRateAndSlideCount)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndSlideCounts, TimingRule,
-    ::testing::Combine(::testing::Values(0.01, 0.0117, 0.03, 0.1, 0.12, 0.2, 0.25, 0.33, 0.5, 0.7, 1.0, 1.5, 2.0,
-                                         3.0, 3.99, 4.0, 4.3, 7.0, 12.5, 24.0, 30.0, 59.94, 99.9, 100.0),
-                       ::testing::Values(1u, 2u, 3u, 7u, 12u, 100u, 999u, 3000u, 16000u)));
+// Every rate with every slide count, in one process: the table is checked
+// in well under a second.
+TEST(TimingRule, HoldsForEveryRateAndSlideCount)
+{
+    for (const double rate : {0.01, 0.0117, 0.03, 0.1, 0.12, 0.2, 0.25, 0.33, 0.5, 0.7, 1.0, 1.5, 2.0, 3.0, 3.99, 4.0,
+                              4.3, 7.0, 12.5, 24.0, 30.0, 59.94, 99.9, 100.0})
+        for (const uint32_t slides : {1u, 2u, 3u, 7u, 12u, 100u, 999u, 3000u, 16000u}) {
+            SCOPED_TRACE(std::to_string(slides) + " slides at " + std::to_string(rate) + " slides per second");
+            CheckTimingRule(rate, slides);
+        }
+}
 
 // Plans worked out by hand from the rule.
 TEST(TimingPlan, MatchesHandWorkedExamples)
@@ -200,8 +204,6 @@ TEST(TimingPlan, RefusesWhatCannotBeTimed)
 // Slides with times of their own: each slide, not only the movie, within
 // 0.5 %, at 4 fps or more where any rate gives that, and no slower rate of
 // 4 fps or more that would do as well.
-class SlideTimesRule : public ::testing::TestWithParam<std::vector<double>> {};
-
 // Frames at rate88 that time every slide within tolerance (any count, not only
 // the nearest), within the ceiling.
 bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tolerance)
@@ -221,9 +223,9 @@ bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tole
     return total <= kCeiling;
 }
 
-TEST_P(SlideTimesRule, HoldsForTheseTimes)
+// The rule for one list of times; a failed assertion ends this row only.
+void CheckSlideTimesRule(const std::vector<double>& times)
 {
-    const std::vector<double>& times = GetParam();
     const auto result = swfenc::PlanSlideTimes(times);
     ASSERT_TRUE(result.ok) << result.error;
     const TimingPlan& plan = result.plan;
@@ -254,12 +256,18 @@ TEST_P(SlideTimesRule, HoldsForTheseTimes)
             << slower << "/256 fps would do";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, SlideTimesRule,
-    ::testing::Values(std::vector<double>{2, 5, 3.5}, std::vector<double>{0.01}, std::vector<double>{600},
-                      std::vector<double>{1.23, 4.56, 7.89}, std::vector<double>{0.33, 0.5, 12, 30},
-                      std::vector<double>{0.01, 0.02, 0.05}, std::vector<double>{600, 600, 600, 1},
-                      std::vector<double>(300, 5.0), std::vector<double>{59.94, 1.001, 2.5, 0.7}));
+TEST(SlideTimesRule, HoldsForEveryListOfTimes)
+{
+    const std::vector<double> lists[] = {{2, 5, 3.5}, {0.01}, {600}, {1.23, 4.56, 7.89}, {0.33, 0.5, 12, 30},
+                                         {0.01, 0.02, 0.05}, {600, 600, 600, 1}, std::vector<double>(300, 5.0),
+                                         {59.94, 1.001, 2.5, 0.7}};
+    for (const std::vector<double>& times : lists) {
+        std::string name;
+        for (size_t k = 0; k < times.size() && k < 4; ++k) name += (k ? ", " : "") + std::to_string(times[k]);
+        SCOPED_TRACE("times " + name + (times.size() > 4 ? ", ... (" + std::to_string(times.size()) + ")" : ""));
+        CheckSlideTimesRule(times);
+    }
+}
 
 TEST(SlideTimes, WorkedOutByHand)
 {

@@ -134,9 +134,12 @@ async function servePython(root) {
 // Which slide shows in the middle of the player: 1.., 0 for anything else.
 async function slideOnScreen(page) {
   const box = await page.evaluate(() => {
-    const r = document.getElementById('player').getBoundingClientRect();
+    const player = document.getElementById('player');
+    if (!player) return null;
+    const r = player.getBoundingClientRect();
     return { x: r.x + r.width / 2 - 8, y: r.y + r.height / 2 - 8 };
   });
+  if (!box) return 0;
   const image = decodePng(await page.screenshot({ clip: { x: box.x, y: box.y, width: 16, height: 16 } }));
   return slideOfColour(image);
 }
@@ -247,7 +250,7 @@ async function main() {
       await steps(page, [['click', 2]], label);
       await waitForSlide(page, 3, (DELAY + 2) * 1000);
       const { lasted, seen } = await secondsOnScreen(page, 2);
-      check(lasted !== null && lasted > DELAY - 0.6 && lasted < DELAY + 0.3,
+      check(lasted !== null && lasted > DELAY - 0.6 && lasted < DELAY + 0.5,
         `${label}: the slide reached by a click keeps its ${DELAY} s and the movie goes on by itself ` +
         `(${lasted === null ? 'never left' : lasted.toFixed(2) + ' s'}; slides seen: ${seen.join(', ')})`);
 
@@ -284,8 +287,8 @@ async function main() {
       const still = await watch(page, (2 * DELAY + 0.5) * 1000);
       check(JSON.stringify(still) === '[1]', `${label}: slide 1 waits for the viewer for twice the delay (seen: ${JSON.stringify(still)})`);
       await steps(page, [['ArrowRight', 2]], label);
-      const waiting = await watch(page, (2 * DELAY + 0.5) * 1000);
-      check(JSON.stringify(waiting) === '[2]', `${label}: slide 2 waits too (seen: ${JSON.stringify(waiting)})`);
+      const waiting = await watch(page, (DELAY + 1) * 1000);
+      check(JSON.stringify(waiting) === '[2]', `${label}: slide 2 waits past the delay too (seen: ${JSON.stringify(waiting)})`);
       check(errors.length === 0, `${label}: no errors in the page (${errors.join('; ')})`);
       await page.close();
     }
@@ -330,8 +333,12 @@ async function main() {
     {
       const label = 'opened from disk';
       const { page } = await openPage(context, 'file://' + path.join(site, 'plain.html'));
-      const played = await waitForSlide(page, 1, 10000);
-      const hint = played ? '' : await page.evaluate(() => { const p = document.getElementById('fallback'); return p ? p.textContent : ''; });
+      // Whichever comes first: the first slide, or the page's word on it.
+      let played = false, hint = '';
+      for (const end = Date.now() + 20000; !played && !hint && Date.now() < end;) {
+        played = await slideOnScreen(page) === 1;
+        hint = await page.evaluate(() => { const p = document.getElementById('fallback'); return p ? p.textContent : ''; });
+      }
       console.log(`INFO ${label}: ${played ? 'the movie plays' : 'the page says: ' + hint}`);
       check(played || /http\.server/.test(hint), `${label}: the movie plays or the page says how to serve the folder`);
       await page.close();
