@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,8 +25,6 @@
 namespace orvellis {
 namespace {
 
-constexpr int kRendererRequests = 3;
-constexpr int kRendererAnswers = 4;
 // LibreOffice's first start on a new profile takes several seconds.
 constexpr auto kStartLimit = std::chrono::minutes(2);
 
@@ -75,6 +74,31 @@ public:
 private:
     std::shared_ptr<DrawnPresentation> presentation_;
 };
+
+// Why the renderer `program`, whose first message is `first`, cannot be
+// used; nothing when it is ready and speaks this program's version.
+// `timedOut`: no first message came in time.
+std::optional<QString> WhyNotReady(const std::optional<RendererMessage>& first, bool timedOut, const QString& program) {
+    if (!first) return QString::fromLatin1(timedOut ? "it took too long to start" : "it ended as it started");
+    const auto answer = DecodeRendererAnswer(*first);
+    if (!answer) return QStringLiteral("the renderer \"%1\" answers in words this program does not know").arg(program);
+    if (const auto* failure = std::get_if<RendererFailure>(&*answer)) return failure->text;
+    const auto* ready = std::get_if<RendererReady>(&*answer);
+    if (!ready) return QStringLiteral("the renderer \"%1\" answered before it was asked").arg(program);
+    if (ready->version != kRendererProtocolVersion) {
+        return QStringLiteral("the renderer \"%1\" speaks version %2, this program version %3")
+            .arg(program)
+            .arg(ready->version)
+            .arg(kRendererProtocolVersion);
+    }
+    return std::nullopt;
+}
+
+// Whether the renderer was stopped on `answer`, and is gone.
+bool Stopped(const RendererAnswer& answer) {
+    const auto* failure = std::get_if<RendererFailure>(&answer);
+    return failure != nullptr && failure->kind == RendererFailureKind::kStopped;
+}
 
 }  // namespace
 
@@ -163,7 +187,8 @@ void ResidentRenderer::Start(const QString& linkFolder) {
         running->child = std::make_unique<ChildProcess>(
             settings_.rendererProgram, arguments,
             TemporaryFolderEnvironment(temp),
-            std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequests}, {fromRenderer[1], kRendererAnswers}});
+            std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequestFd},
+                                             {fromRenderer[1], kRendererAnswerFd}});
     } catch (const PlatformError& error) {
         ::close(toRenderer[0]);
         ::close(fromRenderer[1]);
@@ -252,7 +277,8 @@ bool ResidentRenderer::ReadyNow() {
         ReadAnswers(0);
         running_->startAnswer = running_->reader.Take();
     }
-    if (running_->startAnswer && running_->startAnswer->value(0) == "ready") {
+    // Any other first word stays for Open, which falls back and says why.
+    if (running_->startAnswer && !WhyNotReady(running_->startAnswer, false, settings_.rendererProgram)) {
         running_->startAnswer.reset();
         running_->ready = true;
     }
@@ -275,8 +301,9 @@ std::optional<QString> ResidentRenderer::SendJob(const QString& absolute, int sl
         const QString copy = job + QStringLiteral("/deck") + ShortExtension(absolute);
         if (CopyRegularFile(absolute, copy)) source = copy;
     }
-    if (!WriteRendererMessage(running_->requests, {"open", NativeFromPath(source), NativeFromPath(job + QStringLiteral("/drawn")),
-                                                   QByteArray::number(slideWidth), shownName.toUtf8()})) {
+    const RendererRequest request{NativeFromPath(source), NativeFromPath(job + QStringLiteral("/drawn")), slideWidth,
+                                  shownName.toUtf8()};
+    if (!WriteRendererMessage(running_->requests, EncodeRendererRequest(request))) {
         RemoveScratchFolder(job);
         return std::nullopt;
     }
@@ -302,33 +329,39 @@ bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
     return true;
 }
 
-RendererMessage ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
-                                            EventPump& pump) {
+RendererAnswer ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
+                                           EventPump& pump) {
     Silence silence = Silence::kGone;
-    const auto answer = Answer(pump, sent + settings_.timeLimit, true, &silence);
-    if (answer) return *answer;
-    // Hung, too big or gone: either way it takes nothing more.
+    const auto message = Answer(pump, sent + settings_.timeLimit, true, &silence);
+    const auto answer = message ? DecodeRendererAnswer(*message) : std::nullopt;
+    if (answer && !std::holds_alternative<RendererReady>(*answer)) return *answer;
+    // Hung, too big, gone or talking nonsense: either way it takes nothing
+    // more.
     Discard();
+    constexpr auto kStopped = RendererFailureKind::kStopped;
+    if (message) {
+        return RendererFailure{
+            kStopped, QStringLiteral("The renderer answered something this program does not know while opening "
+                                     "\"%1\", and was stopped.")
+                          .arg(path)};
+    }
     switch (silence) {
         case Silence::kTimedOut:
-            return {"fail", "stopped",
-                    QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
-                        .arg(TimeLimitText(settings_.timeLimit), path)
-                        .toUtf8()};
+            return RendererFailure{kStopped,
+                                   QStringLiteral("LibreOffice took longer than %1 to open \"%2\" and was stopped.")
+                                       .arg(TimeLimitText(settings_.timeLimit), path)};
         case Silence::kOverMemory:
-            return {"fail", "stopped",
-                    QStringLiteral("%1 needs more memory than allowed (%2 MB).")
-                        .arg(path)
-                        .arg(settings_.deckMemoryLimitKiB / 1024)
-                        .toUtf8()};
+            return RendererFailure{kStopped, QStringLiteral("%1 needs more memory than allowed (%2 MB).")
+                                                 .arg(path)
+                                                 .arg(settings_.deckMemoryLimitKiB / 1024)};
         case Silence::kGone:
             break;
     }
-    return {"fail", "stopped", QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path).toUtf8()};
+    return RendererFailure{kStopped, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path)};
 }
 
-std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(const QString& path, int slideWidth,
-                                                                               EventPump& pump) {
+std::optional<std::pair<RendererAnswer, QString>> ResidentRenderer::TakeAhead(const QString& path, int slideWidth,
+                                                                              EventPump& pump) {
     if (!running_ || !running_->ahead) return std::nullopt;
     const Running::Ahead ahead = *running_->ahead;
     running_->ahead.reset();
@@ -339,9 +372,9 @@ std::optional<std::pair<RendererMessage, QString>> ResidentRenderer::TakeAhead(c
         return std::pair{AnswerFor(path, ahead.sent, pump), ahead.folder};
     // Something else came next: its answer is read and set aside; a
     // renderer that failed on it is replaced without blaming this one.
-    const RendererMessage answer = AnswerFor(ahead.path, ahead.sent, pump);
+    const RendererAnswer answer = AnswerFor(ahead.path, ahead.sent, pump);
     RemoveScratchFolder(ahead.folder);
-    if (answer.value(1) != "stopped") RetireWhenWorn();
+    if (!Stopped(answer)) RetireWhenWorn();
     return std::nullopt;
 }
 
@@ -362,18 +395,14 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             const auto answer = running_->startAnswer ? std::exchange(running_->startAnswer, std::nullopt)
                                                       : Answer(pump, std::chrono::steady_clock::now() + kStartLimit,
                                                                false, &silence);
-            const bool timedOut = silence == Silence::kTimedOut;
-            if (!answer || answer->value(0) != "ready") {
-                const QString why = answer && answer->value(0) == "fail" ? QString::fromUtf8(answer->value(2))
-                                    : timedOut ? QStringLiteral("it took too long to start")
-                                               : QStringLiteral("it ended as it started");
-                FallBack(why);
+            if (const auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) {
+                FallBack(*why);
                 return fallback_.Open(path, scratchFolder, slideWidth, pump);
             }
             running_->ready = true;
         }
 
-        RendererMessage answer;
+        RendererAnswer answer;
         QString job;
         if (ahead) {
             answer = ahead->first;
@@ -391,22 +420,22 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         // The images move into this presentation's own folder, and the
         // job's copy goes.
         const QString drawn = scratchFolder + QStringLiteral("/drawn");
-        const bool moved = answer.value(0) != "ok" || MoveFileFolder(job + QStringLiteral("/drawn"), drawn);
+        const auto* failure = std::get_if<RendererFailure>(&answer);
+        const bool moved = failure != nullptr || MoveFileFolder(job + QStringLiteral("/drawn"), drawn);
         RemoveScratchFolder(job);
         if (!moved) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
                                     .arg(path, drawn));
         }
-        const QByteArray kind = answer.value(1);
-        if (kind != "stopped") RetireWhenWorn();
-        if (answer.value(0) == "ok") {
+        if (!Stopped(answer)) RetireWhenWorn();
+        if (failure == nullptr) {
             return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(path, drawn));
         }
-        const int number = kind == "missing" ? kErrFileNotFound
-                           : kind == "unreadable" ? kErrPermissionDenied
-                                                  : kErrPresentationFailed;
-        throw PlatformError(number, QString::fromUtf8(answer.value(2)));
+        const int number = failure->kind == RendererFailureKind::kMissing      ? kErrFileNotFound
+                           : failure->kind == RendererFailureKind::kUnreadable ? kErrPermissionDenied
+                                                                               : kErrPresentationFailed;
+        throw PlatformError(number, failure->text);
     } catch (const StopRequested&) {
         // The answer to a request in flight would come to nobody.
         Discard();

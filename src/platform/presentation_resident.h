@@ -116,11 +116,13 @@ private:
     // The answer to a request sent ahead by Expect, when it was for `path`
     // at `slideWidth`, with the folder its images are in; nothing when no
     // request was ahead or it was for something else (set aside then).
-    std::optional<std::pair<RendererMessage, QString>> TakeAhead(const QString& path, int slideWidth,
-                                                                 EventPump& pump);
-    // The renderer's answer with the cause as the user is told it when
-    // there is none (stopped, or past the time limit).
-    RendererMessage AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump);
+    std::optional<std::pair<RendererAnswer, QString>> TakeAhead(const QString& path, int slideWidth,
+                                                                EventPump& pump);
+    // The renderer's answer, or a failure of kind kStopped with the cause
+    // as the user is told it when there is none (gone, past the time limit
+    // or the memory bound) or it is not one of ours; the renderer is then
+    // stopped.
+    RendererAnswer AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump);
 
     Settings settings_;
     std::unique_ptr<Running> running_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include <unistd.h>
@@ -23,7 +24,87 @@ quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
     return value;
 }
 
+// The words of the messages and of the failure kinds on the wire.
+constexpr char kOpenWord[] = "open";
+constexpr char kReadyWord[] = "ready";
+constexpr char kDrawnWord[] = "ok";
+constexpr char kFailWord[] = "fail";
+
+struct KindWord {
+    RendererFailureKind kind;
+    const char* word;
+};
+constexpr KindWord kKindWords[] = {
+    {RendererFailureKind::kStart, "start"},
+    {RendererFailureKind::kMissing, "missing"},
+    {RendererFailureKind::kPassword, "password"},
+    {RendererFailureKind::kUnreadable, "unreadable"},
+    {RendererFailureKind::kNotPresentation, "not-presentation"},
+    {RendererFailureKind::kNoSlides, "no-slides"},
+    {RendererFailureKind::kOther, "other"},
+    {RendererFailureKind::kStopped, "stopped"},
+};
+
+QByteArray WordOf(RendererFailureKind kind) {
+    for (const KindWord& entry : kKindWords)
+        if (entry.kind == kind) return entry.word;
+    return "other";
+}
+
+std::optional<RendererFailureKind> KindOf(const QByteArray& word) {
+    for (const KindWord& entry : kKindWords)
+        if (word == entry.word) return entry.kind;
+    return std::nullopt;
+}
+
+// A count, width or version: decimal digits only, as QByteArray::number
+// writes them for a number of 0 or more. QByteArray::toInt would also take
+// a sign and spaces around it, and a message with those is not ours.
+std::optional<int> NumberIn(const QByteArray& field) {
+    if (field.isEmpty()) return std::nullopt;
+    qint64 value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int>::max()) return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
 }  // namespace
+
+RendererMessage EncodeRendererRequest(const RendererRequest& request) {
+    return {kOpenWord, request.source, request.folder, QByteArray::number(request.width), request.name};
+}
+
+std::optional<RendererRequest> DecodeRendererRequest(const RendererMessage& message) {
+    if (message.size() != 5 || message[0] != kOpenWord) return std::nullopt;
+    const auto width = NumberIn(message[3]);
+    if (!width) return std::nullopt;
+    return RendererRequest{message[1], message[2], *width, message[4]};
+}
+
+RendererMessage EncodeRendererAnswer(const RendererAnswer& answer) {
+    if (const auto* ready = std::get_if<RendererReady>(&answer))
+        return {kReadyWord, QByteArray::number(ready->version)};
+    if (const auto* drawn = std::get_if<RendererDrawn>(&answer)) return {kDrawnWord, QByteArray::number(drawn->slides)};
+    const auto& failure = std::get<RendererFailure>(answer);
+    return {kFailWord, WordOf(failure.kind), failure.text.toUtf8()};
+}
+
+std::optional<RendererAnswer> DecodeRendererAnswer(const RendererMessage& message) {
+    if (message.isEmpty()) return std::nullopt;
+    const QByteArray& word = message[0];
+    if (word == kReadyWord && message.size() == 1) return RendererReady{0};
+    if (word == kReadyWord && message.size() == 2) {
+        if (const auto version = NumberIn(message[1])) return RendererReady{*version};
+    } else if (word == kDrawnWord && message.size() == 2) {
+        if (const auto slides = NumberIn(message[1])) return RendererDrawn{*slides};
+    } else if (word == kFailWord && message.size() == 3) {
+        if (const auto kind = KindOf(message[1])) return RendererFailure{*kind, QString::fromUtf8(message[2])};
+    }
+    return std::nullopt;
+}
 
 bool WriteRendererMessage(int fd, const RendererMessage& message) {
     QByteArray out;

@@ -2,25 +2,20 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace orvellis {
 
-// The messages between the resident renderer and its owner. A message is a
-// list of fields, each any bytes (a path may hold any byte but NUL, and no
-// byte is special here): a 32-bit little-endian field count, then each
-// field as a 32-bit little-endian length and its bytes.
-//
-// Owner to renderer: {"open", SOURCE, FOLDER, WIDTH, NAME}: open the
-// presentation SOURCE and write one JPEG per shown slide, Slide1.jpg ...,
-// into FOLDER (which exists and is empty), WIDTH pixels wide (decimal; 0 for
-// 96 dots per inch of the page). NAME is how the user knows the
-// presentation, for the texts of a failure (SOURCE is usually the owner's
-// copy of it in the renderer's own folder).
-// Renderer to owner: {"ready"} once after its start; {"ok", N} for N slides
-// written; {"fail", KIND, TEXT} with KIND one of "start", "missing",
-// "password", "unreadable", "not-presentation", "no-slides", "other".
+// The messages between the resident renderer and its owner, written down
+// with the owner's handling of each in renderer_protocol.md beside this
+// file. A message is a list of fields, each any bytes (a path may hold any
+// byte but NUL, and no byte is special here): a 32-bit little-endian field
+// count, then each field as a 32-bit little-endian length and its bytes.
+// Both sides build and read messages only through the types and the
+// encode/decode pairs below, so the words on the wire live in one place.
 using RendererMessage = QList<QByteArray>;
 
 // The most a message may hold, its framing included. A request names two
@@ -70,5 +65,74 @@ private:
 // end of the stream or on a broken one. A message refused for its size
 // comes back as an empty message with `*refused` set (when given).
 std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader& reader, bool* refused = nullptr);
+
+// The descriptors the renderer finds its two pipes on, beside the standard
+// streams (which are LibreOffice's to chatter on).
+inline constexpr int kRendererRequestFd = 3;  // owner to renderer
+inline constexpr int kRendererAnswerFd = 4;   // renderer to owner
+
+// The version of the messages below. The renderer says it in its first
+// message, and the owner uses a renderer only of its own version: one of
+// another build (an older one left in the program folder) could read a
+// request differently and draw the wrong thing without failing. Raised with
+// every change to a message, a field or a failure kind.
+inline constexpr int kRendererProtocolVersion = 1;
+
+// Owner to renderer, the only request there is: open the presentation at
+// `source` and write one JPEG per shown slide, Slide1.jpg ..., into
+// `folder` (which exists and is empty), `width` pixels wide (0 for 96 dots
+// per inch of the page). `name` is how the user knows the presentation, as
+// UTF-8, for the texts of a failure (`source` is usually the owner's copy
+// of it in the renderer's own folder). The paths are the file system's own
+// bytes.
+struct RendererRequest {
+    QByteArray source;
+    QByteArray folder;
+    int width = 0;
+    QByteArray name;
+    bool operator==(const RendererRequest&) const = default;
+};
+
+// Renderer to owner. Once after its start, LibreOffice running:
+struct RendererReady {
+    int version = kRendererProtocolVersion;
+    bool operator==(const RendererReady&) const = default;
+};
+// The slides of the presentation asked for are written:
+struct RendererDrawn {
+    int slides = 0;
+    bool operator==(const RendererDrawn&) const = default;
+};
+// Why it could not be done. The owner tells the user `text` as it is and
+// acts on `kind` (renderer_protocol.md says how).
+enum class RendererFailureKind {
+    kStart,            // LibreOffice could not start; in place of ready
+    kMissing,          // the presentation is not there
+    kPassword,         // it is protected by a password
+    kUnreadable,       // it may not be read
+    kNotPresentation,  // it is not a file, or LibreOffice cannot open it
+    kNoSlides,         // it has nothing to show
+    kOther,            // anything else, a request not understood included
+    // Never sent by the renderer: the owner's word for a renderer it found
+    // gone, past the time limit or the memory bound, or answering out of
+    // turn, and stopped.
+    kStopped,
+};
+struct RendererFailure {
+    RendererFailureKind kind = RendererFailureKind::kOther;
+    QString text;
+    bool operator==(const RendererFailure&) const = default;
+};
+using RendererAnswer = std::variant<RendererReady, RendererDrawn, RendererFailure>;
+
+// One pair per direction, used by both sides. A decode gives nothing for a
+// message that is not one of ours: another first word, another number of
+// fields, a number that is not plain decimal digits or passes the largest
+// int, a failure kind not listed above. A bare {"ready"}, which renderers said before they had a
+// version, reads as ready with version 0.
+RendererMessage EncodeRendererRequest(const RendererRequest& request);
+std::optional<RendererRequest> DecodeRendererRequest(const RendererMessage& message);
+RendererMessage EncodeRendererAnswer(const RendererAnswer& answer);
+std::optional<RendererAnswer> DecodeRendererAnswer(const RendererMessage& message);
 
 }  // namespace orvellis

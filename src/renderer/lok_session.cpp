@@ -84,19 +84,20 @@ bool WriteNewFile(const QByteArray& path, const QByteArray& content) {
 // A file URL for any path the file system holds, byte for byte.
 QByteArray FileUrl(const QByteArray& path) { return "file://" + path.toPercentEncoding("/"); }
 
-RendererMessage Failure(const char* kind, const QString& text) { return {"fail", kind, text.toUtf8()}; }
+using Kind = RendererFailureKind;
+RendererFailure Failure(Kind kind, const QString& text) { return {kind, text}; }
 
 // The slide images drawn from a PDF of the slide show, which is removed.
-RendererMessage ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, int slideWidth, const QString& shown) {
+RendererAnswer ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, int slideWidth, const QString& shown) {
     NoEvents noEvents;
     try {
         const int slides = WriteSlideImages(PathFromNative(pdf), PathFromNative(folder), slideWidth, noEvents);
         ::unlink(pdf.constData());
-        return {"ok", QByteArray::number(slides)};
+        return RendererDrawn{slides};
     } catch (const PlatformError& error) {
         ::unlink(pdf.constData());
-        return Failure("other", QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
-                                    .arg(shown, error.description()));
+        return Failure(Kind::kOther, QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
+                                         .arg(shown, error.description()));
     }
 }
 
@@ -176,7 +177,7 @@ std::unique_ptr<lok::Document> LokSession::Load(const QByteArray& path) {
     return document;
 }
 
-std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
+std::optional<RendererFailure> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
                                                      const QString& shown) {
     if (document.saveAs(FileUrl(pdf).constData(), "pdf", PdfOptions(ImageDotsPerInch(document, slideWidth)).constData()))
         return std::nullopt;
@@ -186,34 +187,35 @@ std::optional<RendererMessage> LokSession::ExportPdf(lok::Document& document, co
     const QByteArray probe = pdf + "-hidden.pdf";
     const bool allHidden = document.saveAs(FileUrl(probe).constData(), "pdf", kPdfOptionsWithHidden);
     ::unlink(probe.constData());
-    if (allHidden) return Failure("no-slides", NoSlidesText(shown));
-    return Failure("other", QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
+    if (allHidden) return Failure(Kind::kNoSlides, NoSlidesText(shown));
+    return Failure(Kind::kOther, QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
 }
 
-RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& folder, int slideWidth,
-                                    const QString& shown) {
+RendererAnswer LokSession::Convert(const RendererRequest& request) {
+    const QByteArray& source = request.source;
+    const QString shown = QString::fromUtf8(request.name);
     struct stat info {};
     if (::stat(source.constData(), &info) != 0) {
-        if (errno == EACCES) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));
-        return Failure("missing", QStringLiteral("The presentation \"%1\" could not be found.").arg(shown));
+        if (errno == EACCES) return Failure(Kind::kUnreadable, QStringLiteral("\"%1\" may not be read.").arg(shown));
+        return Failure(Kind::kMissing, QStringLiteral("The presentation \"%1\" could not be found.").arg(shown));
     }
     if (!S_ISREG(info.st_mode)) {
-        return Failure("not-presentation",
+        return Failure(Kind::kNotPresentation,
                        QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(shown));
     }
     const int probe = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return Failure("unreadable", QStringLiteral("\"%1\" may not be read.").arg(shown));
+    if (probe < 0) return Failure(Kind::kUnreadable, QStringLiteral("\"%1\" may not be read.").arg(shown));
     ::close(probe);
     // LibreOffice opens an empty file as one blank slide; a movie of that
     // would show nothing of the file.
-    if (info.st_size == 0) return Failure("no-slides", NoSlidesText(shown));
+    if (info.st_size == 0) return Failure(Kind::kNoSlides, NoSlidesText(shown));
 
     passwordAsked_ = false;
     std::unique_ptr<lok::Document> document = Load(source);
     if (!document) {
         if (passwordAsked_)
-            return Failure("password", QStringLiteral("\"%1\" is protected by a password.").arg(shown));
-        return Failure("not-presentation", QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
+            return Failure(Kind::kPassword, QStringLiteral("\"%1\" is protected by a password.").arg(shown));
+        return Failure(Kind::kNotPresentation, QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
 
     // Every slide is drawn from a PDF of the slide show, as the audience
@@ -226,10 +228,10 @@ RendererMessage LokSession::Convert(const QByteArray& source, const QByteArray& 
     // lines; bench/fidelity).
     // The PDF goes inside the folder the renderer was given: it writes
     // nowhere else.
-    const QByteArray pdf = folder + "/slides.pdf";
-    if (auto failure = ExportPdf(*document, pdf, slideWidth, shown)) return *failure;
+    const QByteArray pdf = request.folder + "/slides.pdf";
+    if (auto failure = ExportPdf(*document, pdf, request.width, shown)) return *failure;
     document.reset();
-    return ImagesFromPdf(pdf, folder, slideWidth, shown);
+    return ImagesFromPdf(pdf, request.folder, request.width, shown);
 }
 
 }  // namespace orvellis

@@ -27,10 +27,10 @@ public:
     LokSession(const LokSession&) = delete;
     LokSession& operator=(const LokSession&) = delete;
 
-    // The answer to {"open", SOURCE, FOLDER, WIDTH, NAME} (WIDTH 0: 96 dots
-    // per inch), naming the presentation `shown` in what it says. The
-    // slides are written into FOLDER as Slide1.jpg, Slide2.jpg, ...
-    RendererMessage Convert(const QByteArray& source, const QByteArray& folder, int slideWidth, const QString& shown);
+    // The answer to a request: the slides written into its folder as
+    // Slide1.jpg, Slide2.jpg, ..., or why not, naming the presentation by
+    // the request's name.
+    RendererAnswer Convert(const RendererRequest& request);
 
     // Opens and exports a small presentation of its own in `scratchFolder`:
     // the first document after LibreOffice's start takes several times
@@ -46,7 +46,7 @@ private:
     // Saves the loaded presentation's slide show as the PDF `pdf`, for
     // slides `slideWidth` pixels wide (0: 96 dots per inch); the failure to
     // answer with when that cannot be done.
-    std::optional<RendererMessage> ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
+    std::optional<RendererFailure> ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
                                              const QString& shown);
 
     std::unique_ptr<lok::Office> office_;

@@ -1,7 +1,7 @@
 // orvellis-renderer: one LibreOfficeKit, kept running by its owner (the
 // window or one lane of orvellis-convert), that turns presentations into
 // slide images on request. It reads requests on descriptor 3 and answers on
-// descriptor 4 (see platform/renderer_protocol.h); LibreOffice's own chatter
+// descriptor 4 (platform/renderer_protocol.md); LibreOffice's own chatter
 // stays on the standard streams. It ends when its owner closes the request
 // pipe, and with its owner when that is killed outright.
 //
@@ -56,9 +56,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kRequests = 3;
-constexpr int kAnswers = 4;
 
 struct Arguments {
     int parent = 0;
@@ -162,28 +159,30 @@ int main(int argc, char** argv) {
         ConfineOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder));
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
-        WriteRendererMessage(kAnswers, {"fail", "start", error.description().toUtf8()});
+        const RendererFailure failure{RendererFailureKind::kStart, error.description()};
+        WriteRendererMessage(kRendererAnswerFd, EncodeRendererAnswer(failure));
         return 1;
     }
     if (arguments->warmUp) session->WarmUp(temp);
-    if (!WriteRendererMessage(kAnswers, {"ready"})) return 0;
+    const RendererReady ready{kRendererProtocolVersion};
+    if (!WriteRendererMessage(kRendererAnswerFd, EncodeRendererAnswer(ready))) return 0;
 
     RendererMessageReader requests;
     bool refused = false;
-    while (const auto request = ReadRendererMessage(kRequests, requests, &refused)) {
-        RendererMessage answer;
-        bool widthRead = false;
-        const int width = request->size() == 5 ? request->at(3).toInt(&widthRead) : 0;
+    while (const auto message = ReadRendererMessage(kRendererRequestFd, requests, &refused)) {
+        RendererAnswer answer;
+        const auto request = DecodeRendererRequest(*message);
         if (std::exchange(refused, false))
-            answer = {"fail", "other",
-                      QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
-                          .arg(kMaxRendererMessageBytes)
-                          .toUtf8()};
-        else if (widthRead && width >= 0 && request->at(0) == "open")
-            answer = session->Convert(request->at(1), request->at(2), width, QString::fromUtf8(request->at(4)));
+            answer = RendererFailure{
+                RendererFailureKind::kOther,
+                QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
+                    .arg(kMaxRendererMessageBytes)};
+        else if (request)
+            answer = session->Convert(*request);
         else
-            answer = {"fail", "other", "The renderer was asked something it does not know."};
-        if (!WriteRendererMessage(kAnswers, answer)) break;
+            answer = RendererFailure{RendererFailureKind::kOther,
+                                     QStringLiteral("The renderer was asked something it does not know.")};
+        if (!WriteRendererMessage(kRendererAnswerFd, EncodeRendererAnswer(answer))) break;
     }
     // LibreOfficeKit does not shut down cleanly from here in every version;
     // the profile and the process go at once.

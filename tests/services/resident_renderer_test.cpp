@@ -26,6 +26,7 @@
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <variant>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -163,24 +164,32 @@ TEST_F(ResidentRendererTest, TheRendererRefusesAnOversizedRequestAndWritesOnlyIn
     ASSERT_EQ(::pipe2(fromRenderer, O_CLOEXEC), 0);
     {
         ChildProcess renderer(kRendererProgram, {QString::number(::getpid())}, TemporaryFolderEnvironment(temp),
-                              {{toRenderer[0], 3}, {fromRenderer[1], 4}});
+                              {{toRenderer[0], kRendererRequestFd}, {fromRenderer[1], kRendererAnswerFd}});
         ::close(toRenderer[0]);
         ::close(fromRenderer[1]);
         RendererMessageReader answers;
-        ASSERT_EQ(ReadRendererMessage(fromRenderer[0], answers), RendererMessage{"ready"});
+        const auto answer = [&] {
+            const auto message = ReadRendererMessage(fromRenderer[0], answers);
+            return message ? DecodeRendererAnswer(*message) : std::nullopt;
+        };
+        ASSERT_EQ(answer(), RendererAnswer{RendererReady{kRendererProtocolVersion}});
 
         std::thread writer([&] {
-            WriteRendererMessage(toRenderer[1], {"open", QByteArray(48 * 1024 * 1024, 'x'), "/x", "0", "big"});
+            WriteRendererMessage(toRenderer[1],
+                                 EncodeRendererRequest({QByteArray(48 * 1024 * 1024, 'x'), "/x", 0, "big"}));
         });
-        const auto refusal = ReadRendererMessage(fromRenderer[0], answers);
+        const auto refusal = answer();
         writer.join();
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->value(0), "fail");
-        EXPECT_TRUE(refusal->value(2).contains("larger than")) << refusal->value(2).toStdString();
+        ASSERT_TRUE(std::holds_alternative<RendererFailure>(*refusal));
+        const RendererFailure& failure = std::get<RendererFailure>(*refusal);
+        EXPECT_EQ(failure.kind, RendererFailureKind::kOther);
+        EXPECT_TRUE(failure.text.contains("larger than")) << failure.text.toStdString();
 
-        ASSERT_TRUE(WriteRendererMessage(toRenderer[1], {"open", NativeFromPath(deck), NativeFromPath(temp + "/drawn"),
-                                                         "1920", "Welcome to Orvellis.pptx"}));
-        EXPECT_EQ(ReadRendererMessage(fromRenderer[0], answers), (RendererMessage{"ok", "5"}));
+        const RendererRequest request{NativeFromPath(deck), NativeFromPath(temp + "/drawn"), 1920,
+                                      "Welcome to Orvellis.pptx"};
+        ASSERT_TRUE(WriteRendererMessage(toRenderer[1], EncodeRendererRequest(request)));
+        EXPECT_EQ(answer(), RendererAnswer{RendererDrawn{5}});
         ::close(toRenderer[1]);
         EXPECT_TRUE(renderer.WaitForEnd(10000));
         ::close(fromRenderer[0]);
@@ -450,6 +459,45 @@ TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
     EXPECT_TRUE(renderer_->UsingFallback());
     ASSERT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].contains("LibreOffice could not be kept running")) << notices_[0].toStdString();
+}
+
+// A renderer of another build (an older one left in the program folder)
+// is not used: the slower way is taken, as when none starts, and the user
+// is told once which versions met, also when the next presentation was
+// hinted at while it started.
+TEST_F(ResidentRendererTest, ARendererOfAnotherVersionIsNotUsedAndTheSlowerWayIsTaken) {
+    const QString standIn = QStringLiteral(ORVELLIS_TEST_DIR "/stand-in-renderer");
+    const QString deck = kSamples + "/Colours and Shapes.odp";
+    const struct {
+        const char* said;  // what the stand-in is told to say
+        int version;       // what the owner reads in it
+    } rows[] = {
+        {"none", 0},
+        {nullptr, kRendererProtocolVersion + 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        testing::ScopedEnv said("ORVELLIS_STAND_IN_VERSION",
+                                row.said != nullptr ? QString::fromLatin1(row.said) : QString::number(row.version));
+        notices_.clear();
+        ResidentRenderer::Settings settings;
+        settings.rendererProgram = standIn;
+        Make(settings);
+        renderer_->Start();
+        EXPECT_TRUE(testing::WaitUntil([&] { return renderer_->Expect(deck, 0); }, 10000));
+        EXPECT_EQ(Export(deck).size(), 4);
+        EXPECT_TRUE(renderer_->UsingFallback());
+        ASSERT_EQ(notices_.size(), 1);
+        EXPECT_EQ(notices_[0].toStdString(),
+                  QStringLiteral("LibreOffice could not be kept running in the background (the renderer \"%1\" speaks "
+                                 "version %2, this program version %3). Each presentation now starts LibreOffice of "
+                                 "its own, which takes a few seconds longer.")
+                      .arg(standIn)
+                      .arg(row.version)
+                      .arg(kRendererProtocolVersion)
+                      .toStdString());
+        renderer_.reset();
+    }
 }
 
 }  // namespace
