@@ -35,6 +35,10 @@ namespace orvellis {
 namespace {
 
 const QString kRendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer");
+// Answers as the renderer does and draws "pages N" decks without
+// LibreOffice: for what the owner does with its renderer (a crash, a hang,
+// one worn out, work sent ahead), which is the same whatever draws.
+const QString kStandInRenderer = QStringLiteral(ORVELLIS_TEST_DIR "/stand-in-renderer");
 const QString kSamples = QStringLiteral(ORVELLIS_SOURCE_DIR "/resources/Samples");
 
 class ResidentRendererTest : public ::testing::Test {
@@ -45,6 +49,15 @@ protected:
         // No renderer outlives its owner.
         EXPECT_EQ(testing::ProcessesMentioning(home_.path()), QStringList());
         EXPECT_EQ(LiveChildCount(), 0);
+    }
+
+    // The supervision tests' renderer and two decks it draws, of four and
+    // five slides.
+    void MakeStandIn(ResidentRenderer::Settings settings = {}) {
+        settings.rendererProgram = kStandInRenderer;
+        Make(settings);
+        four_ = Write("four.odp", "pages 4\n");
+        five_ = Write("five.pptx", "pages 5\n");
     }
 
     void Make(ResidentRenderer::Settings settings = {}) {
@@ -95,6 +108,7 @@ protected:
     testing::TestPump pump_{stop_};
     std::unique_ptr<ResidentRenderer> renderer_;
     QStringList notices_;
+    QString four_, five_;
 };
 
 TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) {
@@ -247,9 +261,9 @@ TEST_F(ResidentRendererTest, NothingToShowFailsAsSuch) {
 // another width): either way the images are the ones asked for, and
 // nothing drawn ahead is left behind.
 TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
-    Make();
-    const QString odp = kSamples + "/Colours and Shapes.odp";
-    const QString pptx = kSamples + "/Welcome to Orvellis.pptx";
+    MakeStandIn();
+    const QString odp = four_;
+    const QString pptx = five_;
     ASSERT_EQ(Export(odp).size(), 4);
     const pid_t renderer = renderer_->RendererPid();
     const QStringList folders = QDir(home_.path()).entryList({"orvellis-renderer-*"}, QDir::Dirs);
@@ -261,17 +275,19 @@ TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
     EXPECT_TRUE(testing::WaitUntil(
         [&] { return ListFilesInFolder(rendererFolder + "/job-2/drawn", "*.jpg").names().size() == 5; }, 60000));
     EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
-    EXPECT_EQ(size, QSize(1059, 596));
+    EXPECT_EQ(size, QSize(320, 180));
+    // Something else expected, or the same at another width: what is asked
+    // for is drawn as asked.
     renderer_->Expect(odp, 0);
     EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
     renderer_->Expect(pptx, 1920);
     EXPECT_EQ(Export(pptx, 0, &size).size(), 5);
-    EXPECT_EQ(size, QSize(1059, 596));
+    EXPECT_EQ(size, QSize(320, 180));
     renderer_->Expect(pptx, 640);
     EXPECT_EQ(Export(pptx, 640, &size).size(), 5);
     EXPECT_EQ(size, QSize(640, 360));
     EXPECT_EQ(renderer_->RendererPid(), renderer);
-    // Only LibreOffice's own files in the renderer's folder.
+    // Only the renderer's own files in its folder.
     EXPECT_EQ(QDir(rendererFolder).entryList({"job*"}, QDir::AllEntries), QStringList());
 }
 
@@ -279,9 +295,9 @@ TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
 // presentation when its turn comes, or nobody when something else comes
 // instead; a fresh renderer goes on either way.
 TEST_F(ResidentRendererTest, ACrashAheadOfItsTurnIsThatPresentationsAlone) {
-    Make();
-    const QString odp = kSamples + "/Colours and Shapes.odp";
-    const QString pptx = kSamples + "/Welcome to Orvellis.pptx";
+    MakeStandIn();
+    const QString odp = four_;
+    const QString pptx = five_;
     for (const bool sameComes : {true, false}) {
         SCOPED_TRACE(sameComes ? "the same comes" : "another comes");
         ASSERT_EQ(Export(odp).size(), 4);
@@ -309,19 +325,19 @@ TEST_F(ResidentRendererTest, AWornRendererIsReplacedAtOnce) {
         settings.documentsPerRenderer = byMemory ? 100 : 2;
         settings.memoryLimitKiB = byMemory ? 1 : settings.memoryLimitKiB;
         settings.warmUp = false;
-        Make(settings);
+        MakeStandIn(settings);
         renderer_->Start();
         const pid_t first = renderer_->RendererPid();
-        ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+        ASSERT_EQ(Export(four_).size(), 4);
         if (!byMemory) {
             EXPECT_EQ(renderer_->RendererPid(), first);
-            ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+            ASSERT_EQ(Export(four_).size(), 4);
         }
         const pid_t second = renderer_->RendererPid();
         EXPECT_NE(second, first);
         EXPECT_GT(second, 0);
         EXPECT_NE(::kill(first, 0), 0);  // ended and reaped
-        ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+        ASSERT_EQ(Export(four_).size(), 4);
         EXPECT_FALSE(renderer_->UsingFallback());
         renderer_.reset();
     }
@@ -366,13 +382,14 @@ TEST_F(ResidentRendererTest, HiddenSlidesStayOutAndTheSlidesReachTheirEdgesInEve
 // Killed in the middle of a presentation: that one fails with a clear
 // cause, and a fresh renderer takes the next.
 TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTheNext) {
-    Make();
-    ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    MakeStandIn();
+    ASSERT_EQ(Export(four_).size(), 4);
     const pid_t crashed = renderer_->RendererPid();
     pump_.hook = [&] {
         if (crashed > 0) ::kill(crashed, SIGKILL);
     };
-    const QString deck = kSamples + "/Welcome to Orvellis.pptx";
+    // Drawn slowly enough for the pump to come by meanwhile.
+    const QString deck = Write("slow.pptx", "pages 5 wait 500\n");
     EXPECT_EQ(Failure(deck), "LibreOffice stopped while opening \"" + deck + "\".");
     pump_.hook = {};
     EXPECT_EQ(Export(deck).size(), 5);
@@ -385,11 +402,12 @@ TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTh
 TEST_F(ResidentRendererTest, AHangPastTheTimeLimitIsStoppedAndReported) {
     ResidentRenderer::Settings settings;
     settings.timeLimit = std::chrono::seconds(2);
-    Make(settings);
-    ASSERT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
+    MakeStandIn(settings);
+    ASSERT_EQ(Export(four_).size(), 4);
     const pid_t hung = renderer_->RendererPid();
     pump_.hook = [&] { ::kill(hung, SIGSTOP); };
-    const QString deck = kSamples + "/Welcome to Orvellis.pptx";
+    // Drawn slowly enough for the pump to come by meanwhile.
+    const QString deck = Write("slow.pptx", "pages 5 wait 500\n");
     EXPECT_EQ(Failure(deck),
               "LibreOffice took longer than 2 seconds to open \"" + deck + "\" and was stopped.");
     pump_.hook = {};
