@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 
 #include <chrono>
@@ -59,6 +61,25 @@ public:
 // "FILE has no slides": what an empty file, or a presentation whose every
 // slide is hidden, fails with.
 QString NoSlidesText(const QString& sourcePath);
+
+// Why a presentation cannot be opened at all, found before LibreOffice is
+// troubled with it, by both renderers alike.
+enum class PresentationFileProblem {
+    kMissing,     // no such file (or a folder on the way may not be searched)
+    kUnreadable,  // there, but may not be read
+    kNotAFile,    // a folder, a pipe, a device
+    kEmpty,       // nothing in it: LibreOffice would open it as one blank slide
+};
+struct PresentationFileCheck {
+    PresentationFileProblem problem;
+    QString text;  // the user's words for it, naming the file as `shown`
+};
+// Looks at the file `nativePath` (the bytes of its name) without waiting on
+// it (a pipe is found out by its type) and without reading its contents;
+// nothing when it can be handed to LibreOffice.
+std::optional<PresentationFileCheck> CheckPresentationFile(const QByteArray& nativePath, const QString& shown);
+// The error number a failed step of the run reports for such a problem.
+int ErrorNumberOf(PresentationFileProblem problem);
 
 // ".pptx" for ".../talk.pptx": the extension of the file's own name, when
 // it has a short one; "" otherwise. What a copy of a presentation under a

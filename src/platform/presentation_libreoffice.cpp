@@ -136,22 +136,8 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
                             QStringLiteral("LibreOffice Impress is needed to open \"%1\", but the program soffice was not found.")
                                 .arg(path));
     }
-    if (!CanReadModificationTime(path)) {
-        throw PlatformError(kErrFileNotFound, QStringLiteral("The presentation \"%1\" could not be found.").arg(path));
-    }
-    if (!ProbeExistingFile(path)) {
-        throw PlatformError(kErrPresentationFailed,
-                            QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(path));
-    }
-    // Said as such, not left to LibreOffice's "could not be loaded"; the
-    // same look tells an empty file, which LibreOffice would open as one
-    // blank slide (a movie of that would show nothing of the file).
-    const int readable = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (readable < 0) throw PlatformError(kErrPermissionDenied, QStringLiteral("\"%1\" may not be read.").arg(path));
-    struct stat opened {};
-    const bool empty = ::fstat(readable, &opened) == 0 && opened.st_size == 0;
-    ::close(readable);
-    if (empty) throw PlatformError(kErrPresentationFailed, NoSlidesText(path));
+    if (const auto check = CheckPresentationFile(NativeFromPath(path), path))
+        throw PlatformError(ErrorNumberOf(check->problem), check->text);
 
     const QString pdfFolder = scratchFolder + QStringLiteral("/pdf");
     if (!MakePrivateFolder(pdfFolder)) {

@@ -3,10 +3,17 @@
 
 #include "platform/presentation.h"
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvellis {
 
@@ -38,6 +45,42 @@ QString TimeLimitText(std::chrono::milliseconds limit) {
     }
     if (seconds >= 1) return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
     return QStringLiteral("%1 ms").arg(limit.count());
+}
+
+std::optional<PresentationFileCheck> CheckPresentationFile(const QByteArray& nativePath, const QString& shown) {
+    struct stat info {};
+    if (::stat(nativePath.constData(), &info) != 0) {
+        if (errno == EACCES)
+            return PresentationFileCheck{PresentationFileProblem::kUnreadable,
+                                         QStringLiteral("\"%1\" may not be read.").arg(shown)};
+        return PresentationFileCheck{PresentationFileProblem::kMissing,
+                                     QStringLiteral("The presentation \"%1\" could not be found.").arg(shown)};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return PresentationFileCheck{
+            PresentationFileProblem::kNotAFile,
+            QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(shown)};
+    }
+    // Said as such, not left to LibreOffice's "could not be loaded".
+    const int probe = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (probe < 0)
+        return PresentationFileCheck{PresentationFileProblem::kUnreadable,
+                                     QStringLiteral("\"%1\" may not be read.").arg(shown)};
+    ::close(probe);
+    // LibreOffice opens an empty file as one blank slide; a movie of that
+    // would show nothing of the file.
+    if (info.st_size == 0) return PresentationFileCheck{PresentationFileProblem::kEmpty, NoSlidesText(shown)};
+    return std::nullopt;
+}
+
+int ErrorNumberOf(PresentationFileProblem problem) {
+    switch (problem) {
+    case PresentationFileProblem::kMissing: return kErrFileNotFound;
+    case PresentationFileProblem::kUnreadable: return kErrPermissionDenied;
+    case PresentationFileProblem::kNotAFile:
+    case PresentationFileProblem::kEmpty: break;
+    }
+    return kErrPresentationFailed;
 }
 
 QString NoSlidesText(const QString& sourcePath) { return sourcePath + QStringLiteral(" has no slides"); }

@@ -194,21 +194,14 @@ std::optional<RendererFailure> LokSession::ExportPdf(lok::Document& document, co
 RendererAnswer LokSession::Convert(const RendererRequest& request) {
     const QByteArray& source = request.source;
     const QString shown = QString::fromUtf8(request.name);
-    struct stat info {};
-    if (::stat(source.constData(), &info) != 0) {
-        if (errno == EACCES) return Failure(Kind::kUnreadable, QStringLiteral("\"%1\" may not be read.").arg(shown));
-        return Failure(Kind::kMissing, QStringLiteral("The presentation \"%1\" could not be found.").arg(shown));
+    if (const auto check = CheckPresentationFile(source, shown)) {
+        switch (check->problem) {
+        case PresentationFileProblem::kMissing: return Failure(Kind::kMissing, check->text);
+        case PresentationFileProblem::kUnreadable: return Failure(Kind::kUnreadable, check->text);
+        case PresentationFileProblem::kNotAFile: return Failure(Kind::kNotPresentation, check->text);
+        case PresentationFileProblem::kEmpty: return Failure(Kind::kNoSlides, check->text);
+        }
     }
-    if (!S_ISREG(info.st_mode)) {
-        return Failure(Kind::kNotPresentation,
-                       QStringLiteral("\"%1\" could not be opened as a presentation: it is not a file.").arg(shown));
-    }
-    const int probe = ::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) return Failure(Kind::kUnreadable, QStringLiteral("\"%1\" may not be read.").arg(shown));
-    ::close(probe);
-    // LibreOffice opens an empty file as one blank slide; a movie of that
-    // would show nothing of the file.
-    if (info.st_size == 0) return Failure(Kind::kNoSlides, NoSlidesText(shown));
 
     passwordAsked_ = false;
     std::unique_ptr<lok::Document> document = Load(source);
