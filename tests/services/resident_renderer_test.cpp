@@ -470,10 +470,13 @@ End Sub
 TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
     ResidentRenderer::Settings settings;
     settings.rendererProgram = home_.path() + "/no-such-renderer";
+    // The slower way is the one soffice per presentation found on PATH: here
+    // the stand-in, which draws "pages N" decks as LibreOffice's PDF would.
+    const testing::ScopedEnv path("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
     Make(settings);
     renderer_->Start();
-    EXPECT_EQ(Export(kSamples + "/Colours and Shapes.odp").size(), 4);
-    EXPECT_EQ(Export(kSamples + "/Welcome to Orvellis.pptx").size(), 5);
+    EXPECT_EQ(Export(Write("four.odp", "pages 4\n")).size(), 4);
+    EXPECT_EQ(Export(Write("five.pptx", "pages 5\n")).size(), 5);
     EXPECT_TRUE(renderer_->UsingFallback());
     ASSERT_EQ(notices_.size(), 1);
     EXPECT_TRUE(notices_[0].contains("LibreOffice could not be kept running")) << notices_[0].toStdString();
@@ -485,7 +488,9 @@ TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
 // hinted at while it started.
 TEST_F(ResidentRendererTest, ARendererOfAnotherVersionIsNotUsedAndTheSlowerWayIsTaken) {
     const QString standIn = QStringLiteral(ORVELLIS_TEST_DIR "/stand-in-renderer");
-    const QString deck = kSamples + "/Colours and Shapes.odp";
+    // The slower way's soffice is the stand-in that draws "pages N" decks.
+    const testing::ScopedEnv path("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
+    const QString deck = Write("four.odp", "pages 4\n");
     const struct {
         const char* said;  // what the stand-in is told to say
         int version;       // what the owner reads in it
