@@ -17,7 +17,7 @@ const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawn, spawnSync } = require('child_process');
-const { decodePng, slideOfColour, recordArrivals, secondsOnScreen } = require('./screen');
+const { decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
 
 const options = { convert: null, fakeSoffice: null, modules: null, program: null,
   chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
@@ -157,15 +157,8 @@ async function waitForSlide(page, slide, timeoutMs) {
   return false;
 }
 
-async function watch(page, durationMs) {
-  const seen = [];
-  const end = Date.now() + durationMs;
-  do {
-    const slide = await slideOnScreen(page);
-    if (seen[seen.length - 1] !== slide) seen.push(slide);
-  } while (Date.now() < end);
-  return seen;
-}
+// The slides seen over durationMs, in order, each once.
+const watch = (page, durationMs) => watchSlides(page, durationMs, slideOnScreen);
 
 async function openPage(context, url) {
   const page = await context.newPage();

@@ -86,4 +86,15 @@ async function secondsOnScreen(page, slide) {
   return { lasted, seen: arrivals.map(a => a.slide) };
 }
 
-module.exports = { PAGE_COLOURS, decodePng, slideOfColour, recordArrivals, secondsOnScreen };
+// The slides `slideOnScreen(page)` sees over durationMs, in order, each once.
+async function watch(page, durationMs, slideOnScreen) {
+  const seen = [];
+  const end = Date.now() + durationMs;
+  do {
+    const slide = await slideOnScreen(page);
+    if (seen[seen.length - 1] !== slide) seen.push(slide);
+  } while (Date.now() < end);
+  return seen;
+}
+
+module.exports = { PAGE_COLOURS, decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch };

@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawnSync } = require('child_process');
-const { decodePng, slideOfColour, recordArrivals, secondsOnScreen } = require('./screen');
+const { decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
 
 const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
 for (let i = 2; i < process.argv.length; ++i) {
@@ -75,15 +75,7 @@ async function waitForSlide(page, slide, timeoutMs) {
 }
 
 // The slides seen over durationMs, in order, each once.
-async function watch(page, durationMs) {
-  const seen = [];
-  const end = Date.now() + durationMs;
-  do {
-    const slide = await slideOnScreen(page);
-    if (seen[seen.length - 1] !== slide) seen.push(slide);
-  } while (Date.now() < end);
-  return seen;
-}
+const watch = (page, durationMs) => watchSlides(page, durationMs, slideOnScreen);
 
 // ----------------------------------------------------------------- serving --
 
