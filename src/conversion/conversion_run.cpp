@@ -190,10 +190,10 @@ void ConversionRun::MakeMovie(const QString& source, const QString& stem, const 
         const RunPresentations& presentations = presentations_ ? *presentations_ : alone.emplace(QStringList{source});
         const QString problem = MoviePathProblem(moviePath, presentations);
         if (!problem.isEmpty()) throw PlatformError(kErrPresentationFailed, problem);
-        const QString page = PagePath(moviePath);
-        if (options.movie.writePage && !presentations.ReplacedBy(page).isEmpty())
-            throw PlatformError(kErrPresentationFailed, QStringLiteral("the movie's page would replace the presentation %1")
-                                                            .arg(presentations.ReplacedBy(page)));
+        const QString pageReplaces = options.movie.writePage ? presentations.ReplacedBy(PagePath(moviePath)) : QString();
+        if (!pageReplaces.isEmpty())
+            throw PlatformError(kErrPresentationFailed,
+                                QStringLiteral("the movie's page would replace the presentation %1").arg(pageReplaces));
     });
     outcome.moviePath = moviePath;
     if (!named) return;
@@ -251,10 +251,9 @@ void ConversionRun::WritePage(const QString& source, const QString& moviePath) {
         const ConversionOptions options = s_.options();
         if (!options.movie.writePage) return;
         // The presentation's name, as its file is called, without the
-        // extension its format gives it.
-        const QString name = FileNameOfPath(source);
-        const qsizetype dot = ExtensionDot(name);
-        WriteMoviePage({moviePath, dot < 0 ? name : name.left(dot), options.movie.playerUrl, s_.programFolder});
+        // extension its format gives it (the stem's closing dot dropped).
+        const QString title = FileNameOfPath(OutputStem(source)).chopped(1);
+        WriteMoviePage({moviePath, title, options.movie.playerUrl, s_.programFolder});
     });
 }
 

@@ -1,5 +1,6 @@
 #include "conversion/movie_page.h"
 
+#include "conversion/command_line.h"
 #include "conversion/paths.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -100,10 +101,7 @@ void CopyPlayer(const QString& programFolder, const QString& moviePath) {
 
 }  // namespace
 
-QString PagePath(const QString& moviePath) {
-    const qsizetype dot = ExtensionDot(moviePath);
-    return (dot < 0 ? moviePath : moviePath.left(dot)) + QStringLiteral(".html");
-}
+QString PagePath(const QString& moviePath) { return OutputStem(moviePath) + QStringLiteral("html"); }
 
 std::optional<QSize> MovieStageSize(const QByteArray& start) {
     // "FWS", the version, the file's length, then the stage in twips: a

@@ -13,10 +13,10 @@
 // player could not be started at all.
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawn, spawnSync } = require('child_process');
+const { workFolder, check, finish } = require('./harness');
 const { decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
 
 const options = { convert: null, fakeSoffice: null, modules: null, program: null,
@@ -38,21 +38,7 @@ if (!options.convert || !options.fakeSoffice || !options.modules || !options.pro
 
 // Everything the browser, the program and the tools keep goes into the
 // test's own folder.
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvellis-page-test-'));
-const home = path.join(work, 'home');
-for (const [name, sub] of [['HOME', ''], ['XDG_CONFIG_HOME', '.config'], ['XDG_CACHE_HOME', '.cache'],
-  ['XDG_DATA_HOME', '.local/share'], ['XDG_RUNTIME_DIR', 'run'], ['TMPDIR', 'tmp']]) {
-  process.env[name] = path.join(home, sub);
-  fs.mkdirSync(process.env[name], { recursive: true, mode: 0o700 });
-}
-process.env.TEMP = process.env.TMPDIR;
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${what}`);
-  if (!ok) ++failures;
-  return ok;
-}
+const work = workFolder('orvellis-page-test-', true);
 
 // ------------------------------------------------------------- the movies --
 
@@ -344,12 +330,4 @@ async function main() {
   }
 }
 
-main().then(() => {
-  if (!options.keep) fs.rmSync(work, { recursive: true, force: true });
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
-}, error => {
-  if (!options.keep) fs.rmSync(work, { recursive: true, force: true });
-  console.error(`page_test: ${error.stack || error}`);
-  process.exit(error.setup ? 2 : 1);
-});
+finish('page_test', main, work, options.keep);

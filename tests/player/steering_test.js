@@ -10,10 +10,10 @@
 // could not be started at all.
 
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const http = require('http');
 const { spawnSync } = require('child_process');
+const { workFolder, check, finish } = require('./harness');
 const { decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
 
 const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
@@ -34,22 +34,9 @@ options.jpeg2swf = path.resolve(options.jpeg2swf);
 options.modules = path.resolve(options.modules);
 
 // Everything the browser and the tools keep goes into the test's own folder.
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvellis-player-test-'));
-const home = path.join(work, 'home');
-for (const [name, sub] of [['HOME', ''], ['XDG_CONFIG_HOME', '.config'], ['XDG_CACHE_HOME', '.cache'],
-  ['XDG_DATA_HOME', '.local/share'], ['XDG_RUNTIME_DIR', 'run']]) {
-  process.env[name] = path.join(home, sub);
-  fs.mkdirSync(process.env[name], { recursive: true, mode: 0o700 });
-}
+const work = workFolder('orvellis-player-test-');
 const site = path.join(work, 'site');
 fs.mkdirSync(site);
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'PASS' : 'FAIL'} ${what}`);
-  if (!ok) ++failures;
-  return ok;
-}
 
 // ------------------------------------------------------------------ slides --
 
@@ -256,12 +243,4 @@ async function main() {
   }
 }
 
-main().then(() => {
-  if (!options.keep) fs.rmSync(work, { recursive: true, force: true });
-  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
-  process.exit(failures ? 1 : 0);
-}, error => {
-  if (!options.keep) fs.rmSync(work, { recursive: true, force: true });
-  console.error(`steering_test: ${error.stack || error}`);
-  process.exit(error.setup ? 2 : 1);
-});
+finish('steering_test', main, work, options.keep);
