@@ -297,7 +297,8 @@ TEST_F(ResidentRendererTest, TheNextPresentationIsDrawnAheadOfItsTurn) {
 TEST_F(ResidentRendererTest, ACrashAheadOfItsTurnIsThatPresentationsAlone) {
     MakeStandIn();
     const QString odp = four_;
-    const QString pptx = five_;
+    // Drawn slowly enough that the kill comes while it is drawn ahead.
+    const QString pptx = Write("slow.pptx", "pages 5 wait 500\n");
     for (const bool sameComes : {true, false}) {
         SCOPED_TRACE(sameComes ? "the same comes" : "another comes");
         ASSERT_EQ(Export(odp).size(), 4);
