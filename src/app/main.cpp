@@ -6,7 +6,7 @@
 #include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
-#include "platform/presentation_resident.h"
+#include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
 #include "window/form1.h"
 

@@ -15,7 +15,7 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
-#include "platform/presentation_resident.h"
+#include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
 
 #include <QCoreApplication>

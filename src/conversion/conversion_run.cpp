@@ -16,7 +16,7 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QFileInfo>
 #include <cmath>

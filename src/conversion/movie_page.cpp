@@ -4,7 +4,7 @@
 #include "conversion/paths.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QStringList>
 

@@ -126,6 +126,10 @@ std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit);
 // Creates the folder `path` (its parent must exist) with the usual
 // permissions; true when it exists as a folder afterwards, whoever made it.
 bool MakeFolder(const QString& path);
+// Creates the folder `path` for this user alone (mode 0700); true when a
+// folder of ours stands there afterwards, not a link or a file planted in
+// its place, nor someone else's folder.
+bool MakePrivateFolder(const QString& path);
 
 // TEMP, else TMPDIR, else /tmp; without a trailing "/".
 QString TempFolder();

@@ -471,6 +471,13 @@ bool MakeFolder(const QString& path) {
     return ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool MakePrivateFolder(const QString& path) {
+    const QByteArray native = NativeFromPath(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 QString TempFolder() {
     // Byte for byte: a folder whose name is not UTF-8 is still that folder.
     QString folder = PathFromNative(qgetenv("TEMP"));

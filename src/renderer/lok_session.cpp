@@ -2,10 +2,10 @@
 #include "renderer/lok_session.h"
 
 #include "platform/error.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
-#include "platform/slide_images.h"
+#include "rendering/slide_images.h"
 
 #include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/renderer_protocol.h"
+#include "rendering/renderer_protocol.h"
 
 #include <QString>
 

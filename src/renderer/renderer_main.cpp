@@ -1,7 +1,7 @@
 // orvellis-renderer: one LibreOfficeKit, kept running by its owner (the
 // window or one lane of orvellis-convert), that turns presentations into
 // slide images on request. It reads requests on descriptor 3 and answers on
-// descriptor 4 (platform/renderer_protocol.md); LibreOffice's own chatter
+// descriptor 4 (rendering/renderer_protocol.md); LibreOffice's own chatter
 // stays on the standard streams. It ends when its owner closes the request
 // pipe, and with its owner when that is killed outright.
 //
@@ -27,17 +27,17 @@
 //
 // A font a presentation names and the machine lacks is drawn in a free
 // stand-in, never in a font of symbols, in both forms: the renderer's own
-// fontconfig configuration (platform/font_substitutes.h), in its own folder.
+// fontconfig configuration (rendering/font_substitutes.h), in its own folder.
 
 #include "platform/error.h"
 #include "platform/file_confinement.h"
 #include "platform/filesystem.h"
-#include "platform/font_substitutes.h"
-#include "platform/libreoffice_settings.h"
+#include "rendering/font_substitutes.h"
+#include "rendering/libreoffice_settings.h"
 #include "platform/network_isolation.h"
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
-#include "platform/renderer_protocol.h"
+#include "rendering/presentation.h"
+#include "rendering/libreoffice_profile.h"
+#include "rendering/renderer_protocol.h"
 #include "platform/stop_signals.h"
 #include "renderer/lok_session.h"
 #include "renderer/renderer_confinement.h"

@@ -5,7 +5,7 @@
 
 #include "common/application_title.h"
 #include "common/error_trap.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "window/window_services.h"
 
 #include "common/environment.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QCursor>
 

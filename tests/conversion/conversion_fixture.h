@@ -9,7 +9,7 @@
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "support/environment.h"

@@ -11,7 +11,7 @@
 
 #include "common/application_title.h"
 #include "platform/controls.h"
-#include "platform/presentation_resident.h"
+#include "rendering/resident_renderer.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_services.h"
 #include "window/form1.h"

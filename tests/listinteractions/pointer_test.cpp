@@ -5,7 +5,7 @@
 
 #include "platform/controls.h"
 #include "platform/error.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QApplication>
 #include <QDir>

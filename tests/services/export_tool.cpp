@@ -13,9 +13,9 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
-#include "platform/presentation_resident.h"
+#include "rendering/presentation.h"
+#include "rendering/soffice_renderer.h"
+#include "rendering/resident_renderer.h"
 
 #include <QCoreApplication>
 

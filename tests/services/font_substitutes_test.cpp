@@ -3,12 +3,12 @@
 // symbols, and the real LibreOffice draws it so in both of the renderer's
 // ways, LibreOfficeKit in orvellis-renderer and soffice shut in through it.
 
-#include "platform/font_substitutes.h"
+#include "rendering/font_substitutes.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
-#include "platform/presentation_resident.h"
+#include "rendering/presentation.h"
+#include "rendering/soffice_renderer.h"
+#include "rendering/resident_renderer.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "support/environment.h"

@@ -1,5 +1,5 @@
 #include "platform/filesystem.h"
-#include "platform/presentation_libreoffice.h"
+#include "rendering/libreoffice_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The settings every LibreOffice of ours starts with, merged into the
 // profile's own settings file.
 
-#include "platform/libreoffice_settings.h"
+#include "rendering/libreoffice_settings.h"
 
 #include <gtest/gtest.h>
 

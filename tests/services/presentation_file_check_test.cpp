@@ -3,7 +3,7 @@
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The messages between the renderer and its owner, through a real pipe.
 
-#include "platform/renderer_protocol.h"
+#include "rendering/renderer_protocol.h"
 
 #include <gtest/gtest.h>
 

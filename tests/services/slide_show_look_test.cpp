@@ -4,10 +4,10 @@
 
 #include "filelist/probes.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
-#include "platform/presentation_resident.h"
-#include "platform/slide_images.h"
+#include "rendering/presentation.h"
+#include "rendering/soffice_renderer.h"
+#include "rendering/resident_renderer.h"
+#include "rendering/slide_images.h"
 #include "support/environment.h"
 #include "support/test_services.h"
 

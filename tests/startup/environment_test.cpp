@@ -7,7 +7,7 @@
 #include "common/environment.h"
 #include "window/environment_qt.h"
 #include "platform/error.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include <QCoreApplication>
 #include <QFile>

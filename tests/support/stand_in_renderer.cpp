@@ -1,5 +1,5 @@
 // A stand-in for orvellis-renderer, for the tests of what its owner does
-// with a renderer (platform/renderer_protocol.md): supervising it (a crash,
+// with a renderer (rendering/renderer_protocol.md): supervising it (a crash,
 // a hang, one worn out, work sent ahead) takes no LibreOffice, only a
 // process that answers as the renderer does. Started as the owner starts
 // the renderer, it says ready and, for a presentation whose first line is
@@ -17,7 +17,7 @@
 // becomes PROGRAM, shutting nothing in (the real renderer's confinement is
 // tested on the real renderer).
 
-#include "platform/renderer_protocol.h"
+#include "rendering/renderer_protocol.h"
 
 #include <QByteArray>
 #include <QFile>

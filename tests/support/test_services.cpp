@@ -3,7 +3,7 @@
 #include "common/application_title.h"
 #include "common/environment.h"
 #include "platform/filesystem.h"
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 #include "support/environment.h"
 
 #include <QBuffer>

@@ -2,8 +2,8 @@
 
 #include "common/settings_store.h"
 #include "platform/event_pump.h"
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
+#include "rendering/presentation.h"
+#include "rendering/soffice_renderer.h"
 #include "platform/stop_signals.h"
 #include "support/scripted_dialogs.h"
 #include "window/window_services.h"

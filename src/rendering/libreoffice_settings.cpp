@@ -1,4 +1,4 @@
-#include "platform/libreoffice_settings.h"
+#include "rendering/libreoffice_settings.h"
 
 #include "platform/error.h"
 

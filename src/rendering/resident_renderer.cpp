@@ -1,4 +1,4 @@
-#include "platform/presentation_resident.h"
+#include "rendering/resident_renderer.h"
 
 #include "platform/error.h"
 #include "platform/event_pump.h"

@@ -1,4 +1,4 @@
-#include "platform/renderer_protocol.h"
+#include "rendering/renderer_protocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/font_substitutes.h"
+#include "rendering/font_substitutes.h"
 
 #include "platform/filesystem.h"
 

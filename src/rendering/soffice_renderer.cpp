@@ -1,22 +1,16 @@
-#include "platform/presentation.h"
+#include "rendering/soffice_renderer.h"
 
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
-#include "platform/libreoffice_settings.h"
-#include "platform/presentation_libreoffice.h"
 #include "platform/process.h"
-#include "platform/slide_images.h"
+#include "rendering/libreoffice_profile.h"
+#include "rendering/libreoffice_settings.h"
+#include "rendering/presentation.h"
+#include "rendering/slide_images.h"
 
 #include <QDir>
 #include <QUrl>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvellis {
 namespace {
@@ -28,21 +22,6 @@ namespace {
 const QString kConvertTo = QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
                                           R"("Quality":{"type":"long","value":"100"}})");
 
-
-bool MakePrivateFolder(const QString& path) {
-    if (::mkdir(NativeFromPath(path).constData(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    // A link or a file planted in its place is not our folder.
-    return ::lstat(NativeFromPath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
-
-QString CacheFolder() {
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!xdg.isEmpty() && xdg.startsWith(u'/')) return xdg;
-    const QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) return {};
-    return home + QStringLiteral("/.cache");
-}
 
 // What LibreOffice said, less its chatter about Java.
 QString LibreOfficeMessage(const QString& output) {
@@ -241,48 +220,6 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     auto presentation =
         std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(), slideWidth, pump);
     return std::make_unique<LibreOfficeApplication>(std::move(profile), std::move(presentation));
-}
-
-namespace {
-constexpr int kKeptProfiles = 8;
-}  // namespace
-
-LibreOfficeProfile::~LibreOfficeProfile() {
-    if (lockFd_ >= 0) ::close(lockFd_);  // closing releases the lock
-    if (temporary_) RemoveScratchFolder(folder_);
-}
-
-std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
-    auto profile = std::unique_ptr<LibreOfficeProfile>(new LibreOfficeProfile);
-    const QString cache = CacheFolder();
-    if (!cache.isEmpty() && QDir().mkpath(cache)) {
-        const QString base = cache + QStringLiteral("/orvellis");
-        // A few kept profiles, so that copies converting side by side
-        // (orvellis-convert -j) each find a warm one instead of paying
-        // LibreOffice's first start for every presentation.
-        for (int slot = 1; slot <= kKeptProfiles && MakePrivateFolder(base); ++slot) {
-            const QString name = slot == 1 ? QStringLiteral("libreoffice-profile")
-                                           : QStringLiteral("libreoffice-profile-%1").arg(slot);
-            const QByteArray lockPath = (base + '/' + name + QStringLiteral(".lock")).toUtf8();
-            const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                profile->lockFd_ = fd;
-                profile->folder_ = base + '/' + name;
-                return profile;
-            }
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    // Other running copies have every kept profile (or there is no cache
-    // folder): a fresh one of our own, gone again after use.
-    try {
-        profile->folder_ = MakeScratchFolder(QStringLiteral("orvellis-libreoffice-"));
-    } catch (const PlatformError& error) {
-        throw PlatformError(kErrAutomation,
-                            QStringLiteral("LibreOffice could not be given a profile folder: %1").arg(error.description()));
-    }
-    profile->temporary_ = true;
-    return profile;
 }
 
 }  // namespace orvellis

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/presentation.h"
-#include "platform/presentation_libreoffice.h"
-#include "platform/renderer_protocol.h"
+#include "rendering/presentation.h"
+#include "rendering/soffice_renderer.h"
+#include "rendering/renderer_protocol.h"
 
 #include <QString>
 

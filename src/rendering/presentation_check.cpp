@@ -1,7 +1,7 @@
 // What both renderers share: finding LibreOffice, where the slide images go,
 // where LibreOffice's temporary files go, and how a time limit is said.
 
-#include "platform/presentation.h"
+#include "rendering/presentation.h"
 
 #include "platform/error.h"
 #include "platform/filesystem.h"

@@ -1,4 +1,4 @@
-#include "platform/slide_images.h"
+#include "rendering/slide_images.h"
 
 #include "platform/event_pump.h"
 #include "platform/error.h"
