@@ -6,7 +6,7 @@ ORVELLIS_PACKAGES=(
   cmake ninja-build g++ pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev libzip-dev
-  googletest libgtest-dev libgmock-dev libfontconfig-dev
+  libfontconfig-dev
   # running: the presentation renderer and fonts that match the usual ones,
   # with Chinese, Japanese and Korean text and emoji drawn, not boxes (emoji
   # in outline: LibreOffice's PDF export leaves colour bitmap emoji out)
@@ -19,13 +19,22 @@ ORVELLIS_PACKAGES=(
   fonts-ebgaramond fonts-inconsolata
   # a display for the window where there is none (xvfb-run ./run)
   xvfb xauth
-  # tests: an independent decoder for our movies, PDF tools for the benches,
+  # Node's npm fetches the web player for the pages beside movies (Ruffle's
+  # web build, pinned in resources/player/package-lock.json)
+  nodejs
+)
+
+# What only ./test needs on top.
+ORVELLIS_TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev
+  # the code's layout, checked by the tests (scripts/check-format)
+  clang-format
+  # an independent decoder for our movies, PDF tools for the benches,
   # process listings, and chattr for folders even root cannot write
   ffmpeg poppler-utils procps e2fsprogs
-  # and the real player: Ruffle's web build (which the build fetches with npm,
-  # pinned in resources/player/package-lock.json, for the pages beside movies)
-  # in a headless Chromium, driven from Node (tests/player/package-lock.json)
-  chromium nodejs
+  # the real player in a headless Chromium, driven from Node
+  # (tests/player/package-lock.json)
+  chromium
 )
 
 orvellis_install_missing() {

@@ -1,7 +1,9 @@
 #include "cli/batch_host.h"
 
 #include "conversion/command_line.h"
-#include "filelist/memory_list.h"
+#include "conversion/convert_presentation.h"
+#include "filelist/probes.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
 
 #include <QElapsedTimer>
@@ -13,40 +15,38 @@
 namespace orvellis {
 namespace {
 
-// Watches the run of one file and gathers its result.
-class BatchObserver : public ConversionObserver {
+// Gathers what one file's conversion says.
+class FileObserver : public PresentationObserver {
 public:
-    BatchObserver(FileResult& result, const std::function<void(int)>& onWaiting, const QString& outputFolder)
-        : result_(result), onWaiting_(onWaiting), outputFolder_(outputFolder) {}
+    FileObserver(FileResult& result, const std::function<void(int)>& onWaiting)
+        : result_(result), onWaiting_(onWaiting) {}
 
-    ProgressControl& Progress() override { return progress_; }
-    void SetBusy(bool) override {}
-    // The batch prints its own summary; the one notice that means this
-    // file was not converted (its output folder has gone since the batch
-    // began) is its cause.
-    void ShowMessage(const QString& text) override {
-        if (text == QLatin1String(kFolderMissingMessage))
-            result_.errors << QStringLiteral("the output folder \"%1\" no longer exists").arg(outputFolder_);
-    }
-    void ReportError(const QString& description, const QString&, int) override {
+    void StepFailed(const QString& description, const QString&, int) override {
         if (!result_.errors.contains(description)) result_.errors << description;
     }
     void Notice(const QString& text) override { result_.notices << text; }
     void Waiting(int counter) override {
         if (onWaiting_) onWaiting_(counter);
     }
-    void EntryFinished(const EntryOutcome& outcome) override {
-        result_.moviePath = outcome.moviePath;
-        result_.slideCount = outcome.slideCount;
-        result_.ok = outcome.movieWritten && outcome.errors.isEmpty();
-    }
 
 private:
     FileResult& result_;
     const std::function<void(int)>& onWaiting_;
-    QString outputFolder_;
-    TextProgress progress_;
 };
+
+// The movie of one file, before anything is drawn: its folder must still
+// be there, and it may not take the place of the presentation or be named
+// longer than a folder allows. Empty when the file can be converted.
+QString MovieTargetProblem(const BatchOptions& options, const QString& source, const QString& moviePath) {
+    if (options.saveMode != SaveMode::BesideSource && !FolderExists(options.outputFolder))
+        return QStringLiteral("the output folder \"%1\" no longer exists").arg(options.outputFolder);
+    try {
+        CheckMovieTarget(moviePath, options.movie.writePage, RunPresentations({source}));
+    } catch (const PlatformError& error) {
+        return error.description();
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -61,22 +61,21 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
                           const BatchServices& services, const std::function<void(int counter)>& onWaiting) {
     FileResult result;
     result.source = source;
+    result.moviePath = moviePath;
     QElapsedTimer timer;
     timer.start();
-    BatchObserver observer(result, onWaiting, options.outputFolder);
-    MemoryList list;
-    list.Add(source);
-    const ConversionServices run{list,
-                                 [&options, &moviePath] {
-                                     return ConversionOptions{options.delay, options.saveMode, options.outputFolder,
-                                                              options.slideWidth, moviePath, options.movie};
-                                 },
-                                 observer,
-                                 services.renderer,
-                                 services.pump,
-                                 services.programFolder};
-    bool running = false;
-    RunConversion(run, running);
+    if (const QString problem = MovieTargetProblem(options, source, moviePath); !problem.isEmpty()) {
+        result.errors << problem;
+    } else if (!options.delay) {
+        result.errors << QStringLiteral("no delay was given");
+    } else {
+        FileObserver observer(result, onWaiting);
+        const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, QString()};
+        const EntryOutcome outcome =
+            ConvertPresentation(job, {services.renderer, services.pump, services.programFolder}, observer);
+        result.slideCount = outcome.slideCount;
+        result.ok = outcome.movieWritten && outcome.errors.isEmpty();
+    }
     result.seconds = timer.elapsed() / 1000.0;
     if (result.ok) result.movieBytes = FileSizeOf(result.moviePath);
     if (!result.ok && result.errors.isEmpty()) result.errors << QStringLiteral("no movie was written");

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "cli/batch_options.h"
-#include "filelist/memory_list.h"
-#include "conversion/conversion_run.h"
 
-#include "platform/controls.h"
+#include <QStringList>
 
 #include <functional>
 
@@ -12,20 +10,6 @@ namespace orvellis {
 
 class EventPump;
 class SlideRenderer;
-
-// The progress bar of a run without a window: it only remembers value
-// and text (the terminal shows the waiting counter beside its own bar).
-class TextProgress : public ProgressControl {
-public:
-    double Value() const override { return value_; }
-    void SetValue(double value) override { value_ = value; }
-    QString Text() const override { return text_; }
-    void SetText(const QString& text) override { text_ = text; }
-
-private:
-    double value_ = 0;
-    QString text_ = QStringLiteral("Progress Bar");
-};
 
 // One file's result, as printed and as passed between processes.
 struct FileResult {
@@ -50,8 +34,8 @@ struct BatchServices {
     QString programFolder;
 };
 
-// Runs the window's conversion on a single presentation with the batch's
-// options, through the same run the window uses. `onWaiting` hears the
+// Converts a single presentation into `moviePath` with the batch's options,
+// through the same conversion the window uses. `onWaiting` hears the
 // encoder wait's counter.
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
                           const BatchServices& services, const std::function<void(int counter)>& onWaiting = {});

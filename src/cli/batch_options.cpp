@@ -24,7 +24,7 @@ QString DefaultOutputFolder(const SettingsStore& settings) {
 }  // namespace
 
 QStringList WorkerArguments(const BatchOptions& o) {
-    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay, QStringLiteral("--timeout"),
+    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay ? o.delay->text() : QString(), QStringLiteral("--timeout"),
                      QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count()),
                      QStringLiteral("--width"), QString::number(o.slideWidth),
                      QStringLiteral("--max-memory"), QString::number(o.maxMemoryMiB)};
@@ -150,11 +150,10 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             QString v;
             if (!value(&v)) return fail("--width needs a number of pixels");
             // 0 is the page's own size (how a worker is told "no width given").
-            width = v.trimmed().isEmpty() ? std::nullopt : SlideWidthOf(v);
-            if (!width)
-                return fail(QStringLiteral("--width needs a number of pixels from %1 to %2")
-                                .arg(kSmallestSlideWidth)
-                                .arg(kLargestSlideWidth));
+            if (const auto read = v.trimmed().isEmpty() ? std::nullopt : SlideWidth::Parse(v))
+                width = read->pixels();
+            else
+                return fail("--width needs " + SlideWidth::RangeText());
         } else if (a == "--max-memory") {
             QString v;
             if (!value(&v)) return fail("--max-memory needs a number of megabytes");
@@ -203,8 +202,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     if (folder && beside) return fail("-o and --beside exclude each other");
     if (o.paths.isEmpty() && !o.worker) return fail("no presentation or folder given");
 
-    o.delay = delay ? *delay : StoredDelay(settings);
-    o.slideWidth = width ? *width : StoredSlideWidth(settings);
+    o.slideWidth = width ? *width : StoredSlideWidth(settings).pixels();
     o.maxMemoryMiB = maxMemory ? *maxMemory : StoredMemoryLimit(settings);
     o.movie = StoredMovieChoices(settings);
     if (manual) o.movie.manualAdvance = true;
@@ -217,16 +215,18 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     o.allowLinks = allowLinks || outside.links || o.allowNetwork;
     // Listing converts nothing, so needs no delay; one typed is still
     // checked.
+    const QString delayText = delay ? *delay : StoredDelay(settings);
     try {
-        if (!o.listOnly || delay) RateText(o.delay);
+        if (!o.listOnly || delay) o.delay = SlideDelay::Parse(delayText);
     } catch (const PlatformError& e) {
         // A delay the window left behind is not the user's typing here.
         const QString whose = delay ? QStringLiteral("the delay") : QStringLiteral("the window's stored delay");
         const QString hint = delay ? QString() : QStringLiteral("; give one with -d");
         if (e.number() != kErrTypeMismatch)
             return fail(QStringLiteral("%1 \"%2\" is outside %3 to %4 seconds%5")
-                            .arg(whose, o.delay, QString::number(kShortestDelay), QString::number(kLongestDelay), hint));
-        return fail(QStringLiteral("%1 \"%2\" is not a number of seconds%3").arg(whose, o.delay, hint));
+                            .arg(whose, delayText, QString::number(SlideDelay::kShortest),
+                                 QString::number(SlideDelay::kLongest), hint));
+        return fail(QStringLiteral("%1 \"%2\" is not a number of seconds%3").arg(whose, delayText, hint));
     }
 
     if (beside) {

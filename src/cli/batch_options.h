@@ -13,7 +13,8 @@ class SettingsStore;
 
 // What the command line asked for.
 struct BatchOptions {
-    QString delay;            // seconds per slide, as text
+    // Seconds per slide; empty only when listing, which needs none.
+    std::optional<SlideDelay> delay;
     SaveMode saveMode = SaveMode::ToFolder;
     QString outputFolder;     // for SaveMode::ToFolder
     int slideWidth = 0;       // pixels; 0 for 96 dots per inch of the page

@@ -1,5 +1,6 @@
 #include "common/settings_catalogue.h"
 
+#include "common/conversion_parameters.h"
 #include "common/settings_store.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -36,17 +37,8 @@ SaveOptions StoredSaveOptions(const SettingsStore& store) {
     return options;
 }
 
-std::optional<int> SlideWidthOf(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return 0;
-    bool ok = false;
-    const int width = trimmed.toInt(&ok);
-    if (!ok || (width != 0 && (width < kSmallestSlideWidth || width > kLargestSlideWidth))) return std::nullopt;
-    return width;
-}
-
-int StoredSlideWidth(const SettingsStore& store) {
-    return SlideWidthOf(store.Get(setting::kSlideWidth, QString())).value_or(0);
+SlideWidth StoredSlideWidth(const SettingsStore& store) {
+    return SlideWidth::Parse(store.Get(setting::kSlideWidth, QString())).value_or(SlideWidth());
 }
 
 std::optional<int> MemoryLimitOf(const QString& text) {

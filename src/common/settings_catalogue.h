@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/conversion_parameters.h"
+
 #include <QString>
 
 #include <optional>
@@ -52,20 +54,9 @@ struct SaveOptions {
 };
 SaveOptions StoredSaveOptions(const SettingsStore& store);
 
-// How wide slides may be drawn: the encoder keeps a slide whole up to 8191
-// pixels a side, but players draw bitmaps as textures, and 4096 is the
-// largest texture many graphics cards take.
-inline constexpr int kSmallestSlideWidth = 16;
-inline constexpr int kLargestSlideWidth = 4096;
-
-// The slide width a text asks for: 0 (the page's size at 96 dots per
-// inch) for empty text or "0", the number for a whole number within the
-// limits above, nothing for anything else.
-std::optional<int> SlideWidthOf(const QString& text);
-
 // The stored slide width; 0 when none is stored or the stored text is not
 // a usable width.
-int StoredSlideWidth(const SettingsStore& store);
+SlideWidth StoredSlideWidth(const SettingsStore& store);
 
 // How much memory LibreOffice may take for one presentation, in MB. One
 // renderer takes about 260 MB before it opens anything, and the largest

@@ -1,72 +1,11 @@
 #include "conversion/command_line.h"
 
-#include "conversion/options.h"
 #include "conversion/paths.h"
 #include "filelist/file_list.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 
-#include <algorithm>
-#include <cfenv>
-#include <cmath>
-#include <locale>
-#include <sstream>
-
 namespace orvellis {
-namespace {
-
-double ParseNumber(const QString& text) {
-    const std::string s = text.trimmed().toStdString();
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    double value = 0;
-    in >> value;
-    if (s.empty() || in.fail() || !in.eof() || !std::isfinite(value)) {
-        // A number written right that no double holds (1e999, 1e-999) is
-        // out of range like any other, not something else than a number.
-        if (IsNumericText(text)) throw PlatformError(kErrInvalidArgument, DelayRangeText());
-        throw PlatformError(kErrTypeMismatch, DescriptionOf(kErrTypeMismatch));
-    }
-    return value;
-}
-
-}  // namespace
-
-QString DelayRangeText() {
-    return QStringLiteral("The delay must be from %1 to %2 seconds.")
-        .arg(QString::number(kShortestDelay), QString::number(kLongestDelay));
-}
-
-double DelaySeconds(const QString& delayText) {
-    const double delay = ParseNumber(delayText);
-    if (!(delay >= kShortestDelay && delay <= kLongestDelay))
-        throw PlatformError(kErrInvalidArgument, DelayRangeText());
-    return delay;
-}
-
-QString RateText(const QString& delayText) {
-    const double delay = DelaySeconds(delayText);
-    const double rate = 1.0 / delay;
-    // Two decimals, ties to the even neighbour, wherever that is the rate
-    // itself (5 s -> 0.2, 0.5 s -> 2): the form the encoder has always seen.
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double hundredths = std::nearbyint(rate * 100.0);
-    std::fesetround(saved);
-    QString text;
-    if (std::fabs(hundredths / 100.0 - rate) <= rate * 1e-12) {
-        text = QString::number(hundredths / 100.0, 'f', 2);
-    } else {
-        // Otherwise seven significant digits: the rate is then within a
-        // millionth of itself, and the encoder's own half per cent is all
-        // the error a slide's time can have (3 s -> 0.3333333, 8 s -> 0.125).
-        const int magnitude = static_cast<int>(std::floor(std::log10(rate)));
-        text = QString::number(rate, 'f', std::max(0, 6 - magnitude));
-    }
-    while (text.contains('.') && text.endsWith('0')) text.chop(1);
-    if (text.endsWith('.')) text.chop(1);
-    return text;
-}
 
 QString OutputStem(const QString& sourcePath) {
     const qsizetype dot = ExtensionDot(sourcePath);

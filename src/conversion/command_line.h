@@ -10,26 +10,6 @@
 
 namespace orvellis {
 
-// The delays a movie keeps to the letter: a hundredth of a second to ten
-// minutes a slide. Outside them the encoder's frame rate cannot follow.
-inline constexpr double kShortestDelay = 0.01;
-inline constexpr double kLongestDelay = 600;
-
-// "The delay must be from 0.01 to 600 seconds."
-QString DelayRangeText();
-
-// The encoder's slide rate for a delay text, written without exponent or
-// trailing zeros. Where 1 / delay rounded to two decimals (ties to even)
-// is exact, that form ("0.2", "0.5", "2"); otherwise seven significant
-// digits, within a millionth of 1 / delay ("0.3333333", "0.125"). The text is read with a decimal point whatever the user's
-// locale, so a settings file moves between machines.
-// Throws PlatformError: 13 when the text is not a number, 5 (with
-// DelayRangeText) when the delay is outside the range above.
-QString RateText(const QString& delayText);
-
-// The delay itself, in seconds; throws as RateText does.
-double DelaySeconds(const QString& delayText);
-
 // The source path without the extension of its file name, with the dot:
 // "/a/talk.pptx" -> "/a/talk.". Only the file's own name counts ("/a.b/talk"
 // -> "/a.b/talk."), and a name's first character does not start an

@@ -1,6 +1,6 @@
 #include "conversion/slide_seconds.h"
 
-#include "conversion/command_line.h"
+#include "common/conversion_parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,16 +38,16 @@ SlideSecondsPlan PlanSlideSeconds(const QString& source, const std::optional<std
         double seconds = (*shown)[static_cast<size_t>(k)].value_or(delay);
         if (std::isnan(seconds)) {
             seconds = delay;
-        } else if (seconds < kShortestDelay || seconds > kLongestDelay) {
+        } else if (seconds < SlideDelay::kShortest || seconds > SlideDelay::kLongest) {
             outside << QString::number(k + 1);
-            seconds = std::clamp(seconds, kShortestDelay, kLongestDelay);
+            seconds = std::clamp(seconds, SlideDelay::kShortest, SlideDelay::kLongest);
         }
         plan.seconds << SecondsText(seconds);
     }
     if (!outside.isEmpty()) {
         plan.notice = QStringLiteral("%1 sets times outside the %2 to %3 seconds a movie keeps a slide (slide%4 %5 of "
                                      "the movie): %6 the nearest.")
-                          .arg(source, QString::number(kShortestDelay), QString::number(kLongestDelay),
+                          .arg(source, QString::number(SlideDelay::kShortest), QString::number(SlideDelay::kLongest),
                                outside.size() == 1 ? QString() : QStringLiteral("s"), outside.join(QStringLiteral(", ")),
                                outside.size() == 1 ? QStringLiteral("it takes") : QStringLiteral("they take"));
     }

@@ -176,6 +176,8 @@ QSize SlidePixelSize(double widthPoints, double heightPoints, int slideWidth) {
 }
 
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump) {
+    // poppler's message handler is poppler's own process-wide setting, not
+    // ours to keep per caller: set once, safely from any thread.
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(QuietPoppler, nullptr); });
 

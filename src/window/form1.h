@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/error_trap.h"
-#include "conversion/conversion_run.h"
+#include "window/conversion_run.h"
 #include "platform/controls_qt.h"
 #include "window/samples.h"
 #include "window/window_services.h"

@@ -9,7 +9,7 @@
 #include "common/settings_catalogue.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
-#include "conversion/options.h"
+#include "common/conversion_parameters.h"
 #include "filelist/browse_for_folder.h"
 #include "platform/error.h"
 #include "platform/settings.h"
@@ -36,16 +36,14 @@ void Form1::Text1_Change() { s_.settings.Save(setting::kDelay, Text1->text()); }
 void Form1::Text2_Change() { s_.settings.Save(setting::kOutputFolder, Text2->text()); }
 
 void Form1::Text1_LostFocus() {
-    QString notice = QStringLiteral("Must be a numeric entry.");
-    if (IsNumericText(Text1->text())) {
-        // A number the movie cannot keep is refused here too, before a run
-        // opens any presentation with it.
-        try {
-            RateText(Text1->text());
-            return;
-        } catch (const PlatformError& e) {
-            notice = e.description();
-        }
+    // Read as the run reads it: a number the movie cannot keep is refused
+    // here too, before a run opens any presentation with it.
+    QString notice;
+    try {
+        (void)SlideDelay::Parse(Text1->text());
+        return;
+    } catch (const PlatformError& e) {
+        notice = e.number() == kErrTypeMismatch ? QStringLiteral("Must be a numeric entry.") : e.description();
     }
     ShowNotice(s_.dialogs, notice);
     Text1->setFocus(Qt::OtherFocusReason);

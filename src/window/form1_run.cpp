@@ -12,8 +12,8 @@
 namespace orvellis {
 
 void Form1::PushButton2_Click() {
-    const ConversionServices services{*ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump,
-                                      s_.programFolder};
+    const ConversionRunServices services{*ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump,
+                                         s_.programFolder};
     RunConversion(services, ConversionRunning);
 }
 
@@ -22,7 +22,7 @@ ConversionOptions Form1::CurrentOptions() const {
     // from the settings for each entry, like everything else here, so a hand
     // edit takes effect at once.
     return {Text1->text(), SaveModeOf(Option1->isChecked(), Option2->isChecked()), Text2->text(),
-            StoredSlideWidth(s_.settings), QString(), StoredMovieChoices(s_.settings)};
+            StoredSlideWidth(s_.settings).pixels(), StoredMovieChoices(s_.settings)};
 }
 
 void Form1::ExpectFirstEntry() {

@@ -6,51 +6,6 @@
 namespace orvellis {
 namespace {
 
-TEST(RateText, TwoDecimalsWhereExactElseEnoughDigitsToKeepTheDelay) {
-    struct { const char* delay; const char* rate; } cases[] = {
-        {"5", "0.2"},  {"2", "0.5"},   {"0.5", "2"},     {"1", "1"},      {"40", "0.025"},
-        {" 4 ", "0.25"}, {"0.25", "4"}, {"1e1", "0.1"},  {"+10", "0.1"},  {".5", "2"},
-        {"0.01", "100"}, {"600", "0.001666667"}, {"3", "0.3333333"}, {"7", "0.1428571"},
-        {"8", "0.125"},  {"1.6", "0.625"}, {"60", "0.01666667"}, {"30", "0.03333333"},
-        {"0.03", "33.33333"}, {"2.5", "0.4"}, {"0.3", "3.333333"}, {"0.07", "14.28571"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(RateText(c.delay), c.rate) << "delay " << c.delay;
-}
-
-TEST(RateText, EveryDelayInRangeIsKeptToAMillionth) {
-    // Delays from the shortest to the longest, on a grid that includes
-    // awkward ones (thirds, sevenths, long fractions).
-    for (double delay = kShortestDelay; delay <= kLongestDelay; delay *= 1.0137) {
-        const QString text = QString::number(delay, 'g', 10);
-        const QString rate = RateText(text);
-        EXPECT_FALSE(rate.contains('e') || rate.contains('E')) << rate.toStdString();
-        EXPECT_FALSE(rate.contains('.') && rate.endsWith('0')) << rate.toStdString();
-        const double kept = 1.0 / rate.toDouble();
-        EXPECT_NEAR(kept, text.toDouble(), text.toDouble() * 1e-6) << text.toStdString();
-    }
-}
-
-TEST(RateText, NonNumbersAndDelaysOutOfRangeFail) {
-    struct { const char* delay; int number; } cases[] = {
-        {"0", kErrInvalidArgument}, {"-0", kErrInvalidArgument}, {"-5", kErrInvalidArgument},
-        {"0.0099", kErrInvalidArgument}, {"600.001", kErrInvalidArgument}, {"1000", kErrInvalidArgument},
-        {"1e999", kErrInvalidArgument},  {"-1e999", kErrInvalidArgument},  {"1e-999", kErrInvalidArgument},
-        {"", kErrTypeMismatch},    {"abc", kErrTypeMismatch},   {"5s", kErrTypeMismatch},
-        {"1,5", kErrTypeMismatch}, {"inf", kErrTypeMismatch},   {"0x10", kErrTypeMismatch},
-    };
-    for (const auto& c : cases) {
-        try {
-            RateText(c.delay);
-            ADD_FAILURE() << "no error for " << c.delay;
-        } catch (const PlatformError& e) {
-            EXPECT_EQ(e.number(), c.number) << c.delay;
-            if (c.number == kErrInvalidArgument) {
-                EXPECT_EQ(e.description(), "The delay must be from 0.01 to 600 seconds.");
-            }
-        }
-    }
-}
-
 TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
     struct {
         const char* source;

@@ -1,6 +1,5 @@
 // The delay box and the save options, on the real window offscreen.
 
-#include "conversion/options.h"
 #include "platform/settings.h"
 #include "support/environment.h"
 #include "support/scripted_dialogs.h"
@@ -84,13 +83,6 @@ TEST_F(OptionsTest, LeavingTheDelayBoxWithABadDelayComplainsAndReturns) {
         EXPECT_EQ(form.Text1->text(), c.text);  // not changed or restored
         EXPECT_EQ(GetAppSetting("Delay"), c.text);
     }
-}
-
-TEST(IsNumericText, Table) {
-    for (const char* yes : {"5", "0", "0.5", ".5", "5.", " 7 ", "-3", "+2", "1e3", "2.5E-1"})
-        EXPECT_TRUE(IsNumericText(yes)) << yes;
-    for (const char* no : {"", " ", "abc", "5s", "1,5", "1.2.3", "e5", "--1", "0x10", "inf", "nan"})
-        EXPECT_FALSE(IsNumericText(no)) << no;
 }
 
 }  // namespace

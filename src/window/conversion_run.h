@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/settings_catalogue.h"
+#include "conversion/convert_presentation.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -21,27 +21,11 @@ struct ConversionOptions {
     SaveMode saveMode = SaveMode::ToFolder;
     QString outputFolder;
     int slideWidth = 0;  // pixels; 0 draws slides at 96 dots per inch of the page
-    // The movie's path when the front end has chosen it (the command line
-    // names every movie of a batch before its lanes start); else the run
-    // names it from the options above.
-    QString moviePath;
     // How the movie plays and whether a page is written beside it.
     MovieChoices movie;
 };
 
-// What one entry of a run came to.
-struct EntryOutcome {
-    int index = 0;            // 1-based position in the list
-    QString source;           // the presentation
-    QString moviePath;        // where the movie was to go
-    int slideCount = 0;       // images handed to the encoder
-    QStringList errors;       // descriptions of the steps that failed
-    QStringList notices;      // what the user should know of a movie that was made all the same
-    bool movieWritten = false;  // the encoder succeeded and the movie is there
-};
-
-// Who watches a run: the window shows the bar, the hourglass and its
-// message boxes; a command line prints a line per file.
+// Who watches a run: the window's bar, hourglass and message boxes.
 class ConversionObserver {
 public:
     virtual ~ConversionObserver() = default;
@@ -64,8 +48,8 @@ public:
     virtual void EntryFinished(const EntryOutcome& outcome) { (void)outcome; }
 };
 
-// Everything a run needs, built and owned by its front end.
-struct ConversionServices {
+// Everything a run needs, built and owned by the window.
+struct ConversionRunServices {
     ListControl& entries;
     std::function<ConversionOptions()> options;
     ConversionObserver& observer;
@@ -77,13 +61,15 @@ struct ConversionServices {
 // The notice of a run whose output folder does not exist.
 inline constexpr const char* kFolderMissingMessage = "Folder does not exist. Please select another folder.";
 
-// The location text of the run's error reports.
-inline constexpr const char* kConversionRunLocation = "in Quarnet2021/08/31.Form1.PushButton2_Click ";
-
-// Converts every entry of the list, top to bottom: export the slides,
-// encode the movie, clean up. `running` refuses a second run meanwhile.
-// A stop of the program (StopRequested from the pump) passes through,
-// after the entry's children are stopped and its scratch folder removed.
-void RunConversion(const ConversionServices& services, bool& running);
+// Converts every entry of the list, top to bottom, each through
+// ConvertPresentation. `running` refuses a second run meanwhile. A stop of
+// the program (StopRequested from the pump) passes through, after the
+// entry's children are stopped and its scratch folder removed.
+//
+// The run is not re-entrant but the window stays live: events run at label
+// 118 of every entry, on every poll while the encoder runs and before each
+// image is deleted, so other handlers (adding entries, the options) run in
+// the middle of it and are read anew for the next entry.
+void RunConversion(const ConversionRunServices& services, bool& running);
 
 }  // namespace orvellis
