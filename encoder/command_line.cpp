@@ -102,7 +102,7 @@ bool ParseRate(const std::string& text, double& rate)
 std::string UsageText()
 {
     return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
-           "                [--steer | --manual]\n"
+           "                [--steer | --manual] [--metadata XML]\n"
            "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --durations-file FILE IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --manual IMAGE... -o OUTPUT [options]\n"
@@ -121,6 +121,9 @@ std::string UsageText()
            "              labelled slide1, slide2, ... for pages that go to a slide\n"
            "  --manual    as --steer, but every slide waits for the viewer; -r and\n"
            "              --durations are then not needed\n"
+           "  --metadata XML\n"
+           "              carry this description of the movie (UTF-8 XML) in its Metadata\n"
+           "              tag, for tools that read movies; players ignore it\n"
            "  -o OUTPUT   the movie to write; replaced only once the new one is complete\n"
            "  -q QUALITY  re-encode every image at this JPEG quality (1-100); otherwise\n"
            "              baseline JPEGs are kept as they are and others re-encoded at 90\n"
@@ -173,6 +176,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
         const std::string name = argument.substr(0, argument.find('='));
+        if (name == "--metadata") {
+            if (name.size() < argument.size())
+                line.options.metadata = argument.substr(name.size() + 1);
+            else if (i + 1 < arguments.size())
+                line.options.metadata = arguments[++i];
+            else
+                return usageError("option --metadata needs a value");
+            // A STRING ends at its first NUL; a NUL inside would cut it.
+            if (line.options.metadata.find('\0') != std::string::npos)
+                return badValue("--metadata: the text holds a NUL byte");
+            continue;
+        }
         if (name == "--durations" || name == "--durations-file") {
             std::string value;
             if (name.size() < argument.size())

@@ -185,7 +185,9 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     Bytes tags;
     AppendFileStart(tags, options.compressed, 0);
     AppendMovieHeader(tags, stageWidth, stageHeight, plan.frameRate88, static_cast<uint16_t>(plan.frameCount));
-    AppendFileAttributes(tags);  // must come before any other tag
+    AppendFileAttributes(tags, !options.metadata.empty());  // must come before any other tag
+    if (!options.metadata.empty())
+        AppendMetadata(tags, options.metadata);
     AppendSetBackgroundColor(tags, 0xFF, 0xFF, 0xFF);
     if (!swf.Write(tags))
         return writeFailed();

@@ -24,6 +24,8 @@ struct EncodeOptions {
     bool steer = false;
     // Every slide waits for the viewer (implies steer); no time is needed.
     bool manual = false;
+    // XML describing the movie, carried in a Metadata tag; empty: none.
+    std::string metadata;
 };
 
 // The label of slide (0-based) in a steered movie.

@@ -79,12 +79,20 @@ void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm)
     }
 }
 
-void AppendFileAttributes(Bytes& out)
+void AppendFileAttributes(Bytes& out, bool hasMetadata)
 {
-    // All flags clear: a timeline with a stop action needs neither ActionScript 3
-    // nor the network, and carries no metadata tag.
+    // A timeline with a stop action needs neither ActionScript 3 nor the
+    // network; HasMetadata is bit 4 of the first byte.
     AppendTagHeader(out, kTagFileAttributes, 4);
-    AppendU32(out, 0);
+    AppendU32(out, hasMetadata ? 0x10u : 0u);
+}
+
+void AppendMetadata(Bytes& out, const std::string& xml)
+{
+    // A STRING: the text and its closing NUL.
+    AppendTagHeader(out, kTagMetadata, static_cast<uint32_t>(xml.size() + 1), true);
+    out.insert(out.end(), xml.begin(), xml.end());
+    out.push_back(0);
 }
 
 void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue)

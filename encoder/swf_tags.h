@@ -27,6 +27,7 @@ enum TagCode : uint16_t {
     kTagDefineButton2 = 34,
     kTagFrameLabel = 43,
     kTagFileAttributes = 69,
+    kTagMetadata = 77,
 };
 
 // The few ActionScript 1 actions a steered movie runs.
@@ -74,8 +75,12 @@ void AppendFileStart(Bytes& out, bool compressed, uint32_t fileLength);
 void AppendMovieHeader(Bytes& out, int stageWidthPx, int stageHeightPx, uint16_t frameRate88, uint16_t frameCount);
 
 void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm = false);
-// The first tag of the movie: no metadata, no ActionScript 3, no network use.
-void AppendFileAttributes(Bytes& out);
+// The first tag of the movie: no ActionScript 3, no network use; whether a
+// Metadata tag follows.
+void AppendFileAttributes(Bytes& out, bool hasMetadata = false);
+// A description of the movie as XML text, for tools that read movies; players
+// do nothing with it.
+void AppendMetadata(Bytes& out, const std::string& xml);
 void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue);
 // Only the tag header and the character id: the JPEG bytes follow as they are.
 void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize);

@@ -66,6 +66,7 @@ TEST(CommandLine, ReadsSteeringAndSlideTimes)
         {{"--manual", "a.jpg", "-o", "m.swf"}, true, true, {}},
         {{"a.jpg", "b.jpg", "--durations", "2,0.5", "-o", "m.swf"}, false, false, {2, 0.5}},
         {{"--durations=1e1, 3 ", "a.jpg", "b.jpg", "-o", "m.swf", "--steer"}, true, false, {10, 3}},
+        {{"--metadata", "<a/>", "--steer", "-r", "1", "a.jpg", "-o", "m.swf"}, true, false, {}},
     };
     for (const Case& c : cases) {
         const auto line = ParseCommandLine(c.arguments);
@@ -116,6 +117,8 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
         {{"--durations", "1,2", "a.jpg", "b.jpg", "c.jpg", "-o", "m.swf"}, CommandAction::BadValue, "2 slide times for 3"},
         {{"--durations", "nan", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "not a number"},
         {{"--stear", "-r", "1", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "unknown option --stear"},
+        {{"-r", "1", "a.jpg", "-o", "m.swf", "--metadata"}, CommandAction::UsageError, "--metadata needs a value"},
+        {{"-r", "1", "a.jpg", "-o", "m.swf", std::string("--metadata=a\0b", 14)}, CommandAction::BadValue, "NUL"},
     };
     for (const Case& c : cases) {
         const auto line = ParseCommandLine(c.arguments);

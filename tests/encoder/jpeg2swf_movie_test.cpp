@@ -380,6 +380,34 @@ TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes)
     EXPECT_EQ(movie.bitmaps.begin()->second.jpeg, jpeg);
 }
 
+// A description of the movie rides in its Metadata tag, text for text,
+// announced by FileAttributes; the slides are those of a movie without it.
+TEST(Jpeg2SwfMovie, CarriesItsDescriptionInAMetadataTag)
+{
+    TempDir dir;
+    enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
+    const std::string xml = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                            "<rdf:Description about=\"caf\xC3\xA9 &amp; &lt;1&gt;\"/></rdf:RDF>";
+    for (const bool compressed : {false, true}) {
+        std::vector<std::string> arguments{"-r", "1", dir / "a.jpg", "-o", dir / "m.swf", "--metadata", xml};
+        if (compressed) arguments.push_back("-z");
+        const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto movie = enctest::ReadSwf(enctest::ReadBytes(dir / "m.swf"));
+        EXPECT_TRUE(movie.hasMetadata);
+        EXPECT_EQ(movie.metadata, xml);
+        EXPECT_EQ(movie.fileAttributes, 0x10u);
+        EXPECT_EQ(movie.tags.at(0).code, 69);
+        EXPECT_EQ(movie.tags.at(1).code, 77);
+        EXPECT_EQ(movie.bitmaps.size(), 1u);
+    }
+    const auto plain = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", "-o", dir / "p.swf"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto movie = enctest::ReadSwf(enctest::ReadBytes(dir / "p.swf"));
+    EXPECT_FALSE(movie.hasMetadata);
+    EXPECT_EQ(movie.fileAttributes, 0u);
+}
+
 struct ReplaceCase {
     const char* name;
     bool unnamedFiles;  // false: the file system cannot make unnamed files

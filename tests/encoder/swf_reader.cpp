@@ -332,7 +332,18 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file)
         case 69:
             if (length != 4)
                 throw std::runtime_error("FileAttributes of wrong length");
+            for (int shift = 0; shift < 32; shift += 8) movie.fileAttributes |= uint32_t{body.Take(1)[0]} << shift;
             break;
+        case 77: {
+            const auto text = body.Take(length);
+            if (text.empty() || text.back() != 0 || std::find(text.begin(), text.end(), 0) != text.end() - 1)
+                throw std::runtime_error("Metadata is not one closed string");
+            if (movie.hasMetadata) throw std::runtime_error("two Metadata tags");
+            if (!(movie.fileAttributes & 0x10)) throw std::runtime_error("Metadata without HasMetadata");
+            movie.hasMetadata = true;
+            movie.metadata.assign(text.begin(), text.end() - 1);
+            break;
+        }
         case 9:
             if (length != 3)
                 throw std::runtime_error("SetBackgroundColor of wrong length");

@@ -92,6 +92,9 @@ struct SwfMovie {
     std::map<int, std::string> frameLabels;           // frame -> its label
     std::map<int, std::vector<SwfActions>> frameActions;  // frame -> its DoAction tags
     std::vector<int> definedIds;  // in order of definition
+    uint32_t fileAttributes = 0;  // FileAttributes' flags, as a little-endian UI32
+    bool hasMetadata = false;     // a Metadata tag, whose text is `metadata`
+    std::string metadata;
 
     std::vector<SwfSlide> Slides() const;  // consecutive frames showing the same shape
     double FramesPerSecond() const { return frameRate88 / 256.0; }
