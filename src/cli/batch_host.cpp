@@ -2,6 +2,7 @@
 
 #include "conversion/command_line.h"
 #include "conversion/convert_presentation.h"
+#include "conversion/movie_record.h"
 #include "filelist/probes.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -49,6 +50,15 @@ QString MovieTargetProblem(const BatchOptions& options, const QString& source, c
 }
 
 }  // namespace
+
+bool MovieIsUpToDate(const BatchOptions& options, const QString& source, const QString& moviePath) {
+    if (!options.delay) return false;
+    const std::optional<MovieRecord> made = ReadMovieRecord(moviePath);
+    if (!made) return false;
+    const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, QString()};
+    const std::optional<MovieRecord> wanted = RecordFor(job);
+    return wanted && made->Matches(*wanted);
+}
 
 QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& files) {
     MovieNames names;

@@ -40,6 +40,10 @@ struct BatchServices {
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
                           const BatchServices& services, const std::function<void(int counter)>& onWaiting = {});
 
+// Whether the movie at `moviePath` is the one converting `source` with
+// these options would make (see MovieRecord): then it is left alone.
+bool MovieIsUpToDate(const BatchOptions& options, const QString& source, const QString& moviePath);
+
 // The movie of every file of a batch, in order: no two the same (see
 // MovieNames).
 QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& files);

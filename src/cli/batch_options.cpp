@@ -46,7 +46,7 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
-        "[--page [--player-url URL]] PATH...\n"
+        "[--page [--player-url URL]] [--update] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -86,7 +86,13 @@ QString BatchUsage() {
         "  --player-url URL  pages load the player from URL (its ruffle.js, or the folder\n"
         "                  holding it when URL ends in /) and nothing is copied (default: the\n"
         "                  PlayerUrl setting)\n"
-        "  --list          show what would be converted and where, convert nothing\n"
+        "  --update        convert only presentations whose movie is missing or out of date:\n"
+        "                  every movie records what it was made from (the presentation's name,\n"
+        "                  size and content) and how (delay or slide times, width, --manual,\n"
+        "                  the program's version); a movie whose record matches is left alone\n"
+        "                  and reported as up to date\n"
+        "  --list          show what would be converted and where, convert nothing (with\n"
+        "                  --update, only what is missing or out of date)\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
         "\n"
@@ -181,6 +187,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             playerUrl = v.trimmed();
         } else if (a == "--fail-fast") {
             o.failFast = true;
+        } else if (a == "--update") {
+            o.update = true;
         } else if (a == "--list") {
             o.listOnly = true;
         } else if (a == "--worker") {
@@ -217,7 +225,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     // checked.
     const QString delayText = delay ? *delay : StoredDelay(settings);
     try {
-        if (!o.listOnly || delay) o.delay = SlideDelay::Parse(delayText);
+        // Telling what is up to date takes the delay the movies would have.
+        if (!o.listOnly || delay || o.update) o.delay = SlideDelay::Parse(delayText);
     } catch (const PlatformError& e) {
         // A delay the window left behind is not the user's typing here.
         const QString whose = delay ? QStringLiteral("the delay") : QStringLiteral("the window's stored delay");

@@ -32,6 +32,7 @@ struct BatchOptions {
     MovieChoices movie;
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
+    bool update = false;      // leave movies that are up to date alone
     bool worker = false;      // internal: one of the parallel workers
     bool help = false;
     bool version = false;

@@ -77,13 +77,23 @@ void BatchReport::NotFound(const QString& path, const QString& cause) {
 
 void BatchReport::Skipped(const QStringList& paths) { skipped_ += paths; }
 
+void BatchReport::UpToDate(const QString& source, const QString& moviePath) {
+    ClearBar();
+    ++done_;
+    ++upToDate_;
+    std::fprintf(out_, "[%d/%d] up to date  %s -> %s\n", done_, total_, Shown(source).constData(),
+                 Shown(moviePath).constData());
+    std::fflush(out_);
+}
+
 int BatchReport::Summary() {
     ClearBar();
-    const int converted = done_ - failures();
+    const int converted = done_ - failures() - upToDate_;
     const int files = done_ + static_cast<int>(skipped_.size());
+    const QString upToDate = upToDate_ == 0 ? QString() : QStringLiteral(", %1 up to date").arg(upToDate_);
     const QString skipped = skipped_.isEmpty() ? QString() : QStringLiteral(", %1 skipped").arg(skipped_.size());
-    std::fprintf(out_, "%d file%s: %d converted, %d failed%s in %.1f s\n", files, files == 1 ? "" : "s", converted,
-                 failures(), qPrintable(skipped), timer_.elapsed() / 1000.0);
+    std::fprintf(out_, "%d file%s: %d converted%s, %d failed%s in %.1f s\n", files, files == 1 ? "" : "s", converted,
+                 qPrintable(upToDate), failures(), qPrintable(skipped), timer_.elapsed() / 1000.0);
     if (!failed_.isEmpty()) {
         std::fprintf(err_, "Failed:\n");
         for (const QString& f : failed_) std::fprintf(err_, "  %s\n", Shown(f).constData());

@@ -16,6 +16,8 @@ public:
     void Working(const QString& name, const QString& detail);  // redraws the bar on a terminal
     void Finished(const FileResult& result);
     void NotFound(const QString& path, const QString& cause);
+    // A file whose movie was left alone (--update).
+    void UpToDate(const QString& source, const QString& moviePath);
     // Files left out after a failure (--fail-fast): named in the summary.
     void Skipped(const QStringList& paths);
     // Prints the summary; returns the exit status.
@@ -32,6 +34,7 @@ private:
     int done_ = 0;
     QStringList failed_;
     QStringList skipped_;
+    int upToDate_ = 0;
     std::FILE* out_;
     std::FILE* err_;
     bool terminal_;

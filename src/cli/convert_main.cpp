@@ -87,8 +87,10 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
 
 int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
     const QStringList movies = BatchMoviePaths(options, files);
-    for (qsizetype i = 0; i < files.size(); ++i)
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (options.update && MovieIsUpToDate(options, files[i], movies[i])) continue;
         std::printf("%s -> %s\n", Shown(files[i]).constData(), Shown(movies[i]).constData());
+    }
     for (const Missing& m : missing)
         std::fprintf(stderr, "orvellis-convert: %s: %s\n", Shown(m.path).constData(), Shown(m.cause).constData());
     return missing.isEmpty() ? 0 : 1;
@@ -127,7 +129,10 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
                                .notice = [](const QString& text) {
                                    std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
                                }});
-    if (!options.listOnly && !(options.jobs > 1 && !options.worker)) renderer.Start();
+    // With --update it waits until there is something to convert: a batch
+    // that is up to date ends without starting LibreOffice at all.
+    const bool lanes = options.jobs > 1 && !options.worker;
+    if (!options.listOnly && !options.update && !lanes) renderer.Start();
     const BatchServices services{renderer, pump, ProgramFolder()};
     if (options.worker) return RunWorker(options, services, stopSignals, stop);
 
@@ -141,16 +146,20 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     const QStringList allMovies = BatchMoviePaths(options, files);
     const RunPresentations presentations(files);
     QStringList toConvert, movies;
+    QList<qsizetype> upToDate;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString problem = MoviePathProblem(allMovies[i], presentations);
-        if (problem.isEmpty()) {
+        if (!problem.isEmpty()) {
+            missing.append({files[i], problem});
+        } else if (options.update && MovieIsUpToDate(options, files[i], allMovies[i])) {
+            upToDate << i;
+        } else {
             toConvert << files[i];
             movies << allMovies[i];
-        } else {
-            missing.append({files[i], problem});
         }
     }
-    BatchReport report(static_cast<int>(toConvert.size() + missing.size()));
+    BatchReport report(static_cast<int>(toConvert.size() + missing.size() + upToDate.size()));
+    for (const qsizetype i : upToDate) report.UpToDate(files[i], allMovies[i]);
     for (const Missing& m : missing) report.NotFound(m.path, m.cause);
     if (options.failFast && !missing.isEmpty()) {
         report.Skipped(toConvert);
@@ -161,6 +170,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         if (stop.Requested()) return stop.ExitStatus();
         return report.Summary();
     }
+    if (!toConvert.isEmpty()) renderer.Start();
     return ConvertInTurn(options, toConvert, movies, services, report);
 }
 

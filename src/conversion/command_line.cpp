@@ -65,7 +65,7 @@ QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outpu
 }
 
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
-                                   const QStringList& imagePaths, const QString& moviePath) {
+                                   const QStringList& imagePaths, const QString& moviePath, const QString& record) {
     EncoderCommand command;
     command.program = programFolder + "/jpeg2swf";
     if (timing.manual) {
@@ -83,6 +83,10 @@ EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTimi
     }
     command.arguments << "-o" << moviePath;
     command.text = '"' + command.program + "\" " + options + ' ' + images + " -o \"" + moviePath + '"';
+    if (!record.isEmpty()) {
+        command.arguments << "--metadata" << record;
+        command.text += " --metadata '" + record + '\'';
+    }
     return command;
 }
 

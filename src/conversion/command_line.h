@@ -67,7 +67,10 @@ struct SlideTiming {
     QStringList slideSeconds;
     bool manual = false;
 };
+// `record`: what the movie is made from, carried inside it (see
+// MovieRecord); none when empty.
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
-                                   const QStringList& imagePaths, const QString& moviePath);
+                                   const QStringList& imagePaths, const QString& moviePath,
+                                   const QString& record = QString());
 
 }  // namespace orvellis

@@ -8,6 +8,7 @@
 #include "common/error_trap.h"
 #include "conversion/command_line.h"
 #include "conversion/movie_page.h"
+#include "conversion/movie_record.h"
 #include "conversion/paths.h"
 #include "conversion/run_and_wait.h"
 #include "conversion/slide_seconds.h"
@@ -190,7 +191,11 @@ void PresentationConversion::Encode(const SlideTiming& timing, bool exported, co
     // Without a command line for this presentation the encoder is not run:
     // running an earlier command again would overwrite its movie.
     std::optional<EncoderCommand> command;
-    trap_.Do(166, [&] { command = BuildEncoderCommand(s_.programFolder, timing, images, job_.moviePath); });
+    trap_.Do(166, [&] {
+        const std::optional<MovieRecord> record = RecordFor(job_);
+        command = BuildEncoderCommand(s_.programFolder, timing, images, job_.moviePath,
+                                      record ? QString::fromUtf8(RecordXml(*record)) : QString());
+    });
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {
         RunOutput output;

@@ -123,6 +123,16 @@ bool PublishFile(const QString& path, const QByteArray& data, bool replace);
 // when it is no regular file or cannot be read.
 std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit);
 
+// What a regular file holds and when it was last changed: its size, its
+// modification time (nanoseconds since the epoch) and the SHA-256 of its
+// bytes, read through one open file. Nothing when it cannot be read.
+struct FileFingerprint {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray sha256;  // 32 bytes
+};
+std::optional<FileFingerprint> FingerprintOf(const QString& path);
+
 // Creates the folder `path` (its parent must exist) with the usual
 // permissions; true when it exists as a folder afterwards, whoever made it.
 bool MakeFolder(const QString& path);

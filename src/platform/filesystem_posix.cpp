@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -462,6 +463,30 @@ std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit) {
     ::close(in);
     data.truncate(done);
     return data;
+}
+
+std::optional<FileFingerprint> FingerprintOf(const QString& path) {
+    const int in = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return std::nullopt;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+    }
+    ::close(in);
+    if (!ok) return std::nullopt;
+    return FileFingerprint{static_cast<qint64>(info.st_size),
+                           qint64{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, hash.result()};
 }
 
 bool MakeFolder(const QString& path) {
