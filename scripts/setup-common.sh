@@ -35,6 +35,8 @@ ORVELLIS_TEST_PACKAGES=(
   # the real player in a headless Chromium, driven from Node
   # (tests/player/package-lock.json)
   chromium
+  # GNU parallel, running parts of one batch (--shard) as the README shows
+  parallel
 )
 
 orvellis_install_missing() {

@@ -46,7 +46,7 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
-        "[--page [--player-url URL]] [--update] PATH...\n"
+        "[--page [--player-url URL]] [--update] [--shard K/N] PATH...\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -91,6 +91,9 @@ QString BatchUsage() {
         "                  size and content) and how (delay or slide times, width, --manual,\n"
         "                  the program's version); a movie whose record matches is left alone\n"
         "                  and reported as up to date\n"
+        "  --shard K/N     convert only part K of N parts of the batch (every Nth file, from\n"
+        "                  the Kth), naming every movie as one run over the whole batch does,\n"
+        "                  so parts run anywhere can share one output folder\n"
         "  --list          show what would be converted and where, convert nothing (with\n"
         "                  --update, only what is missing or out of date)\n"
         "  -h, --help      show this help\n"
@@ -187,6 +190,17 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             playerUrl = v.trimmed();
         } else if (a == "--fail-fast") {
             o.failFast = true;
+        } else if (a == "--shard") {
+            QString v;
+            if (!value(&v)) return fail("--shard needs K/N, part K of N parts");
+            const QStringList parts = v.split(u'/');
+            bool kOk = false, nOk = false;
+            const int k = parts.size() == 2 ? parts[0].toInt(&kOk) : 0;
+            const int n = parts.size() == 2 ? parts[1].toInt(&nOk) : 0;
+            if (!kOk || !nOk || n < 1 || n > 10000 || k < 1 || k > n)
+                return fail("--shard needs K/N, part K of N parts, 1 <= K <= N <= 10000, not \"" + v + "\"");
+            o.shardIndex = k;
+            o.shardCount = n;
         } else if (a == "--update") {
             o.update = true;
         } else if (a == "--list") {

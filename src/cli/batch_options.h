@@ -33,6 +33,12 @@ struct BatchOptions {
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool update = false;      // leave movies that are up to date alone
+    // Converts only part `shardIndex` (1-based) of `shardCount` parts of the
+    // batch: every shardCount-th file, counted from the shardIndex-th. The
+    // movies are named as one run over the whole batch names them.
+    int shardIndex = 1;
+    int shardCount = 1;
+    bool InShard(qsizetype fileIndex) const { return fileIndex % shardCount == shardIndex - 1; }
     bool worker = false;      // internal: one of the parallel workers
     bool help = false;
     bool version = false;

@@ -88,6 +88,7 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
 int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
     const QStringList movies = BatchMoviePaths(options, files);
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!options.InShard(i)) continue;
         if (options.update && MovieIsUpToDate(options, files[i], movies[i])) continue;
         std::printf("%s -> %s\n", Shown(files[i]).constData(), Shown(movies[i]).constData());
     }
@@ -138,6 +139,9 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
 
     QList<Missing> missing;
     const QStringList files = ExpandPaths(options, pump, &missing);
+    // A path given that is not there is the whole batch's failure: the
+    // first part alone reports it.
+    if (options.shardIndex != 1) missing.clear();
     if (options.listOnly) return ListOnly(options, files, missing);
 
     // A movie that would take the place of one of the presentations (a
@@ -148,6 +152,9 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     QStringList toConvert, movies;
     QList<qsizetype> upToDate;
     for (qsizetype i = 0; i < files.size(); ++i) {
+        // Names and clashes are those of the whole batch; only this part's
+        // files are converted.
+        if (!options.InShard(i)) continue;
         const QString problem = MoviePathProblem(allMovies[i], presentations);
         if (!problem.isEmpty()) {
             missing.append({files[i], problem});
