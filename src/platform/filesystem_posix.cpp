@@ -444,14 +444,26 @@ bool PublishFile(const QString& path, const QByteArray& data, bool replace) {
     return false;
 }
 
-std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit) {
+namespace {
+
+// Opens `path` for reading when it is a regular file (no FIFO or device to
+// block on); -1 otherwise. `info` then describes the open file.
+int OpenRegularFile(const QString& path, struct stat& info) {
     const int in = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (in < 0) return std::nullopt;
-    struct stat info {};
+    if (in < 0) return -1;
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
-        return std::nullopt;
+        return -1;
     }
+    return in;
+}
+
+}  // namespace
+
+std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit) {
+    struct stat info {};
+    const int in = OpenRegularFile(path, info);
+    if (in < 0) return std::nullopt;
     QByteArray data(static_cast<qsizetype>(std::min<qint64>(limit, info.st_size)), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
@@ -466,13 +478,9 @@ std::optional<QByteArray> ReadFileStart(const QString& path, qint64 limit) {
 }
 
 std::optional<FileFingerprint> FingerprintOf(const QString& path) {
-    const int in = ::open(NativeFromPath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (in < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return std::nullopt;
-    }
+    const int in = OpenRegularFile(path, info);
+    if (in < 0) return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     bool ok = true;
