@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <QStringList>
@@ -72,6 +73,13 @@ private:
     bool ended_ = false;
     std::optional<int> exitCode_;
 };
+
+// Writes all of `data` to the pipe or file `fd`, going on after signals.
+// False when it could not; a reader that has gone (a child that died) is
+// such a failure, never a SIGPIPE that ends the program: the signal is held
+// back for this thread while it writes, and one the write raised is taken
+// back, whatever the rest of the program does with SIGPIPE.
+bool WriteAll(int fd, const QByteArray& data);
 
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ProcessResidentKiB(pid_t pid);

@@ -17,6 +17,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <poll.h>
@@ -262,6 +263,35 @@ QString ChildProcess::Output() const {
     }
     bytes.truncate(done);
     return QString::fromUtf8(bytes);
+}
+
+bool WriteAll(int fd, const QByteArray& data) {
+    sigset_t pipe, old;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    // One already waiting for this thread is not ours to take.
+    sigset_t pending;
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    qsizetype done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0 && errno == EPIPE && !alreadyPending) {
+                const struct timespec none {};
+                while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+                }
+            }
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
 }
 
 qint64 ProcessResidentKiB(pid_t pid) {

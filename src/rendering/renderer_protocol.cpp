@@ -1,5 +1,7 @@
 #include "rendering/renderer_protocol.h"
 
+#include "platform/process.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -113,14 +115,8 @@ bool WriteRendererMessage(int fd, const RendererMessage& message) {
         AppendNumber(out, static_cast<quint32>(field.size()));
         out.append(field);
     }
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(fd, out.constData() + done, static_cast<std::size_t>(out.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
+    // A renderer that has gone is a failed write, not the end of its owner.
+    return WriteAll(fd, out);
 }
 
 std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader& reader, bool* refused) {

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
@@ -396,6 +397,32 @@ TEST_F(ResidentRendererTest, ACrashFailsThatPresentationAndAFreshRendererTakesTh
     EXPECT_EQ(Export(deck).size(), 5);
     EXPECT_NE(renderer_->RendererPid(), crashed);
     EXPECT_FALSE(renderer_->UsingFallback());
+}
+
+// Gone while it waited for work (killed, or out of memory): writing the
+// next request to it must not take its owner down with it; a fresh renderer
+// takes that presentation.
+TEST_F(ResidentRendererTest, ARendererGoneWhileIdleIsReplacedWithoutHarmToItsOwner) {
+    MakeStandIn();
+    ASSERT_EQ(Export(four_).size(), 4);
+    const pid_t gone = renderer_->RendererPid();
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::kill(gone, SIGKILL), 0);
+    // Dead, and its end of the request pipe closed with it, before the
+    // next request is written.
+    QThread::msleep(300);
+    QString failure;
+    QStringList slides;
+    try {
+        slides = Export(five_);
+    } catch (const PlatformError& e) {
+        failure = e.description();
+    }
+    // Either that presentation failed with a cause, or it was drawn by a
+    // fresh renderer; the one after it is drawn either way.
+    EXPECT_TRUE(slides.size() == 5 || failure.contains("LibreOffice")) << failure.toStdString();
+    EXPECT_EQ(Export(five_).size(), 5);
+    EXPECT_NE(renderer_->RendererPid(), gone);
 }
 
 // A renderer that hangs past the time limit is killed and the presentation
