@@ -79,7 +79,4 @@ qint64 ProcessResidentKiB(pid_t pid);
 // ours leads a group of its own, and what it starts stays in it).
 qint64 ProcessGroupResidentKiB(pid_t group);
 
-// How many children we started are still running (tests).
-int LiveChildCount();
-
 }  // namespace orvellis

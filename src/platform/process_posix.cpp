@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -31,11 +30,6 @@ namespace orvellis {
 namespace {
 
 constexpr off_t kOutputKept = 64 * 1024;
-
-std::set<ChildProcess*>& LiveChildren() {
-    static std::set<ChildProcess*> children;
-    return children;
-}
 
 int StartErrorNumber(int err) {
     switch (err) {
@@ -178,7 +172,6 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
         pid_ = -1;
         throw;
     }
-    LiveChildren().insert(this);
 #ifdef SYS_pidfd_open
     // Not yet reaped, so the pid still names our child.
     pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
@@ -187,7 +180,6 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
 
 ChildProcess::~ChildProcess() {
     if (!ended_) Stop();
-    LiveChildren().erase(this);
     if (outputFd_ >= 0) ::close(outputFd_);
     if (pidFd_ >= 0) ::close(pidFd_);
 }
@@ -212,7 +204,6 @@ bool ChildProcess::Poll() {
     } while (result < 0 && errno == EINTR);
     if (result == 0) return true;
     ended_ = true;
-    LiveChildren().erase(this);
     if (result == pid_) {
         if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
@@ -231,7 +222,6 @@ void ChildProcess::Kill() {
         result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     ended_ = true;
-    LiveChildren().erase(this);
     if (result == pid_ && WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
     else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
 }
@@ -301,7 +291,5 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
     ::closedir(proc);
     return total;
 }
-
-int LiveChildCount() { return static_cast<int>(LiveChildren().size()); }
 
 }  // namespace orvellis

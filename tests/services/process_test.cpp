@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/process.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(ChildProcessTest, StartFailuresCarryTheirNumbers) {
     ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
     notExecutable.write("#!/bin/sh\n");
     notExecutable.close();
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     const struct {
         QString program;
         int number;
@@ -103,7 +104,7 @@ TEST(ChildProcessTest, StartFailuresCarryTheirNumbers) {
             }
         }
     }
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 TEST(ChildProcessTest, ChildSeesNoDescriptorOfOurs) {
@@ -180,15 +181,15 @@ TEST(ChildProcessTest, StopAsksFirstThenKillsAfterTheGrace) {
 }
 
 TEST(ChildProcessTest, AChildLeftRunningIsStoppedWithItsObject) {
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     pid_t pid = 0;
     {
         ChildProcess sleeper("/bin/sleep", {"300"});
         pid = sleeper.pid();
-        EXPECT_EQ(LiveChildCount(), before + 1);
+        EXPECT_EQ(testing::ChildCount(), before + 1);
     }
     EXPECT_TRUE(ProcessGone(pid));
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 // What a child is given on top of our environment replaces ours.
