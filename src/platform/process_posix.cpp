@@ -226,9 +226,14 @@ void ChildProcess::Kill() {
     else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
 }
 
-void ChildProcess::Stop(int graceMs) {
+void ChildProcess::Terminate() {
     if (ended_ || pid_ <= 0) return;
     ::kill(-pid_, SIGTERM);
+}
+
+void ChildProcess::Stop(int graceMs) {
+    if (ended_ || pid_ <= 0) return;
+    Terminate();
     if (!WaitForEnd(graceMs)) {
         Kill();  // the child and its group
         return;
