@@ -40,6 +40,8 @@ struct FileResult {
 
     QByteArray ToJsonLine() const;
     static FileResult FromJsonLine(const QByteArray& line);
+
+    bool operator==(const FileResult&) const = default;
 };
 
 // What a lane of the batch converts with: its renderer and its pump (which
