@@ -27,7 +27,8 @@ private:
     QString text_ = QStringLiteral("Progress Bar");
 };
 
-// One file's result, as printed and as passed between processes.
+// One file's result, as printed and as a lane passes it to its parent
+// (lane_messages.h).
 struct FileResult {
     QString source;
     QString moviePath;
@@ -37,9 +38,6 @@ struct FileResult {
     QStringList notices;  // about a movie made all the same
     double seconds = 0;
     qint64 movieBytes = 0;
-
-    QByteArray ToJsonLine() const;
-    static FileResult FromJsonLine(const QByteArray& line);
 
     bool operator==(const FileResult&) const = default;
 };

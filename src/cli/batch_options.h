@@ -32,6 +32,7 @@ struct BatchOptions {
     bool failFast = false;
     bool listOnly = false;    // show what would be converted, convert nothing
     bool worker = false;      // internal: one of the parallel workers
+    int parent = 0;           // internal: the process a worker works for, 0 for none
     bool help = false;
     bool version = false;
     QStringList paths;
