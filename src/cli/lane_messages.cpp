@@ -111,15 +111,11 @@ std::optional<LaneRequest> DecodeLaneRequest(const LaneMessage& message) {
 }
 
 LaneMessage EncodeLaneAnswer(const FileResult& result) {
-    LaneMessage message{kResultWord,
-                        BytesOf(result.source),
-                        BytesOf(result.moviePath),
-                        result.ok ? "1" : "0",
+    LaneMessage message{kResultWord, BytesOf(result.source), BytesOf(result.moviePath), result.ok ? "1" : "0",
                         QByteArray::number(result.slideCount),
                         // As many digits as it takes to read back the same number.
                         QByteArray::number(result.seconds, 'g', std::numeric_limits<double>::max_digits10),
-                        QByteArray::number(result.movieBytes),
-                        QByteArray::number(result.errors.size())};
+                        QByteArray::number(result.movieBytes), QByteArray::number(result.errors.size())};
     for (const QString& error : result.errors) message.append(BytesOf(error));
     for (const QString& notice : result.notices) message.append(BytesOf(notice));
     return message;

@@ -193,9 +193,8 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
             continue;
         }
         lane.notifier = std::make_unique<QSocketNotifier>(lane.answers, QSocketNotifier::Read);
-        QObject::connect(lane.notifier.get(), &QSocketNotifier::activated, &loop, [&readAnswers, &lane] {
-            readAnswers(lane);
-        });
+        QObject::connect(lane.notifier.get(), &QSocketNotifier::activated, &loop,
+                         [&readAnswers, &lane] { readAnswers(lane); });
     }
     for (Lane& lane : lanes)
         if (lane.Running()) dispatch(lane);

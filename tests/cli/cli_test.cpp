@@ -380,7 +380,8 @@ TEST_F(CliTest, EveryByteOfANameComesBackFromTheLanes) {
         const QByteArray said = errFile.readAll();
         EXPECT_TRUE(printed.contains("3 files: 2 converted, 1 failed")) << printed.toStdString();
         for (const auto& f : files) {
-            EXPECT_EQ(printed.count(f.line), 1) << f.line.toHex().toStdString() << "\n" << printed.toHex().toStdString();
+            EXPECT_EQ(printed.count(f.line), 1)
+                << f.line.toHex().toStdString() << "\n" << printed.toHex().toStdString();
         }
         for (const QByteArray& movie : {root + "/out/" + low + ".swf", root + "/out/" + high + ".swf"}) {
             struct stat info {};

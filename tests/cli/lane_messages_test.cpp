@@ -24,8 +24,8 @@ void PrintTo(const LaneRequest& r, std::ostream* out) {
 }
 void PrintTo(const FileResult& r, std::ostream* out) {
     *out << "result{" << NativeFromPath(r.source).toHex().toStdString() << ", "
-         << NativeFromPath(r.moviePath).toHex().toStdString() << ", ok " << r.ok << ", " << r.slideCount
-         << " slides, " << r.seconds << " s, " << r.movieBytes << " bytes, errors";
+         << NativeFromPath(r.moviePath).toHex().toStdString() << ", ok " << r.ok << ", " << r.slideCount << " slides, "
+         << r.seconds << " s, " << r.movieBytes << " bytes, errors";
     for (const QString& e : r.errors) *out << " " << NativeFromPath(e).toHex().toStdString();
     *out << ", notices";
     for (const QString& n : r.notices) *out << " " << NativeFromPath(n).toHex().toStdString();
@@ -112,7 +112,8 @@ TEST(LaneMessagesTest, NamesArriveByteForByte) {
         EXPECT_EQ(*answerRead, result);
         EXPECT_EQ(NativeFromPath(answerRead->source), c.name);
         EXPECT_EQ(NativeFromPath(answerRead->moviePath), c.name + ".swf");
-        EXPECT_EQ(NativeFromPath(answerRead->errors.value(0)), "\"" + c.name + "\" could not be opened as a presentation.");
+        EXPECT_EQ(NativeFromPath(answerRead->errors.value(0)),
+                  "\"" + c.name + "\" could not be opened as a presentation.");
         EXPECT_EQ(NativeFromPath(answerRead->notices.value(0)), c.name + ": a font was replaced");
     }
 }
@@ -137,17 +138,23 @@ TEST(LaneMessagesTest, ResultsComeBackAsTheyWere) {
         FileResult result;
         LaneMessage wire;
     } cases[] = {
-        {"converted", Result(true, 12, 1.5, 734003, {}, {}),
+        {"converted",
+         Result(true, 12, 1.5, 734003, {}, {}),
          {"result", "/in/a.ppt", "/out/a.swf", "1", "12", "1.5", "734003", "0"}},
-        {"converted with notices", Result(true, 1, 0.1, 2048, {}, {"n1", "n2"}),
+        {"converted with notices",
+         Result(true, 1, 0.1, 2048, {}, {"n1", "n2"}),
          {"result", "/in/a.ppt", "/out/a.swf", "1", "1", "0.10000000000000001", "2048", "0", "n1", "n2"}},
-        {"failed", Result(false, 0, 0, 0, {"e1", "e2"}, {}),
+        {"failed",
+         Result(false, 0, 0, 0, {"e1", "e2"}, {}),
          {"result", "/in/a.ppt", "", "0", "0", "0", "0", "2", "e1", "e2"}},
-        {"failed with notices", Result(false, 0, 12.345, 0, {"e1"}, {"n1"}),
+        {"failed with notices",
+         Result(false, 0, 12.345, 0, {"e1"}, {"n1"}),
          {"result", "/in/a.ppt", "", "0", "0", "12.345000000000001", "0", "1", "e1", "n1"}},
-        {"a movie whose size could not be read", Result(true, 3, 2, -1, {}, {}),
+        {"a movie whose size could not be read",
+         Result(true, 3, 2, -1, {}, {}),
          {"result", "/in/a.ppt", "/out/a.swf", "1", "3", "2", "-1", "0"}},
-        {"empty texts", Result(false, 0, 0, 0, {""}, {""}),
+        {"empty texts",
+         Result(false, 0, 0, 0, {""}, {""}),
          {"result", "/in/a.ppt", "", "0", "0", "0", "0", "1", "", ""}},
     };
     for (const auto& c : cases) {
@@ -174,20 +181,20 @@ TEST(LaneMessagesTest, MessagesNotOursAreNotTaken) {
     const LaneMessage answers[] = {
         {},
         {"convert", "/a.ppt", "/a.swf"},
-        {"result", "/a.ppt", "/a.swf", "1", "2", "1.0", "10"},              // a field short
-        {"Result", "/a.ppt", "/a.swf", "1", "2", "1.0", "10", "0"},         // another word
-        {"result", "/a.ppt", "/a.swf", "yes", "2", "1.0", "10", "0"},       // ok is 1 or 0
-        {"result", "/a.ppt", "/a.swf", "1", "-2", "1.0", "10", "0"},        // no slides below none
-        {"result", "/a.ppt", "/a.swf", "1", "+2", "1.0", "10", "0"},        // digits only
+        {"result", "/a.ppt", "/a.swf", "1", "2", "1.0", "10"},         // a field short
+        {"Result", "/a.ppt", "/a.swf", "1", "2", "1.0", "10", "0"},    // another word
+        {"result", "/a.ppt", "/a.swf", "yes", "2", "1.0", "10", "0"},  // ok is 1 or 0
+        {"result", "/a.ppt", "/a.swf", "1", "-2", "1.0", "10", "0"},   // no slides below none
+        {"result", "/a.ppt", "/a.swf", "1", "+2", "1.0", "10", "0"},   // digits only
         {"result", "/a.ppt", "/a.swf", "1", " 2", "1.0", "10", "0"},
         {"result", "/a.ppt", "/a.swf", "1", "", "1.0", "10", "0"},
         {"result", "/a.ppt", "/a.swf", "1", "99999999999", "1.0", "10", "0"},  // past the largest int
-        {"result", "/a.ppt", "/a.swf", "1", "2", "soon", "10", "0"},        // seconds a number
+        {"result", "/a.ppt", "/a.swf", "1", "2", "soon", "10", "0"},           // seconds a number
         {"result", "/a.ppt", "/a.swf", "1", "2", "inf", "10", "0"},
         {"result", "/a.ppt", "/a.swf", "1", "2", "nan", "10", "0"},
-        {"result", "/a.ppt", "/a.swf", "1", "2", "1.0", "-2", "0"},         // -1 at the least
+        {"result", "/a.ppt", "/a.swf", "1", "2", "1.0", "-2", "0"},  // -1 at the least
         {"result", "/a.ppt", "/a.swf", "1", "2", "1.0", "1e3", "0"},
-        {"result", "/a.ppt", "/a.swf", "0", "0", "1.0", "0", "1"},          // a cause announced, none there
+        {"result", "/a.ppt", "/a.swf", "0", "0", "1.0", "0", "1"},  // a cause announced, none there
         {"result", "/a.ppt", "/a.swf", "0", "0", "1.0", "0", "3", "e1", "e2"},
         {"result", "/a.ppt", "/a.swf", "0", "0", "1.0", "0", "-1", "e1"},
     };
