@@ -9,9 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace orvellis {
 namespace {
@@ -90,33 +87,6 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     if (result.ok) result.movieBytes = FileSizeOf(result.moviePath);
     if (!result.ok && result.errors.isEmpty()) result.errors << QStringLiteral("no movie was written");
     return result;
-}
-
-QByteArray FileResult::ToJsonLine() const {
-    QJsonObject o;
-    o["source"] = source;
-    o["movie"] = moviePath;
-    o["slides"] = slideCount;
-    o["ok"] = ok;
-    o["errors"] = QJsonArray::fromStringList(errors);
-    o["notices"] = QJsonArray::fromStringList(notices);
-    o["seconds"] = seconds;
-    o["bytes"] = movieBytes;
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-}
-
-FileResult FileResult::FromJsonLine(const QByteArray& line) {
-    const QJsonObject o = QJsonDocument::fromJson(line).object();
-    FileResult r;
-    r.source = o["source"].toString();
-    r.moviePath = o["movie"].toString();
-    r.slideCount = o["slides"].toInt();
-    r.ok = o["ok"].toBool();
-    for (const QJsonValue& e : o["errors"].toArray()) r.errors << e.toString();
-    for (const QJsonValue& e : o["notices"].toArray()) r.notices << e.toString();
-    r.seconds = o["seconds"].toDouble();
-    r.movieBytes = static_cast<qint64>(o["bytes"].toDouble());
-    return r;
 }
 
 }  // namespace orvellis

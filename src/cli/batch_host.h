@@ -11,7 +11,8 @@ namespace orvellis {
 class EventPump;
 class SlideRenderer;
 
-// One file's result, as printed and as passed between processes.
+// One file's result, as printed and as a lane passes it to its parent
+// (lane_messages.h).
 struct FileResult {
     QString source;
     QString moviePath;
@@ -22,8 +23,7 @@ struct FileResult {
     double seconds = 0;
     qint64 movieBytes = 0;
 
-    QByteArray ToJsonLine() const;
-    static FileResult FromJsonLine(const QByteArray& line);
+    bool operator==(const FileResult&) const = default;
 };
 
 // What a lane of the batch converts with: its renderer and its pump (which

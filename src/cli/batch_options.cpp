@@ -207,6 +207,13 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             o.listOnly = true;
         } else if (a == "--worker") {
             o.worker = true;
+        } else if (a == "--parent") {
+            // Internal, for workers: the process they work for.
+            QString v;
+            bool ok = false;
+            if (!value(&v)) return fail("--parent needs a process number");
+            o.parent = v.toInt(&ok);
+            if (!ok || o.parent < 1) return fail("--parent needs a process number");
         } else if (a == "--bare-stem") {
             // Internal, for workers: neither save option is selected.
             QString v;

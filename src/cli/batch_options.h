@@ -40,6 +40,7 @@ struct BatchOptions {
     int shardCount = 1;
     bool InShard(qsizetype fileIndex) const { return fileIndex % shardCount == shardIndex - 1; }
     bool worker = false;      // internal: one of the parallel workers
+    int parent = 0;           // internal: the process a worker works for, 0 for none
     bool help = false;
     bool version = false;
     QStringList paths;

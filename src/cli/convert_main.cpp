@@ -4,6 +4,7 @@
 #include "cli/batch_host.h"
 #include "cli/batch_options.h"
 #include "cli/batch_report.h"
+#include "cli/lane_messages.h"
 #include "cli/parallel_batch.h"
 #include "cli/worker_input.h"
 #include "common/application_title.h"
@@ -21,7 +22,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
 
 using namespace orvellis;
 
@@ -67,20 +71,15 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
     return list.entries();
 }
 
-// One of the parallel workers: reads paths on stdin, answers a JSON line
-// each. Waiting for the next path, it still hears a stop.
+// One of the parallel workers, a lane: reads requests from its parent and
+// answers each with the file's result (lane_messages.h). Waiting for the
+// next request, it still hears a stop.
 int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals,
               StopRequest& stop) {
-    WorkerInput input(stopSignals, stop);
-    QByteArray source, movie;
-    // Each file comes as its path and its movie's path, each ended by a
-    // NUL byte, the one byte no path can hold.
-    while (input.ReadRecord(source) && input.ReadRecord(movie)) {
-        if (source.isEmpty()) continue;
-        const FileResult r = ConvertOneFile(options, PathFromNative(source), PathFromNative(movie), services);
-        const QByteArray out = r.ToJsonLine();
-        std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
-        std::fflush(stdout);
+    WorkerInput input(kLaneRequestFd, stopSignals, stop);
+    while (const auto request = input.Next()) {
+        const FileResult r = ConvertOneFile(options, request->source, request->movie, services);
+        if (!WriteLaneMessage(kLaneAnswerFd, EncodeLaneAnswer(r))) break;
     }
     return 0;
 }
@@ -118,6 +117,19 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
 }
 
 int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop) {
+    if (options.worker) {
+        // A worker dies with the batch that started it, also when that is
+        // killed outright; one whose parent is already gone stops before
+        // it starts anything.
+        if (options.parent > 0 && !DieWithParent(options.parent)) return 128 + SIGTERM;
+        // The pipes are the lane's own: nothing it starts inherits them, so
+        // their ends mean the lane's end and the parent's.
+        for (const int fd : {kLaneRequestFd, kLaneAnswerFd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        // A parent that has gone shows up as a failed write, not as a
+        // signal that would end the lane before it has stopped its
+        // LibreOffice and removed its scratch folders.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
     QtEventPump pump(&stop, &stopSignals);
     // Each lane keeps one LibreOffice running; it starts now, while the
     // folders are searched.

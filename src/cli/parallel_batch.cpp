@@ -1,43 +1,95 @@
 #include "cli/parallel_batch.h"
 
-#include "platform/filesystem.h"
-
+#include "cli/lane_messages.h"
+#include "platform/error.h"
+#include "platform/process.h"
 #include "platform/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvellis {
 namespace {
 
-struct Worker {
-    std::unique_ptr<QProcess> process;
-    QByteArray pending;  // output not yet a whole line
-    QString current;     // the file it is working on, "" when idle
-    QString movie;       // that file's movie
+// One lane: a copy of this program started with --worker, the two pipes to
+// it (lane_messages.md), and the file it is working on.
+struct Lane {
+    Lane() = default;
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+    ~Lane() {
+        notifier.reset();
+        CloseRequests();
+        if (answers >= 0) ::close(answers);
+        // A lane still running here (the batch left by an exception) is
+        // stopped by its process object.
+    }
+
+    // Tells the lane there is no more work: it ends after the file in hand.
+    void CloseRequests() {
+        if (requests >= 0) ::close(requests);
+        requests = -1;
+    }
+    bool Running() const { return process && !ended; }
+
+    std::unique_ptr<ChildProcess> process;
+    int requests = -1;  // ours to write
+    int answers = -1;   // ours to read; its end is the lane's
+    std::unique_ptr<QSocketNotifier> notifier;
+    LaneMessageReader reader;
+    QString current;  // the file it is working on, "" when idle
+    bool ended = false;
 };
 
-// A worker that has been told to stop gets this long to stop its own
-// LibreOffice and remove its scratch folder.
-constexpr int kWorkerStopMs = 3000;
-
-void StopWorkers(std::vector<Worker>& workers) {
-    for (Worker& w : workers)
-        if (w.process->state() != QProcess::NotRunning) w.process->terminate();
-    for (Worker& w : workers) {
-        if (w.process->state() == QProcess::NotRunning) continue;
-        if (!w.process->waitForFinished(kWorkerStopMs)) {
-            w.process->kill();
-            w.process->waitForFinished(kWorkerStopMs);
-        }
+// Starts a lane with `arguments`. Its standard error is ours, so what it
+// says reaches the user as it comes. Throws PlatformError when it cannot.
+void StartLane(Lane& lane, const QStringList& arguments) {
+    int toLane[2];
+    int fromLane[2];
+    if (::pipe2(toLane, O_CLOEXEC) != 0) throw PlatformError::FromErrno(errno, QStringLiteral("pipe"));
+    if (::pipe2(fromLane, O_CLOEXEC) != 0) {
+        const int err = errno;
+        ::close(toLane[0]);
+        ::close(toLane[1]);
+        throw PlatformError::FromErrno(err, QStringLiteral("pipe"));
     }
+    lane.requests = toLane[1];
+    lane.answers = fromLane[0];
+    // The lane's ends are its own once it has them (or it never started).
+    struct CloseTheirs {
+        int request, answer;
+        ~CloseTheirs() {
+            ::close(request);
+            ::close(answer);
+        }
+    } theirs{toLane[0], fromLane[1]};
+    lane.process = std::make_unique<ChildProcess>(
+        QCoreApplication::applicationFilePath(), arguments, QStringList{},
+        std::vector<std::pair<int, int>>{
+            {toLane[0], kLaneRequestFd}, {fromLane[1], kLaneAnswerFd}, {STDERR_FILENO, STDERR_FILENO}});
+}
+
+// Stops every lane still running: each is asked first, all at once, and
+// gets the stop grace from then to stop its own LibreOffice and remove its
+// scratch folders; what is left after it is killed.
+void StopLanes(std::vector<Lane>& lanes) {
+    for (Lane& lane : lanes) {
+        if (!lane.Running()) continue;
+        lane.CloseRequests();
+        lane.process->Terminate();
+    }
+    for (Lane& lane : lanes)
+        if (lane.Running()) lane.process->Stop();
 }
 
 }  // namespace
@@ -45,8 +97,11 @@ void StopWorkers(std::vector<Worker>& workers) {
 void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
                       BatchReport& report,
                       StopSignals& stopSignals, StopRequest& stop) {
+    // A lane that has died shows up as a failed write to it, not as a
+    // signal that ends the batch.
+    std::signal(SIGPIPE, SIG_IGN);
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
-    std::vector<Worker> workers(static_cast<std::size_t>(count));
+    std::vector<Lane> lanes(static_cast<std::size_t>(count));
     qsizetype next = 0;
     int busy = 0;
     bool stopping = false;
@@ -57,93 +112,102 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
         stopping = true;
         loop.quit();
     });
-    const pid_t parent = ::getpid();
 
-    auto dispatch = [&](Worker& w) {
+    auto dispatch = [&](Lane& lane) {
         if (stopping || next >= files.size()) {
-            w.current.clear();
-            w.process->closeWriteChannel();  // no more work: let it end
+            lane.current.clear();
+            lane.CloseRequests();  // no more work: let it end
             return;
         }
-        w.current = files[next];
-        w.movie = movies[next++];
+        lane.current = files[next];
+        const LaneRequest request{files[next], movies[next]};
+        ++next;
         ++busy;
-        w.process->write(NativeFromPath(w.current) + '\0' + NativeFromPath(w.movie) + '\0');
-        report.Working(QFileInfo(w.current).fileName(), QStringLiteral("(%1 at work)").arg(busy));
+        // A lane that has gone is found out by the end of its answers.
+        WriteLaneMessage(lane.requests, EncodeLaneRequest(request));
+        report.Working(QFileInfo(lane.current).fileName(), QStringLiteral("(%1 at work)").arg(busy));
     };
 
-    for (Worker& w : workers) {
-        w.process = std::make_unique<QProcess>();
-        w.process->setProgram(QCoreApplication::applicationFilePath());
-        w.process->setArguments(WorkerArguments(options));
-        w.process->setProcessChannelMode(QProcess::SeparateChannels);
-        w.process->setReadChannel(QProcess::StandardOutput);
-        // A worker dies with us, also when we are killed outright; one
-        // whose parent is already gone stops before it starts.
-        w.process->setChildProcessModifier([parent] {
-            if (!DieWithParent(parent)) ::_exit(128 + 15);
-        });
-        QProcess* p = w.process.get();
-        Worker* self = &w;
-        QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, [&, p, self] {
-            self->pending += p->readAllStandardOutput();
-            qsizetype end;
-            while ((end = self->pending.indexOf('\n')) >= 0) {
-                const QByteArray line = self->pending.left(end);
-                self->pending.remove(0, end + 1);
-                FileResult r = FileResult::FromJsonLine(line);
-                // The names as we handed them out: the JSON line carries
-                // text, which cannot hold every byte of a file's name.
-                r.source = self->current;
-                if (!r.moviePath.isEmpty()) r.moviePath = self->movie;
-                --busy;
-                report.Finished(r);
-                if (!r.ok && options.failFast) stopping = true;
-                dispatch(*self);
+    // The lane's answers have ended, and so has the lane (or it is about
+    // to: it is reaped here, and stopped should it linger).
+    auto ended = [&](Lane& lane) {
+        lane.notifier->setEnabled(false);
+        lane.ended = true;
+        lane.CloseRequests();
+        if (!lane.process->WaitForEnd(ChildProcess::kStopGraceMs)) lane.process->Stop();
+        if (!lane.current.isEmpty()) {
+            // The lane died in the middle of a file.
+            --busy;
+            FileResult r;
+            r.source = lane.current;
+            r.errors << QStringLiteral("the conversion process ended unexpectedly");
+            report.Finished(r);
+            lane.current.clear();
+            if (options.failFast) stopping = true;
+        }
+        bool allDone = true;
+        for (const Lane& other : lanes)
+            if (other.Running()) allDone = false;
+        if (allDone) loop.quit();
+    };
+
+    auto readAnswers = [&](Lane& lane) {
+        char buffer[64 * 1024];
+        const ssize_t n = ::read(lane.answers, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) return ended(lane);
+        lane.reader.Feed(buffer, n);
+        bool understood = !lane.reader.Broken();
+        while (const auto message = lane.reader.Take()) {
+            const std::optional<FileResult> r = DecodeLaneAnswer(*message);
+            // Not one of ours, or an answer to nothing asked.
+            if (!r || lane.current.isEmpty()) {
+                understood = false;
+                break;
             }
-        });
-        QObject::connect(p, &QProcess::readyReadStandardError, &loop, [p] {
-            const QByteArray text = p->readAllStandardError();
-            std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
-        });
-        QObject::connect(p, &QProcess::finished, &loop, [&, self] {
-            if (!self->current.isEmpty()) {
-                // The worker died in the middle of a file.
-                --busy;
-                FileResult r;
-                r.source = self->current;
-                r.errors << QStringLiteral("the conversion process ended unexpectedly");
-                report.Finished(r);
-                self->current.clear();
-                if (options.failFast) stopping = true;
-            }
-            bool allDone = true;
-            for (const Worker& other : workers)
-                if (other.process->state() != QProcess::NotRunning) allDone = false;
-            if (allDone) loop.quit();
-        });
-        p->start();
-    }
-    for (Worker& w : workers) {
-        if (!w.process->waitForStarted(10000)) {
+            --busy;
+            report.Finished(*r);
+            if (!r->ok && options.failFast) stopping = true;
+            dispatch(lane);
+        }
+        if (!understood || lane.reader.Broken()) {
+            // A lane that says what nobody can read is not to be trusted
+            // with the files still to come: the file in hand fails as if
+            // it had died with it.
+            lane.process->Kill();
+            ended(lane);
+        }
+    };
+
+    QStringList arguments = WorkerArguments(options);
+    arguments << QStringLiteral("--parent") << QString::number(::getpid());
+    for (Lane& lane : lanes) {
+        try {
+            StartLane(lane, arguments);
+        } catch (const PlatformError& error) {
+            lane.process.reset();
             FileResult r;
             r.source = QStringLiteral("(worker)");
-            r.errors << QStringLiteral("could not start a conversion process: ") + w.process->errorString();
+            r.errors << QStringLiteral("could not start a conversion process: ") + error.description();
             report.Finished(r);
             continue;
         }
-        dispatch(w);
+        lane.notifier = std::make_unique<QSocketNotifier>(lane.answers, QSocketNotifier::Read);
+        QObject::connect(lane.notifier.get(), &QSocketNotifier::activated, &loop,
+                         [&readAnswers, &lane] { readAnswers(lane); });
     }
+    for (Lane& lane : lanes)
+        if (lane.Running()) dispatch(lane);
     bool anyRunning = false;
-    for (const Worker& w : workers)
-        if (w.process->state() != QProcess::NotRunning) anyRunning = true;
+    for (const Lane& lane : lanes)
+        if (lane.Running()) anyRunning = true;
     if (anyRunning && !stopSignals.Collect(stop)) loop.exec();
     // Stopped at a failure, the files never handed out were skipped.
     if (!stop.Requested() && next < files.size()) report.Skipped(files.mid(next));
     if (stop.Requested()) {
         // Nothing more of what they say is wanted: the batch is over.
-        for (Worker& w : workers) w.process->disconnect();
-        StopWorkers(workers);
+        for (Lane& lane : lanes) lane.notifier.reset();
+        StopLanes(lanes);
     }
 }
 

@@ -9,37 +9,29 @@
 
 namespace orvellis {
 
-bool WorkerInput::ReadRecord(QByteArray& record) {
-    for (;;) {
-        const qsizetype end = pending_.indexOf('\0');
-        if (end >= 0) {
-            record = pending_.left(end);
-            pending_.remove(0, end + 1);
-            return true;
+std::optional<LaneRequest> WorkerInput::Next() {
+    while (!ended_) {
+        if (const auto message = reader_.Take()) {
+            if (auto request = DecodeLaneRequest(*message)) return request;
+            break;
         }
-        if (ended_) {
-            if (pending_.isEmpty()) return false;
-            record = pending_;
-            pending_.clear();
-            return true;
-        }
-        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.ReadFd(), POLLIN, 0}};
+        if (reader_.Broken()) break;
+        pollfd watched[2] = {{fd_, POLLIN, 0}, {signals_.ReadFd(), POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            ended_ = true;
-            continue;
+            break;
         }
         if (signals_.Collect(stop_)) stop_.ThrowIfRequested();
+        if ((watched[0].revents & POLLNVAL) != 0) break;
         if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ended_ = true;
-            continue;
-        }
-        pending_.append(buffer, n);
+        if (n <= 0) break;
+        reader_.Feed(buffer, n);
     }
+    ended_ = true;
+    return std::nullopt;
 }
 
 }  // namespace orvellis

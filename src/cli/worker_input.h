@@ -1,26 +1,30 @@
 #pragma once
 
-#include <QByteArray>
+#include "cli/lane_messages.h"
+
+#include <optional>
 
 namespace orvellis {
 
 class StopRequest;
 class StopSignals;
 
-// A worker's standard input, read record by record (each ended by a NUL
-// byte). While it waits for the next record it also watches the stop
-// signals, so an idle worker ends at once when told to (StopRequested).
+// A lane's requests, read from the pipe its parent writes them to. While it
+// waits for the next one it also watches the stop signals, so an idle lane
+// ends at once when told to (StopRequested).
 class WorkerInput {
 public:
-    WorkerInput(StopSignals& stopSignals, StopRequest& stop) : signals_(stopSignals), stop_(stop) {}
+    WorkerInput(int fd, StopSignals& stopSignals, StopRequest& stop) : fd_(fd), signals_(stopSignals), stop_(stop) {}
 
-    // The next record without its end; false at the end of the input.
-    bool ReadRecord(QByteArray& record);
+    // The next request; nothing once the pipe is closed, or at a message
+    // that is not a request (the parent is then not one of ours to serve).
+    std::optional<LaneRequest> Next();
 
 private:
+    int fd_;
     StopSignals& signals_;
     StopRequest& stop_;
-    QByteArray pending_;
+    LaneMessageReader reader_;
     bool ended_ = false;
 };
 

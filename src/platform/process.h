@@ -35,7 +35,9 @@ public:
     // be run, 5 otherwise.
     ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment = {});
     // The same, and the child also gets each (our descriptor, its number)
-    // of `descriptors`, for pipes of its own beside the standard streams.
+    // of `descriptors`: pipes of its own beside the standard streams, or in
+    // place of one of them (our own descriptor 2 as its 2, for a child
+    // whose messages are meant for the user as they come).
     ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
                  const std::vector<std::pair<int, int>>& descriptors);
     ~ChildProcess();
@@ -58,6 +60,9 @@ public:
     // Kills the child and everything in its process group at once, and
     // reaps it.
     void Kill();
+    // Asks the child's group to end (SIGTERM) and returns at once: for
+    // asking several children before waiting for any (Stop then waits).
+    void Terminate();
     // Asks the child's group to end (SIGTERM), waits up to `graceMs` for
     // the child, then kills what is left of the group; reaps the child.
     void Stop(int graceMs = kStopGraceMs);
@@ -86,8 +91,5 @@ qint64 ProcessResidentKiB(pid_t pid);
 // That of every process in the process group `group` together (a child of
 // ours leads a group of its own, and what it starts stays in it).
 qint64 ProcessGroupResidentKiB(pid_t group);
-
-// How many children we started are still running (tests).
-int LiveChildCount();
 
 }  // namespace orvellis

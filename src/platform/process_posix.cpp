@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -32,11 +31,6 @@ namespace orvellis {
 namespace {
 
 constexpr off_t kOutputKept = 64 * 1024;
-
-std::set<ChildProcess*>& LiveChildren() {
-    static std::set<ChildProcess*> children;
-    return children;
-}
 
 int StartErrorNumber(int err) {
     switch (err) {
@@ -179,7 +173,6 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
         pid_ = -1;
         throw;
     }
-    LiveChildren().insert(this);
 #ifdef SYS_pidfd_open
     // Not yet reaped, so the pid still names our child.
     pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
@@ -188,7 +181,6 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
 
 ChildProcess::~ChildProcess() {
     if (!ended_) Stop();
-    LiveChildren().erase(this);
     if (outputFd_ >= 0) ::close(outputFd_);
     if (pidFd_ >= 0) ::close(pidFd_);
 }
@@ -213,7 +205,6 @@ bool ChildProcess::Poll() {
     } while (result < 0 && errno == EINTR);
     if (result == 0) return true;
     ended_ = true;
-    LiveChildren().erase(this);
     if (result == pid_) {
         if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
@@ -232,14 +223,18 @@ void ChildProcess::Kill() {
         result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     ended_ = true;
-    LiveChildren().erase(this);
     if (result == pid_ && WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
     else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
 }
 
-void ChildProcess::Stop(int graceMs) {
+void ChildProcess::Terminate() {
     if (ended_ || pid_ <= 0) return;
     ::kill(-pid_, SIGTERM);
+}
+
+void ChildProcess::Stop(int graceMs) {
+    if (ended_ || pid_ <= 0) return;
+    Terminate();
     if (!WaitForEnd(graceMs)) {
         Kill();  // the child and its group
         return;
@@ -331,7 +326,5 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
     ::closedir(proc);
     return total;
 }
-
-int LiveChildCount() { return static_cast<int>(LiveChildren().size()); }
 
 }  // namespace orvellis

@@ -319,6 +319,88 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArriveUnchanged) {
     }
 }
 
+// Every byte a name may hold comes back from the lanes as it went: on the
+// report's lines, in the movie's name and in the cause of a failure, which
+// reads as a run without lanes prints it. What a lane says itself reaches
+// the user's standard error: here each lane's word that LibreOffice could
+// not be kept running (the stand-in soffice is no LibreOfficeKit). (Started
+// through our own process runner, its output caught in files: QProcess
+// would re-encode the names.)
+TEST_F(CliTest, EveryByteOfANameComesBackFromTheLanes) {
+    const QByteArray root = QFile::encodeName(root_.path());
+    // A name holds 255 bytes at most: the bytes from 1 to 255 but '/' in two.
+    QByteArray low, high;
+    for (int b = 1; b < 128; ++b)
+        if (b != '/') low.append(static_cast<char>(b));
+    for (int b = 128; b < 256; ++b) high.append(static_cast<char>(b));
+    const QByteArray broken = root + "/in/broken " + high + ".ppt";
+    const struct {
+        QByteArray path;
+        QByteArray content;
+        QByteArray line;  // what the report says of it
+    } files[] = {
+        {root + "/in/" + low + ".ppt", "pages 2",
+         "ok    " + root + "/in/" + low + ".ppt -> " + root + "/out/" + low + ".swf  (2 slides, "},
+        {root + "/in/" + high + ".ppt", "pages 3",
+         "ok    " + root + "/in/" + high + ".ppt -> " + root + "/out/" + high + ".swf  (3 slides, "},
+        {broken, "not a presentation", "FAIL  " + broken + "  ("},
+    };
+    ASSERT_EQ(::mkdir(root + "/in", 0755), 0);
+    QStringList arguments{"-d", "1", "-o", R("out")};
+    for (const auto& f : files) {
+        ASSERT_TRUE(orvellis::testing::WriteFileBytes(f.path, f.content));
+        arguments << orvellis::PathFromNative(f.path);
+    }
+    QByteArray causeWithoutLanes;
+    const struct {
+        const char* jobs;
+        int renderers;  // the batch's own, or one per lane
+    } runs[] = {{"1", 1}, {"2", 2}};
+    for (const auto& [jobs, renderers] : runs) {
+        SCOPED_TRACE(jobs);
+        QDir(R("out")).removeRecursively();
+        QDir().mkpath(R("out"));
+        const int out = ::open(root + "/stdout", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(root + "/stderr", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(out, 0);
+        ASSERT_GE(err, 0);
+        {
+            orvellis::ChildProcess run(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+                                       QStringList{"-j", jobs} + arguments, Environment(true).toStringList(),
+                                       {{out, STDOUT_FILENO}, {err, STDERR_FILENO}});
+            ::close(out);
+            ::close(err);
+            ASSERT_TRUE(run.WaitForEnd(60000));
+            EXPECT_EQ(run.ExitCode(), 1);
+        }
+        QFile outFile(R("stdout")), errFile(R("stderr"));
+        ASSERT_TRUE(outFile.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(errFile.open(QIODevice::ReadOnly));
+        const QByteArray printed = outFile.readAll();
+        const QByteArray said = errFile.readAll();
+        EXPECT_TRUE(printed.contains("3 files: 2 converted, 1 failed")) << printed.toStdString();
+        for (const auto& f : files) {
+            EXPECT_EQ(printed.count(f.line), 1)
+                << f.line.toHex().toStdString() << "\n" << printed.toHex().toStdString();
+        }
+        for (const QByteArray& movie : {root + "/out/" + low + ".swf", root + "/out/" + high + ".swf"}) {
+            struct stat info {};
+            EXPECT_EQ(::stat(movie.constData(), &info), 0) << movie.toHex().toStdString();
+        }
+        EXPECT_TRUE(said.contains("Failed:\n  " + broken + "\n")) << said.toHex().toStdString();
+        EXPECT_EQ(said.count("orvellis-convert: LibreOffice could not be kept running in the background"), renderers)
+            << said.toStdString();
+        // The cause names the file once, in the lane's own words.
+        QByteArrayList causes;
+        for (const QByteArray& line : said.split('\n'))
+            if (line.contains("could not be opened as a presentation")) causes << line;
+        ASSERT_EQ(causes.size(), 1) << said.toHex().toStdString();
+        EXPECT_EQ(causes[0].count(broken), 1) << causes[0].toHex().toStdString();
+        if (causeWithoutLanes.isEmpty()) causeWithoutLanes = causes[0];
+        EXPECT_EQ(causes[0], causeWithoutLanes);
+    }
+}
+
 // Control flow only: a stand-in soffice makes the presentations.
 TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
     const QString broken = Make("in/broken.pptx", "this is not a presentation");

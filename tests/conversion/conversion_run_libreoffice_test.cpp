@@ -27,7 +27,7 @@ TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovie) {
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
     EXPECT_EQ(FfprobePackets(Out("Slide Order Test.swf")), 13);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(", ").toStdString();
-    EXPECT_EQ(LiveChildCount(), 0);
+    EXPECT_EQ(testing::ChildCount(), 0);
 }
 
 // The window with the services the program builds and the real renderer,

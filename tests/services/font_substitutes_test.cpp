@@ -339,7 +339,7 @@ class FontsDrawnTest : public ::testing::TestWithParam<Route> {
 protected:
     void TearDown() override {
         // Nothing of LibreOffice is left running.
-        EXPECT_EQ(LiveChildCount(), 0);
+        EXPECT_EQ(testing::ChildCount(), 0);
         EXPECT_EQ(testing::ProcessesMentioning(home_.path()), QStringList());
     }
 

@@ -106,7 +106,7 @@ protected:
         if (savedCache_.isNull()) qunsetenv("XDG_CACHE_HOME");
         else qputenv("XDG_CACHE_HOME", savedCache_);
         // Nothing we started is left running.
-        EXPECT_EQ(LiveChildCount(), 0);
+        EXPECT_EQ(testing::ChildCount(), 0);
         EXPECT_EQ(testing::ProcessesMentioning(cache_.path()), QStringList());
     }
 

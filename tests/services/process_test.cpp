@@ -1,5 +1,6 @@
 #include "platform/error.h"
 #include "platform/process.h"
+#include "support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <map>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -82,7 +86,7 @@ TEST(ChildProcessTest, StartFailuresCarryTheirNumbers) {
     ASSERT_TRUE(notExecutable.open(QIODevice::WriteOnly));
     notExecutable.write("#!/bin/sh\n");
     notExecutable.close();
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     const struct {
         QString program;
         int number;
@@ -103,7 +107,7 @@ TEST(ChildProcessTest, StartFailuresCarryTheirNumbers) {
             }
         }
     }
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 TEST(ChildProcessTest, ChildSeesNoDescriptorOfOurs) {
@@ -179,16 +183,92 @@ TEST(ChildProcessTest, StopAsksFirstThenKillsAfterTheGrace) {
     }
 }
 
+// Terminate only asks, and returns at once: a child that listens ends by
+// it, one that does not runs on until it is stopped.
+TEST(ChildProcessTest, TerminateAsksAndReturnsAtOnce) {
+    const struct {
+        const char* script;
+        bool ends;
+    } cases[] = {
+        {"echo; exec sleep 300", true},
+        {"trap '' TERM; echo; while :; do sleep 1; done", false},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child("/bin/sh", {"-c", c.script});
+        ASSERT_TRUE(WaitFor([&] { return child.Output().endsWith('\n'); })) << c.script;
+        QElapsedTimer timer;
+        timer.start();
+        child.Terminate();
+        EXPECT_LT(timer.elapsed(), 100) << c.script;
+        EXPECT_EQ(child.WaitForEnd(1000), c.ends) << c.script;
+        if (c.ends) {
+            EXPECT_EQ(child.ExitCode(), 128 + SIGTERM) << c.script;
+        } else {
+            child.Stop(100);
+            EXPECT_EQ(child.ExitCode(), 128 + SIGKILL) << c.script;
+        }
+    }
+}
+
+// Everything written to `fd` until its last writer closes it.
+QByteArray ReadToEnd(int fd) {
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+// Descriptors handed over reach the child at the numbers asked for, beside
+// the standard streams or in place of one: a child's error stream handed
+// our descriptor goes there, not into what Output keeps.
+TEST(ChildProcessTest, HandedOverDescriptorsReachTheChildAtTheirNumbers) {
+    const struct {
+        std::vector<int> numbers;
+        QString output;
+        std::map<int, QByteArray> received;
+    } cases[] = {
+        {{3}, "out\nerr\n", {{3, "three\n"}}},
+        {{3, 2}, "out\n", {{3, "three\n"}, {2, "err\n"}}},
+        {{2, 3, 7}, "out\n", {{2, "err\n"}, {3, "three\n"}, {7, "seven\n"}}},
+    };
+    for (const auto& c : cases) {
+        std::map<int, int> ours;  // the child's number: our end to read
+        std::vector<std::pair<int, int>> handed;
+        for (const int number : c.numbers) {
+            int fds[2];
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+            ours[number] = fds[0];
+            handed.push_back({fds[1], number});
+        }
+        ChildProcess child("/bin/sh",
+                           {"-c", "echo out; echo err >&2; echo three >&3; "
+                                  "if [ -e /proc/self/fd/7 ]; then echo seven >&7; fi"},
+                           {}, handed);
+        for (const auto& [fd, number] : handed) ::close(fd);
+        ASSERT_TRUE(child.WaitForEnd(10000));
+        const std::string what = QString::number(c.numbers.size()).toStdString() + " handed over";
+        EXPECT_EQ(child.Output(), c.output) << what;
+        for (const auto& [number, fd] : ours) {
+            EXPECT_EQ(ReadToEnd(fd), c.received.at(number)) << what << ", descriptor " << number;
+            ::close(fd);
+        }
+    }
+}
+
 TEST(ChildProcessTest, AChildLeftRunningIsStoppedWithItsObject) {
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     pid_t pid = 0;
     {
         ChildProcess sleeper("/bin/sleep", {"300"});
         pid = sleeper.pid();
-        EXPECT_EQ(LiveChildCount(), before + 1);
+        EXPECT_EQ(testing::ChildCount(), before + 1);
     }
     EXPECT_TRUE(ProcessGone(pid));
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 // What a child is given on top of our environment replaces ours.

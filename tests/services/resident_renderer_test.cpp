@@ -49,7 +49,7 @@ protected:
         renderer_.reset();
         // No renderer outlives its owner.
         EXPECT_EQ(testing::ProcessesMentioning(home_.path()), QStringList());
-        EXPECT_EQ(LiveChildCount(), 0);
+        EXPECT_EQ(testing::ChildCount(), 0);
     }
 
     // The supervision tests' renderer and two decks it draws, of four and

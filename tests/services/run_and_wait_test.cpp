@@ -3,6 +3,7 @@
 #include "platform/controls_qt.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "support/environment.h"
 #include "support/test_services.h"
 
 #include <gtest/gtest.h>
@@ -183,13 +184,13 @@ TEST(RunAndWaitTest, MissingProgramReturnsAtOnceAndLeavesTheBarUntouched) {
 
 TEST(RunAndWaitTest, ReturnsTheExitCodeAndTheChildsMessage) {
     RunOutput output;
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     QtEventPump pump;
     EXPECT_EQ(RunAndWait("/bin/sh", {"-c", "echo 'cannot read a.jpg' >&2; exit 2"}, 0, nullptr, "", 0, 1, {pump},
                          &output),
               2);
     EXPECT_EQ(output.text, "cannot read a.jpg\n");
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 // The program being stopped in the middle of a wait: the child is stopped
@@ -203,7 +204,7 @@ TEST(RunAndWaitTest, AStopEndsTheWaitAndTheChild) {
                                 child = pid;
                                 if (++pauses == 3) stop.Request(SIGTERM);
                             }};
-    const int before = LiveChildCount();
+    const int before = testing::ChildCount();
     try {
         RunAndWait("/bin/sleep", {"300"}, 0, nullptr, "", 0, 1, pacing);
         ADD_FAILURE() << "the wait went on";
@@ -213,7 +214,7 @@ TEST(RunAndWaitTest, AStopEndsTheWaitAndTheChild) {
     EXPECT_EQ(pauses, 3);
     ASSERT_GT(child, 0);
     EXPECT_EQ(::kill(child, 0), -1);
-    EXPECT_EQ(LiveChildCount(), before);
+    EXPECT_EQ(testing::ChildCount(), before);
 }
 
 }  // namespace

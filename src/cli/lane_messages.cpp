@@ -1,0 +1,145 @@
+#include "cli/lane_messages.h"
+
+#include "platform/filesystem.h"
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+constexpr char kConvertWord[] = "convert";
+constexpr char kResultWord[] = "result";
+// The fields of a result before its causes and notices.
+constexpr qsizetype kResultFields = 8;
+
+void AppendNumber(QByteArray& out, quint32 value) {
+    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<quint32>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
+// A count or a size: decimal digits, a minus sign before them at most (a
+// movie's size is -1 when it could not be read), as QByteArray::number
+// writes them. QByteArray::toLongLong would also take spaces and a plus.
+std::optional<qint64> IntegerIn(const QByteArray& field, qint64 smallest, qint64 largest) {
+    const bool negative = field.startsWith('-');
+    const QByteArray digits = negative ? field.mid(1) : field;
+    if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < smallest || value > largest) return std::nullopt;
+    return value;
+}
+
+// A text as the file system's bytes of it, and back: the one pair that
+// keeps every byte of a name (see PathFromNative).
+QByteArray BytesOf(const QString& text) { return NativeFromPath(text); }
+QString TextOf(const QByteArray& bytes) { return PathFromNative(bytes); }
+
+}  // namespace
+
+QByteArray FrameLaneMessage(const LaneMessage& message) {
+    QByteArray body;
+    for (const QByteArray& field : message) {
+        AppendNumber(body, static_cast<quint32>(field.size()));
+        body.append(field);
+    }
+    QByteArray out;
+    out.reserve(body.size() + 4);
+    AppendNumber(out, static_cast<quint32>(body.size()));
+    return out + body;
+}
+
+bool WriteLaneMessage(int fd, const LaneMessage& message) {
+    const QByteArray out = FrameLaneMessage(message);
+    qsizetype done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(fd, out.constData() + done, static_cast<std::size_t>(out.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+void LaneMessageReader::Feed(const char* data, qsizetype size) {
+    if (!broken_) pending_.append(data, size);
+}
+
+std::optional<LaneMessage> LaneMessageReader::Take() {
+    if (broken_ || pending_.size() < 4) return std::nullopt;
+    const qsizetype body = NumberAt(pending_, 0);
+    if (body > kMaxLaneMessageBytes - 4) {
+        broken_ = true;
+        return std::nullopt;
+    }
+    const qsizetype end = 4 + body;
+    if (pending_.size() < end) return std::nullopt;
+    LaneMessage message;
+    for (qsizetype at = 4; at < end;) {
+        const qsizetype length = end - at >= 4 ? NumberAt(pending_, at) : -1;
+        if (length < 0 || length > end - at - 4) {
+            broken_ = true;
+            return std::nullopt;
+        }
+        message.append(pending_.mid(at + 4, length));
+        at += 4 + length;
+    }
+    pending_.remove(0, end);
+    return message;
+}
+
+LaneMessage EncodeLaneRequest(const LaneRequest& request) {
+    return {kConvertWord, BytesOf(request.source), BytesOf(request.movie)};
+}
+
+std::optional<LaneRequest> DecodeLaneRequest(const LaneMessage& message) {
+    if (message.size() != 3 || message[0] != kConvertWord) return std::nullopt;
+    return LaneRequest{TextOf(message[1]), TextOf(message[2])};
+}
+
+LaneMessage EncodeLaneAnswer(const FileResult& result) {
+    LaneMessage message{kResultWord, BytesOf(result.source), BytesOf(result.moviePath), result.ok ? "1" : "0",
+                        QByteArray::number(result.slideCount),
+                        // As many digits as it takes to read back the same number.
+                        QByteArray::number(result.seconds, 'g', std::numeric_limits<double>::max_digits10),
+                        QByteArray::number(result.movieBytes), QByteArray::number(result.errors.size())};
+    for (const QString& error : result.errors) message.append(BytesOf(error));
+    for (const QString& notice : result.notices) message.append(BytesOf(notice));
+    return message;
+}
+
+std::optional<FileResult> DecodeLaneAnswer(const LaneMessage& message) {
+    if (message.size() < kResultFields || message[0] != kResultWord) return std::nullopt;
+    if (message[3] != "1" && message[3] != "0") return std::nullopt;
+    const auto slides = IntegerIn(message[4], 0, std::numeric_limits<int>::max());
+    bool isNumber = false;
+    const double seconds = message[5].toDouble(&isNumber);
+    const auto bytes = IntegerIn(message[6], -1, std::numeric_limits<qint64>::max());
+    const auto errors = IntegerIn(message[7], 0, message.size() - kResultFields);
+    if (!slides || !isNumber || !std::isfinite(seconds) || !bytes || !errors) return std::nullopt;
+    FileResult result;
+    result.source = TextOf(message[1]);
+    result.moviePath = TextOf(message[2]);
+    result.ok = message[3] == "1";
+    result.slideCount = static_cast<int>(*slides);
+    result.seconds = seconds;
+    result.movieBytes = *bytes;
+    for (qsizetype i = kResultFields; i < message.size(); ++i)
+        (i < kResultFields + *errors ? result.errors : result.notices) << TextOf(message[i]);
+    return result;
+}
+
+}  // namespace orvellis
