@@ -125,10 +125,6 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         // The pipes are the lane's own: nothing it starts inherits them, so
         // their ends mean the lane's end and the parent's.
         for (const int fd : {kLaneRequestFd, kLaneAnswerFd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        // A parent that has gone shows up as a failed write, not as a
-        // signal that would end the lane before it has stopped its
-        // LibreOffice and removed its scratch folders.
-        std::signal(SIGPIPE, SIG_IGN);
     }
     QtEventPump pump(&stop, &stopSignals);
     // Each lane keeps one LibreOffice running; it starts now, while the

@@ -1,6 +1,7 @@
 #include "cli/lane_messages.h"
 
 #include "platform/filesystem.h"
+#include "platform/process.h"
 
 #include <cerrno>
 #include <cmath>
@@ -63,15 +64,9 @@ QByteArray FrameLaneMessage(const LaneMessage& message) {
 }
 
 bool WriteLaneMessage(int fd, const LaneMessage& message) {
-    const QByteArray out = FrameLaneMessage(message);
-    qsizetype done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(fd, out.constData() + done, static_cast<std::size_t>(out.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
+    // A lane or a parent that has gone is a failed write, not a signal that
+    // would end this side before it has put its own work away.
+    return WriteAll(fd, FrameLaneMessage(message));
 }
 
 void LaneMessageReader::Feed(const char* data, qsizetype size) {

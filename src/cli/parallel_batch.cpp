@@ -11,7 +11,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -97,9 +96,6 @@ void StopLanes(std::vector<Lane>& lanes) {
 void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
                       BatchReport& report,
                       StopSignals& stopSignals, StopRequest& stop) {
-    // A lane that has died shows up as a failed write to it, not as a
-    // signal that ends the batch.
-    std::signal(SIGPIPE, SIG_IGN);
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
     std::vector<Lane> lanes(static_cast<std::size_t>(count));
     qsizetype next = 0;
