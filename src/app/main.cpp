@@ -6,6 +6,7 @@
 #include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
+#include "platform/settings.h"
 #include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
 #include "window/form1.h"
@@ -31,7 +32,8 @@ int main(int argc, char* argv[]) {
 
     QtEventPump pump(&stop, &stopSignals);
     QtDialogs dialogs;
-    SettingsStore settings([&dialogs](const QString& text) { ShowNotice(dialogs, text); });
+    IniSettingsFile settingsFile(SettingsFilePath(kSettingsApplication));
+    SettingsStore settings(settingsFile, [&dialogs](const QString& text) { ShowNotice(dialogs, text); });
     const OutsideContent outside = StoredOutsideContent(settings);
     ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
                                .deckMemoryLimitKiB = qint64{StoredMemoryLimit(settings)} * 1024,

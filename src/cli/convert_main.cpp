@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
+#include "platform/settings.h"
 #include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
 
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << PathFromNative(QByteArray(argv[i]));
 
     // The command line only reads the window's settings; it never writes.
-    const SettingsStore settings;
+    IniSettingsFile settingsFile(SettingsFilePath(kSettingsApplication));
+    const SettingsStore settings(settingsFile);
     QString error;
     const std::optional<BatchOptions> parsed = ParseBatchArguments(arguments, settings, &error);
     if (!parsed) {

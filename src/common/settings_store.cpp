@@ -13,14 +13,14 @@ QString SettingsStore::Get(const QString& key, const QString& fallback) const {
 QByteArray SettingsStore::GetBytes(const QString& key, const QByteArray& fallback) const {
     const auto unsaved = unsaved_.constFind(key);
     if (unsaved != unsaved_.cend()) return *unsaved;
-    return GetSetting(kSettingsApplication, kSettingsSection, key, fallback);
+    return file_.Read(kSettingsSection, key).value_or(fallback);
 }
 
 void SettingsStore::Save(const QString& key, const QString& value) { SaveBytes(key, value.toUtf8()); }
 
 void SettingsStore::SaveBytes(const QString& key, const QByteArray& value) {
     try {
-        SaveSetting(kSettingsApplication, kSettingsSection, key, value);
+        file_.Write(kSettingsSection, key, value);
         unsaved_.remove(key);
     } catch (const PlatformError& error) {
         unsaved_.insert(key, value);

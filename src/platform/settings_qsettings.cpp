@@ -83,12 +83,11 @@ QString SettingsFilePath(const QString& application) {
     return base + '/' + application + ".ini";
 }
 
-QByteArray GetSetting(const QString& application, const QString& section, const QString& key,
-                      const QByteArray& fallback) {
-    QSettings store(SettingsFilePath(application), QSettings::IniFormat);
+std::optional<QByteArray> IniSettingsFile::Read(const QString& section, const QString& key) const {
+    QSettings store(path_, QSettings::IniFormat);
     store.sync();  // pick up what another copy of the program wrote meanwhile
     const QVariant value = store.value(KeyPath(section, key));
-    if (!value.isValid()) return fallback;
+    if (!value.isValid()) return std::nullopt;
     if (value.typeId() == QMetaType::QByteArray) return QByteArray::fromPercentEncoding(value.toByteArray());
     if (value.typeId() == QMetaType::QStringList) {
         // A hand-edited value with a comma reads as a list; give it back as written.
@@ -97,13 +96,11 @@ QByteArray GetSetting(const QString& application, const QString& section, const 
     return value.toString().toUtf8();
 }
 
-void SaveSetting(const QString& application, const QString& section, const QString& key,
-                 const QByteArray& value) {
-    const QString path = SettingsFilePath(application);
-    const QString folder = QFileInfo(path).absolutePath();
+void IniSettingsFile::Write(const QString& section, const QString& key, const QByteArray& value) {
+    const QString folder = QFileInfo(path_).absolutePath();
     QDir().mkpath(folder);
     FolderWriteLock lock(folder);
-    QSettings store(path, QSettings::IniFormat);
+    QSettings store(path_, QSettings::IniFormat);
     // Readable text stays readable in the file. Anything else (the
     // scrambled sample record) is kept as a byte array, percent-encoded
     // because the INI file is UTF-8 text and raw high bytes would not
@@ -114,24 +111,8 @@ void SaveSetting(const QString& application, const QString& section, const QStri
         store.setValue(KeyPath(section, key), value.toPercentEncoding());
     store.sync();
     if (store.status() == QSettings::AccessError)
-        throw PlatformError(kErrPermissionDenied, "Cannot write the settings file " + path);
-    WaitPastTimestamp(path);
-}
-
-QString GetAppSetting(const QString& key, const QString& fallback) {
-    return QString::fromUtf8(GetSetting(kSettingsApplication, kSettingsSection, key, fallback.toUtf8()));
-}
-
-void SaveAppSetting(const QString& key, const QString& value) {
-    SaveSetting(kSettingsApplication, kSettingsSection, key, value.toUtf8());
-}
-
-QByteArray GetAppSettingBytes(const QString& key, const QByteArray& fallback) {
-    return GetSetting(kSettingsApplication, kSettingsSection, key, fallback);
-}
-
-void SaveAppSettingBytes(const QString& key, const QByteArray& value) {
-    SaveSetting(kSettingsApplication, kSettingsSection, key, value);
+        throw PlatformError(kErrPermissionDenied, "Cannot write the settings file " + path_);
+    WaitPastTimestamp(path_);
 }
 
 QString BooleanText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }

@@ -6,7 +6,7 @@
 #include "filelist/add_files.h"
 #include "filelist/browse_for_folder.h"
 #include "platform/filesystem.h"
-#include "platform/settings.h"
+#include "support/memory_settings.h"
 #include "support/scripted_dialogs.h"
 #include "window/form1.h"
 
@@ -26,14 +26,17 @@ namespace orvellis {
 namespace {
 
 using testing::MemoryList;
+using testing::MemorySettingsFile;
 using testing::ScriptedDialogs;
 using testing::Tree;
 
 QStringList Entries(const Form1& form) { return testing::Entries(*form.ListView1); }
 
-// Runs the click with an extension and a picked folder.
-QStringList RunAddAll(const QString& extension, const QString& folder, ScriptedDialogs* seen = nullptr) {
-    testing::TestServices services;
+// Runs the click with an extension and a picked folder, in a window on the
+// settings `stored`.
+QStringList RunAddAll(MemorySettingsFile& stored, const QString& extension, const QString& folder,
+                      ScriptedDialogs* seen = nullptr) {
+    testing::TestServices services(stored);
     Form1 form(services.Window());
     ScriptedDialogs& dialogs = services.dialogs;
     dialogs.AnswerInput(extension);
@@ -47,8 +50,8 @@ QStringList RunAddAll(const QString& extension, const QString& folder, ScriptedD
 class AddAll : public ::testing::Test {
 protected:
     void SetUp() override {
-        SaveAppSetting("Extension", "ppt");
-        SaveAppSetting("LastFolder", "");
+        stored.Set("Extension", "ppt");
+        stored.Set("LastFolder", "");
         tree.Folder("A");
         tree.Folder("B");
         tree.Folder("A/A1");
@@ -67,6 +70,8 @@ protected:
         tree.File("B/~b.ppt");
     }
     Tree tree;
+    // Kept from one window to the next, as the settings file keeps them.
+    MemorySettingsFile stored;
 };
 
 TEST_F(AddAll, ExtensionPicksTheFilesOfTheWholeTree) {
@@ -84,7 +89,7 @@ TEST_F(AddAll, ExtensionPicksTheFilesOfTheWholeTree) {
     for (const auto& c : cases) {
         QStringList expected;
         for (const QString& f : c.files) expected << tree.Path(f);
-        EXPECT_EQ(RunAddAll(c.extension, tree.root()), expected) << c.extension.toStdString();
+        EXPECT_EQ(RunAddAll(stored, c.extension, tree.root()), expected) << c.extension.toStdString();
     }
 }
 
@@ -106,10 +111,10 @@ TEST_F(AddAll, HiddenFilePassesWhereTheUserCannotWriteIt) {
 }
 
 TEST_F(AddAll, PromptPickerAndStoredSettings) {
-    SaveAppSetting("Extension", "odp");
-    SaveAppSetting("LastFolder", tree.Path("A"));
+    stored.Set("Extension", "odp");
+    stored.Set("LastFolder", tree.Path("A"));
     ScriptedDialogs seen;
-    RunAddAll("txt", tree.root(), &seen);
+    RunAddAll(stored, "txt", tree.root(), &seen);
     ASSERT_EQ(seen.shown.size(), 2u);
     EXPECT_EQ(seen.shown[0].kind, testing::ShownDialog::Input);
     EXPECT_EQ(seen.shown[0].text,
@@ -119,39 +124,39 @@ TEST_F(AddAll, PromptPickerAndStoredSettings) {
     EXPECT_EQ(seen.shown[1].kind, testing::ShownDialog::PickFolder);
     EXPECT_EQ(seen.shown[1].text, "Please select folder:");
     EXPECT_EQ(seen.shown[1].pickerStart, tree.Path("A"));
-    EXPECT_EQ(GetAppSetting("Extension"), "txt");
-    EXPECT_EQ(GetAppSetting("LastFolder"), tree.root());
+    EXPECT_EQ(stored.Get("Extension"), "txt");
+    EXPECT_EQ(stored.Get("LastFolder"), tree.root());
 }
 
 TEST_F(AddAll, CancelStoresNothingForTheCancelledStep) {
-    SaveAppSetting("LastFolder", "/before");
+    stored.Set("LastFolder", "/before");
     {
-        testing::TestServices services;
+        testing::TestServices services(stored);
     Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("");
         form.PushButton3_Click();
         EXPECT_EQ(dialogs.shown.size(), 1u) << "the picker never opens";
-        EXPECT_EQ(GetAppSetting("Extension"), "ppt");
+        EXPECT_EQ(stored.Get("Extension"), "ppt");
         EXPECT_EQ(form.MousePointer(), kPointerDefault);
     }
     {
-        testing::TestServices services;
+        testing::TestServices services(stored);
     Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("txt");
         dialogs.AnswerFolder("");
         form.PushButton3_Click();
-        EXPECT_EQ(GetAppSetting("Extension"), "txt");  // stored before the picker opened
-        EXPECT_EQ(GetAppSetting("LastFolder"), "/before");
+        EXPECT_EQ(stored.Get("Extension"), "txt");  // stored before the picker opened
+        EXPECT_EQ(stored.Get("LastFolder"), "/before");
         EXPECT_EQ(form.ListView1->Count(), 0);
         EXPECT_EQ(form.MousePointer(), kPointerDefault);
     }
 }
 
 TEST_F(AddAll, PickedFolderIsStoredEvenWhenNothingMatches) {
-    EXPECT_TRUE(RunAddAll("zzz", tree.Path("B")).isEmpty());
-    EXPECT_EQ(GetAppSetting("LastFolder"), tree.Path("B"));
+    EXPECT_TRUE(RunAddAll(stored, "zzz", tree.Path("B")).isEmpty());
+    EXPECT_EQ(stored.Get("LastFolder"), tree.Path("B"));
 }
 
 TEST_F(AddAll, SameFolderTwiceAppendsItsFilesTwice) {
@@ -214,7 +219,7 @@ TEST_F(AddAll, OnlyRegularFilesAndAwkwardNamesStayNames) {
     for (const char* f : {"-rf.ppt", "$HOME.ppt", "link.ppt", "new\nline.ppt", "q\"'.ppt", "`touch pwned`.ppt"})
         expected << odd.Path(QString::fromUtf8(f));
     expected << PathFromNative(odd.Native("bad\xff.ppt"));
-    QStringList added = RunAddAll("ppt", odd.root());
+    QStringList added = RunAddAll(stored, "ppt", odd.root());
     ::close(sock);
     std::sort(added.begin(), added.end());
     std::sort(expected.begin(), expected.end());

@@ -7,6 +7,7 @@
 
 #include "cli/batch_options.h"
 #include "common/settings_store.h"
+#include "platform/settings.h"
 #include "support/test_services.h"
 #include "window/form1.h"
 
@@ -59,8 +60,8 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
         const std::string what = c.options.join(' ').toStdString() + " / " + std::to_string(c.stored.size());
         QFile::remove(R("config/Kestrelon.ini"));
         for (const auto& [key, value] : c.stored) StoreSetting(key, value);
-        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
-        orvellis::SettingsStore settings;
+        orvellis::IniSettingsFile settingsFile(R("config/Kestrelon.ini"));
+        const orvellis::SettingsStore settings(settingsFile);
         QString error;
         const auto options = orvellis::ParseBatchArguments(QStringList{"--beside", R("talk.odp")} + c.options,
                                                            settings, &error);
@@ -81,7 +82,7 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
         }
         if (!c.options.isEmpty()) continue;
         // The window reads the same settings for each entry.
-        orvellis::testing::TestServices services;
+        orvellis::testing::TestServices services(settingsFile);
         orvellis::Form1 form(services.Window());
         const orvellis::MovieChoices window = form.CurrentOptions().movie;
         EXPECT_EQ(window.manualAdvance, c.manual) << what;

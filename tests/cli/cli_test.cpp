@@ -6,6 +6,7 @@
 
 #include "cli/batch_options.h"
 #include "common/settings_store.h"
+#include "platform/settings.h"
 #include "conversion/command_line.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
@@ -136,10 +137,10 @@ TEST_F(CliTest, DefaultsFollowTheWindowsRuleForEveryStoredPair) {
         if (c.option2) StoreSetting("Option2", c.option2);
         const CliRun r = Convert({"--list", source});
 
-        // The window, started on the same settings (it writes them back, so
-        // it comes second).
-        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
-        orvellis::testing::TestServices services;
+        // The window, started on the same settings file (it writes them
+        // back, so it comes second).
+        orvellis::IniSettingsFile settingsFile(R("config/Kestrelon.ini"));
+        orvellis::testing::TestServices services(settingsFile);
         services.presentationProgram = [] { return QStringLiteral("/usr/bin/soffice"); };
         orvellis::Form1 form(services.Window());
         form.Form_Load();
@@ -168,8 +169,8 @@ TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
         const std::string what = std::string(c.stored ? c.stored : "-") + "/" + (c.option ? c.option : "-");
         QFile::remove(R("config/Kestrelon.ini"));
         if (c.stored) StoreSetting("SlideWidth", c.stored);
-        orvellis::testing::ScopedEnv config("XDG_CONFIG_HOME", R("config"));
-        orvellis::SettingsStore settings;
+        orvellis::IniSettingsFile settingsFile(R("config/Kestrelon.ini"));
+        const orvellis::SettingsStore settings(settingsFile);
         QStringList args{"--beside", R("talk.odp")};
         if (c.option) args << "--width" << c.option;
         QString error;
@@ -188,7 +189,7 @@ TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
         EXPECT_EQ(worker->slideWidth, c.width) << what;
         if (c.option) continue;
         // The window reads the same setting for each entry.
-        orvellis::testing::TestServices services;
+        orvellis::testing::TestServices services(settingsFile);
         orvellis::Form1 form(services.Window());
         EXPECT_EQ(form.CurrentOptions().slideWidth, c.width) << what;
     }

@@ -11,7 +11,6 @@
 #include "platform/filesystem.h"
 #include "rendering/presentation.h"
 #include "platform/process.h"
-#include "platform/settings.h"
 #include "support/environment.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_services.h"
@@ -61,7 +60,6 @@ protected:
     static int FfprobePackets(const QString& movie) { return testing::FfprobePictureCount(movie); }
 
     QTemporaryDir dir_;
-    testing::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.path() + "/config"};
     testing::ScopedEnv temp_{"TEMP", dir_.path() + "/tmp"};
     testing::TestServices services_;
     testing::ScriptedDialogs& dialogs_ = services_.dialogs;

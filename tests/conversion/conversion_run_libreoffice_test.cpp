@@ -7,6 +7,7 @@
 #include "platform/event_pump.h"
 #include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
+#include "support/memory_settings.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -30,9 +31,10 @@ TEST_F(ConversionRunTest, RealSampleDeckBecomesAMovie) {
     EXPECT_EQ(testing::ChildCount(), 0);
 }
 
-// The window with the services the program builds and the real renderer,
-// in a folder of its own (tmp, out, in, cache) that TEMP, TMPDIR and the
-// cache point into; one-second slides, movies into "out".
+// The window with the services the program builds (the settings in memory)
+// and the real renderer, in a folder of its own (tmp, out, in, cache) that
+// TEMP, TMPDIR and the cache point into; one-second slides, movies into
+// "out".
 struct RealWindow {
     RealWindow() {
         EXPECT_TRUE(made);
@@ -55,7 +57,8 @@ struct RealWindow {
     StopRequest stop;
     QtEventPump pump{&stop, &stopSignals};
     testing::ScriptedDialogs dialogs;
-    SettingsStore settings;
+    testing::MemorySettingsFile storedSettings;
+    SettingsStore settings{storedSettings};
     ResidentRenderer renderer{{QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")}};
     Form1 form{WithSystemLookups({dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}})};
 };

@@ -1,7 +1,5 @@
 // The delay box and the save options, on the real window offscreen.
 
-#include "platform/settings.h"
-#include "support/environment.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_services.h"
 #include "window/form1.h"
@@ -16,8 +14,6 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
 protected:
-    QTemporaryDir config_;
-    testing::ScopedEnv env_{"XDG_CONFIG_HOME", config_.path()};
     testing::TestServices services_;
 };
 
@@ -26,15 +22,15 @@ TEST_F(OptionsTest, ClickingEitherOptionStoresBothAndSwitchesTheFolderBox) {
     form.show();
     QTest::mouseClick(form.Option2, Qt::LeftButton);
     EXPECT_TRUE(form.Option2->isChecked());
-    EXPECT_EQ(GetAppSetting("Option1"), "False");
-    EXPECT_EQ(GetAppSetting("Option2"), "True");
+    EXPECT_EQ(services_.storedSettings.Get("Option1"), "False");
+    EXPECT_EQ(services_.storedSettings.Get("Option2"), "True");
     EXPECT_FALSE(form.Frame4->isEnabled());
     EXPECT_FALSE(form.Text2->isEnabled());
     EXPECT_FALSE(form.PushButton7->isEnabled());
 
     QTest::mouseClick(form.Option1, Qt::LeftButton);
-    EXPECT_EQ(GetAppSetting("Option1"), "True");
-    EXPECT_EQ(GetAppSetting("Option2"), "False");
+    EXPECT_EQ(services_.storedSettings.Get("Option1"), "True");
+    EXPECT_EQ(services_.storedSettings.Get("Option2"), "False");
     EXPECT_TRUE(form.Frame4->isEnabled());
     EXPECT_TRUE(form.PushButton7->isEnabled());
 }
@@ -44,11 +40,11 @@ TEST_F(OptionsTest, EveryEditIsStoredVerbatim) {
     form.show();
     form.Text1->setFocus();
     QTest::keyClicks(form.Text1, "abc");
-    EXPECT_EQ(GetAppSetting("Delay", "5"), "abc");
+    EXPECT_EQ(services_.storedSettings.Get("Delay", "5"), "abc");
     form.Text1->clear();
-    EXPECT_EQ(GetAppSetting("Delay", "5"), "");  // stored empty, not absent
+    EXPECT_EQ(services_.storedSettings.Get("Delay", "5"), "");  // stored empty, not absent
     form.Text2->setText("/home/ann/out/");
-    EXPECT_EQ(GetAppSetting("Text2"), "/home/ann/out/");
+    EXPECT_EQ(services_.storedSettings.Get("Text2"), "/home/ann/out/");
 }
 
 TEST_F(OptionsTest, LeavingTheDelayBoxWithABadDelayComplainsAndReturns) {
@@ -81,7 +77,7 @@ TEST_F(OptionsTest, LeavingTheDelayBoxWithABadDelayComplainsAndReturns) {
         EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
         EXPECT_TRUE(form.Text1->hasFocus());
         EXPECT_EQ(form.Text1->text(), c.text);  // not changed or restored
-        EXPECT_EQ(GetAppSetting("Delay"), c.text);
+        EXPECT_EQ(services_.storedSettings.Get("Delay"), c.text);
     }
 }
 
@@ -100,13 +96,13 @@ TEST_F(OptionsTest, BrowsingSetsTheFolderBoxWithAFinalSeparator) {
     dialogs.AnswerFolder("");  // cancelled: nothing changes
     form.PushButton7->click();
     EXPECT_EQ(form.Text2->text(), "/before/");
-    EXPECT_EQ(GetAppSetting("LastFolderDot", "absent"), "absent");
+    EXPECT_EQ(services_.storedSettings.Get("LastFolderDot", "absent"), "absent");
 
     dialogs.AnswerFolder(picked.path());
     form.PushButton7->click();
     EXPECT_EQ(form.Text2->text(), picked.path() + "/");
-    EXPECT_EQ(GetAppSetting("Text2"), picked.path() + "/");
-    EXPECT_EQ(GetAppSetting("LastFolderDot"), picked.path());
+    EXPECT_EQ(services_.storedSettings.Get("Text2"), picked.path() + "/");
+    EXPECT_EQ(services_.storedSettings.Get("LastFolderDot"), picked.path());
 
     // The next browse opens on the folder picked last; the root stays as it is.
     dialogs.AnswerFolder("/");
@@ -116,7 +112,7 @@ TEST_F(OptionsTest, BrowsingSetsTheFolderBoxWithAFinalSeparator) {
     EXPECT_EQ(dialogs.shown[2].text, "Please select folder:");
     EXPECT_EQ(dialogs.shown[2].pickerStart, picked.path());
     EXPECT_EQ(form.Text2->text(), "/");
-    EXPECT_EQ(GetAppSetting("LastFolderDot"), "/");
+    EXPECT_EQ(services_.storedSettings.Get("LastFolderDot"), "/");
 }
 
 }  // namespace

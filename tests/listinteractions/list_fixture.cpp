@@ -3,7 +3,6 @@
 #include "common/application_title.h"
 #include "common/environment.h"
 #include "platform/controls.h"
-#include "platform/settings.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +12,6 @@
 namespace orvellis::testing {
 
 void ListFixture::SetUp() {
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
     programDir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(programDir_->isValid());
     services = std::make_unique<TestServices>();
@@ -35,7 +33,6 @@ void ListFixture::TearDown() {
     form.reset();
     dialogs = nullptr;
     services.reset();
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
 }
 
 QString ListFixture::CopyResource(const QString& name) {

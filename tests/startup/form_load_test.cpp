@@ -71,7 +71,7 @@ TEST_F(FormLoad, FirstRunShowsTheDefaults) {
     EXPECT_EQ(form.ListView1->columnWidth(0), 467);  // 7000 twips
 
     // No Samples folder: an empty record is stored.
-    EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), QByteArray());
+    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot", "absent"), QByteArray());
 }
 
 TEST_F(FormLoad, StoredOptionsSelectTheButtonsAndFrame4Follows) {
@@ -88,8 +88,8 @@ TEST_F(FormLoad, StoredOptionsSelectTheButtonsAndFrame4Follows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.option1) + "/" + c.option2);
-        SaveAppSetting("Option1", c.option1);
-        SaveAppSetting("Option2", c.option2);
+        services->storedSettings.Set("Option1", c.option1);
+        services->storedSettings.Set("Option2", c.option2);
         Form1 form(services->Window());
         form.Form_Load();
         EXPECT_EQ(form.Option1->isChecked(), c.checked1);
@@ -106,8 +106,8 @@ TEST_F(FormLoad, DelayAndOutputFolderComeBackVerbatimEvenEmpty) {
     } cases[] = {{"", ""}, {"abc", "/no/such/folder"}, {" 2.5 ", "relative/"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.delay + "] [" + c.folder + "]");
-        SaveAppSetting("Delay", c.delay);
-        SaveAppSetting("Text2", c.folder);
+        services->storedSettings.Set("Delay", c.delay);
+        services->storedSettings.Set("Text2", c.folder);
         Form1 form(services->Window());
         form.Form_Load();
         EXPECT_EQ(form.Text1->text(), c.delay);
@@ -122,9 +122,9 @@ TEST_F(FormLoad, OptionThatIsNoBooleanIsReportedAndTheButtonKeepsItsDrawnState) 
     } cases[] = {{"Option1", 140}, {"Option2", 142}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        QFile::remove(SettingsFilePath(kSettingsApplication));
+        services->storedSettings.Clear();
         dialogs->shown.clear();
-        SaveAppSetting(c.key, "maybe");
+        services->storedSettings.Set(c.key, "maybe");
         Form1 form(services->Window());
         form.Form_Load();
         const auto messages = dialogs->Messages();
@@ -169,7 +169,7 @@ TEST_F(FormLoad, WithTheDesktopMissingTheHomeFolderIsTheDefault) {
     EXPECT_EQ(form.Text2->text(), QDir::homePath() + "/");
     EXPECT_FALSE(QFileInfo::exists(desktop));
     // A folder chosen before stays chosen.
-    SaveAppSetting("Text2", "/data/movies/");
+    services->storedSettings.Set("Text2", "/data/movies/");
     Form1 again(services->Window());
     again.Form_Load();
     EXPECT_EQ(again.Text2->text(), "/data/movies/");
@@ -177,7 +177,7 @@ TEST_F(FormLoad, WithTheDesktopMissingTheHomeFolderIsTheDefault) {
 
 TEST_F(FormLoad, WithoutDesktopFolderLine138IsReportedAndText2KeepsItsDrawnText) {
     services->desktopFolder = [] { return DesktopFolderFrom(QString()); };
-    SaveAppSetting("Text2", "/data/movies/");
+    services->storedSettings.Set("Text2", "/data/movies/");
     Form1 form(services->Window());
     form.Form_Load();
     const auto messages = dialogs->Messages();
@@ -198,25 +198,25 @@ TEST_F(FormLoad, FailedSampleRecordIsReportedAtBothLooksAndStartUpGoesOn) {
     const QString overflow = ErrorReportText("Overflow", kFormLoadLocation, 110);
     EXPECT_EQ(messages[0].text, overflow);
     EXPECT_EQ(messages[1].text, ErrorReportText("Overflow", kFormLoadLocation, 130));
-    EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), "absent");
+    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot", "absent"), "absent");
     EXPECT_EQ(form.ListView1->headerItem()->text(0), "MS PowerPoint File(s)");
     EXPECT_EQ(form.Text1->text(), "5");
 }
 
 TEST_F(FormLoad, RecordIsTakenOnlyWhileItIsEmpty) {
     WriteProgramFile("Samples/One.ppt", "x");
-    SaveAppSettingBytes("Snapshot", "kept as it is");
+    services->storedSettings.SetBytes("Snapshot", "kept as it is");
     {
         Form1 form(services->Window());
         form.Form_Load();
     }
-    EXPECT_EQ(GetAppSettingBytes("Snapshot"), "kept as it is");
-    SaveAppSettingBytes("Snapshot", "");
+    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot"), "kept as it is");
+    services->storedSettings.SetBytes("Snapshot", "");
     {
         Form1 form(services->Window());
         form.Form_Load();
     }
-    EXPECT_FALSE(GetAppSettingBytes("Snapshot").isEmpty());
+    EXPECT_FALSE(services->storedSettings.GetBytes("Snapshot").isEmpty());
 }
 
 TEST_F(FormLoad, HandCursorBesideTheProgramBecomesTheCustomPointer) {
@@ -278,12 +278,15 @@ TEST_F(FormLoad, SkinFileRecoloursTheWindowAndBecomesItsStyleSheet) {
 // memory.
 TEST_F(FormLoad, ReadOnlySettingsFolderGivesOneNoticeAndTheWindowKeepsWorking) {
     const QString config = programFolder() + "/config";
-    ScopedEnv configEnv("XDG_CONFIG_HOME", config);
     UnwritableFolder readOnly(config);
     ASSERT_TRUE(readOnly.Holds());
+    // The real settings file, as the program keeps it, in that folder.
+    IniSettingsFile settingsFile(config + "/Kestrelon.ini");
+    TestServices real(settingsFile);
+    real.programFolder = programFolder();
     WriteProgramFile("Samples/Welcome.pptx", "x");
 
-    Form1 form(services->Window());
+    Form1 form(real.Window());
     form.Form_Load();
     ASSERT_FALSE(form.EndRequested());
     form.show();
@@ -292,24 +295,24 @@ TEST_F(FormLoad, ReadOnlySettingsFolderGivesOneNoticeAndTheWindowKeepsWorking) {
     QTest::keyClicks(form.Text2, "x");
     form.Option1->click();
 
-    const auto messages = dialogs->Messages();
-    ASSERT_EQ(messages.size(), 1u) << dialogs->MessageTexts().join("\n").toStdString();
+    const auto messages = real.dialogs.Messages();
+    ASSERT_EQ(messages.size(), 1u) << real.dialogs.MessageTexts().join("\n").toStdString();
     EXPECT_NE(messages[0].title, "Application Error");
     EXPECT_TRUE(messages[0].text.contains("cannot be saved")) << messages[0].text.toStdString();
     EXPECT_TRUE(form.Text1->text().endsWith("7.5"));
     EXPECT_TRUE(form.Frame4->isEnabled());
     // Read back from memory: what the user set holds for this run.
-    EXPECT_EQ(services->settings.Get("Delay"), form.Text1->text());
-    EXPECT_EQ(services->settings.Get("Option1"), "True");
-    EXPECT_EQ(services->settings.Get("Option2"), "False");
-    EXPECT_FALSE(services->settings.GetBytes("Snapshot").isEmpty());
+    EXPECT_EQ(real.settings.Get("Delay"), form.Text1->text());
+    EXPECT_EQ(real.settings.Get("Option1"), "True");
+    EXPECT_EQ(real.settings.Get("Option2"), "False");
+    EXPECT_FALSE(real.settings.GetBytes("Snapshot").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(config + "/Kestrelon.ini"));
 
     // The list still fills and the samples still load from memory.
-    dialogs->AnswerMessage(MessageAnswer::No);
+    real.dialogs.AnswerMessage(MessageAnswer::No);
     form.PushButton5->click();
     EXPECT_EQ(form.ListView1->Count(), 1);
-    EXPECT_EQ(dialogs->Messages().size(), 2u);  // only the samples question came on top
+    EXPECT_EQ(real.dialogs.Messages().size(), 2u);  // only the samples question came on top
 }
 
 // Closing the window in the middle of a run ends the run at its next pump:

@@ -7,7 +7,6 @@
 #include "common/error_trap.h"
 #include "platform/controls.h"
 #include "platform/error.h"
-#include "platform/settings.h"
 #include "window/form1.h"
 #include "window/samples.h"
 
@@ -70,7 +69,9 @@ TEST(Scrambling, LetsWindowEventsRunOncePerByteAndStopsPast32767) {
 
 class SampleRecord : public StartupFixture {
 protected:
-    QByteArray StoredPlainRecord() { return UnscrambleText(GetAppSettingBytes("Snapshot"), kKey, Pump()); }
+    QByteArray StoredPlainRecord() {
+        return UnscrambleText(services->storedSettings.GetBytes("Snapshot"), kKey, Pump());
+    }
     QString Sample(const QString& name) { return programFolder() + "/Samples/" + name; }
     SampleServices Samples() { return {services->settings, services->dialogs, services->pump, programFolder()}; }
 };
@@ -81,7 +82,7 @@ TEST_F(SampleRecord, RecordsThePathsOfTheSampleFolderInListingOrder) {
     WriteProgramFile("Samples/Ünïcode.odp", "x");
     WriteProgramFile("Samples/sub/inner.ppt", "x");  // folders are not recorded
     RecordSampleFiles(Samples());
-    const QByteArray stored = GetAppSettingBytes("Snapshot");
+    const QByteArray stored = services->storedSettings.GetBytes("Snapshot");
     const QByteArray plain =
         (Sample("Slide2 deck.pptx") + "|" + Sample("Slide10 deck.ppt") + "|" + Sample("Ünïcode.odp")).toUtf8();
     EXPECT_EQ(stored.size(), plain.size());
@@ -91,11 +92,11 @@ TEST_F(SampleRecord, RecordsThePathsOfTheSampleFolderInListingOrder) {
 
 TEST_F(SampleRecord, EmptyOrMissingSampleFolderRecordsNothing) {
     RecordSampleFiles(Samples());
-    EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), QByteArray());
-    QFile::remove(SettingsFilePath(kSettingsApplication));
+    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot", "absent"), QByteArray());
+    services->storedSettings.Clear();
     WriteProgramFile("Samples/sub/inner.ppt", "x");
     RecordSampleFiles(Samples());
-    EXPECT_EQ(GetAppSettingBytes("Snapshot", "absent"), QByteArray());
+    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot", "absent"), QByteArray());
 
     // The button then adds nothing and still asks.
     Form1 form(services->Window());
@@ -179,7 +180,7 @@ TEST_F(SampleRecord, YesOpensTheSampleFolderAndNoDoesNot) {
 }
 
 TEST_F(SampleRecord, UnreadableRecordIsReportedAndTheQuestionIsNotAsked) {
-    SaveAppSettingBytes("Snapshot", QByteArray(40000, 'z'));
+    services->storedSettings.SetBytes("Snapshot", QByteArray(40000, 'z'));
     Form1 form(services->Window());
     form.PushButton5_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);

@@ -2,7 +2,6 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
-#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +10,6 @@
 namespace orvellis::testing {
 
 void StartupFixture::SetUp() {
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
     programDir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(programDir_->isValid());
     services = std::make_unique<TestServices>();
@@ -22,7 +20,6 @@ void StartupFixture::SetUp() {
 void StartupFixture::TearDown() {
     dialogs = nullptr;
     services.reset();
-    QFile::remove(SettingsFilePath(QString::fromLatin1(kSettingsApplication)));
 }
 
 QString StartupFixture::WriteProgramFile(const QString& relative, const QByteArray& bytes) {

@@ -76,8 +76,8 @@ std::unique_ptr<PresentationApplication> ImagesPresentation(int slides) {
     return std::make_unique<ImagesApplication>(slides);
 }
 
-TestServices::TestServices()
-    : settings([this](const QString& text) { ShowNotice(dialogs, text); }),
+TestServices::TestServices(SettingsFile& settingsFile)
+    : settings(settingsFile, [this](const QString& text) { ShowNotice(dialogs, text); }),
       programFolder(QStringLiteral(ORVELLIS_PROGRAM_DIR)),
       desktopFolder([] { return GetDesktopFolder(); }),
       presentationProgram([] { return FindSofficeProgram(); }),

@@ -5,6 +5,7 @@
 #include "rendering/presentation.h"
 #include "rendering/soffice_renderer.h"
 #include "platform/stop_signals.h"
+#include "support/memory_settings.h"
 #include "support/scripted_dialogs.h"
 #include "window/window_services.h"
 
@@ -48,11 +49,17 @@ public:
 std::unique_ptr<PresentationApplication> ImagesPresentation(int slides);
 
 // Everything the window works with, as stand-ins a test can reach: dialogs
-// that answer from a script, the settings store (in the test's own
-// settings folder), the pump, the renderer, and the lookups.
+// that answer from a script, the settings store (in memory unless a test
+// hands in a store of its own), the pump, the renderer, and the lookups.
 struct TestServices {
-    TestServices();
+    TestServices() : TestServices(storedSettings) {}
+    // The settings in `settingsFile` (a real file, or a memory store that
+    // outlives this), for tests that share them with another window or
+    // with orvellis-convert; `storedSettings` is then left unused.
+    explicit TestServices(SettingsFile& settingsFile);
 
+    // What the window has stored, and what a test plants for it to find.
+    MemorySettingsFile storedSettings;
     ScriptedDialogs dialogs;
     SettingsStore settings;
     StopRequest stop;
