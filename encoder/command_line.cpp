@@ -12,24 +12,20 @@ namespace swfenc {
 
 namespace {
 
-bool ParseWhole(const std::string& text, int& value)
-{
+bool ParseWhole(const std::string& text, int& value) {
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && stop == end && !text.empty();
 }
 
-std::string Trimmed(const std::string& text)
-{
+std::string Trimmed(const std::string& text) {
     const size_t begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
+    if (begin == std::string::npos) return {};
     return text.substr(begin, text.find_last_not_of(" \t\r") + 1 - begin);
 }
 
 // One slide's time; error says what is wrong with it.
-bool ParseSlideTime(const std::string& text, double& seconds, std::string& error)
-{
+bool ParseSlideTime(const std::string& text, double& seconds, std::string& error) {
     if (!ParseRate(text, seconds)) {
         error = "'" + text + "' is not a number of seconds";
         return false;
@@ -42,8 +38,7 @@ bool ParseSlideTime(const std::string& text, double& seconds, std::string& error
 }
 
 // --durations 2,5,3.5
-bool ParseTimeList(const std::string& list, std::vector<double>& times, std::string& error)
-{
+bool ParseTimeList(const std::string& list, std::vector<double>& times, std::string& error) {
     size_t at = 0;
     for (size_t item = 1;; ++item) {
         const size_t comma = list.find(',', at);
@@ -53,15 +48,13 @@ bool ParseTimeList(const std::string& list, std::vector<double>& times, std::str
             return false;
         }
         times.push_back(seconds);
-        if (comma == std::string::npos)
-            return true;
+        if (comma == std::string::npos) return true;
         at = comma + 1;
     }
 }
 
 // --durations-file FILE: one time a line; blank lines do not count.
-bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::string& error)
-{
+bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = path + ": cannot read: " + std::strerror(errno);
@@ -70,8 +63,7 @@ bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::stri
     std::string line;
     for (size_t number = 1; std::getline(in, line); ++number) {
         line = Trimmed(line);
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         double seconds = 0;
         if (!ParseSlideTime(line, seconds, error)) {
             error = path + ": line " + std::to_string(number) + ": " + error;
@@ -92,15 +84,13 @@ bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::stri
 
 }  // namespace
 
-bool ParseRate(const std::string& text, double& rate)
-{
+bool ParseRate(const std::string& text, double& rate) {
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, rate, std::chars_format::general);
     return error == std::errc() && stop == end && !text.empty() && std::isfinite(rate);
 }
 
-std::string UsageText()
-{
+std::string UsageText() {
     return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
            "                [--steer | --manual] [--metadata XML]\n"
            "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
@@ -138,8 +128,7 @@ std::string UsageText()
            "2 wrong or incomplete option.\n";
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
-{
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool haveRate = false, haveOutput = false, optionsEnded = false;
     std::string timesOption;  // the option that gave the slides' own times
@@ -205,8 +194,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return badValue(error);
             continue;
         }
-        if (argument.rfind("--", 0) == 0)
-            return usageError("unknown option " + argument);
+        if (argument.rfind("--", 0) == 0) return usageError("unknown option " + argument);
         // Flags may be grouped (-zl); an option with a value takes the rest of
         // the argument (-r0.2) or else the next argument (-r 0.2).
         for (size_t at = 1; at < argument.size(); ++at) {
@@ -234,44 +222,41 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
             int whole = 0;
             switch (option) {
-            case 'r':
-                if (!ParseRate(value, line.options.slidesPerSecond))
-                    return badValue("RATE '" + value + "' is not a number");
-                if (!(line.options.slidesPerSecond > 0))
-                    return badValue("RATE must be more than 0 slides per second, not " + value);
-                haveRate = true;
-                break;
-            case 'o':
-                line.output = value;
-                haveOutput = true;
-                break;
-            case 'q':
-                if (!ParseWhole(value, whole) || whole < 1 || whole > 100)
-                    return badValue("QUALITY must be a whole number from 1 to 100, not '" + value + "'");
-                line.options.quality = whole;
-                break;
-            default:  // X, Y
-                if (!ParseWhole(value, whole) || whole < 1 || whole > kMaxStageSide)
-                    return badValue(std::string(option == 'X' ? "WIDTH" : "HEIGHT") +
-                                    " must be a whole number of pixels from 1 to " + std::to_string(kMaxStageSide) +
-                                    ", not '" + value + "'");
-                (option == 'X' ? line.options.stageWidth : line.options.stageHeight) = whole;
-                break;
+                case 'r':
+                    if (!ParseRate(value, line.options.slidesPerSecond))
+                        return badValue("RATE '" + value + "' is not a number");
+                    if (!(line.options.slidesPerSecond > 0))
+                        return badValue("RATE must be more than 0 slides per second, not " + value);
+                    haveRate = true;
+                    break;
+                case 'o':
+                    line.output = value;
+                    haveOutput = true;
+                    break;
+                case 'q':
+                    if (!ParseWhole(value, whole) || whole < 1 || whole > 100)
+                        return badValue("QUALITY must be a whole number from 1 to 100, not '" + value + "'");
+                    line.options.quality = whole;
+                    break;
+                default:  // X, Y
+                    if (!ParseWhole(value, whole) || whole < 1 || whole > kMaxStageSide)
+                        return badValue(std::string(option == 'X' ? "WIDTH" : "HEIGHT") +
+                                        " must be a whole number of pixels from 1 to " + std::to_string(kMaxStageSide) +
+                                        ", not '" + value + "'");
+                    (option == 'X' ? line.options.stageWidth : line.options.stageHeight) = whole;
+                    break;
             }
         }
     }
-    if (line.action != CommandAction::Encode)
-        return line;
+    if (line.action != CommandAction::Encode) return line;
     // A command without its rate, its output or any image is incomplete:
     // wrong usage, like an option without its value.
     if (haveRate && !timesOption.empty())
         return usageError("-r and " + timesOption + " both time the slides; give one of them");
     if (!haveRate && timesOption.empty() && !line.options.manual)
         return usageError("no RATE given (-r RATE, or --durations, or --manual)");
-    if (!haveOutput || line.output.empty())
-        return usageError("no OUTPUT given (-o OUTPUT)");
-    if (line.images.empty())
-        return usageError("no images given");
+    if (!haveOutput || line.output.empty()) return usageError("no OUTPUT given (-o OUTPUT)");
+    if (line.images.empty()) return usageError("no images given");
     if (!timesOption.empty() && line.options.slideSeconds.size() != line.images.size())
         return badValue(timesOption + " gives " + std::to_string(line.options.slideSeconds.size()) +
                         " slide times for " + std::to_string(line.images.size()) +

@@ -21,16 +21,14 @@ struct JpegBufferFree {
 
 // The largest decoder scale-down that still leaves at least the target size,
 // so a huge image never has to be decoded at full size just to shrink it.
-tjscalingfactor DecodeScale(int width, int height, int targetWidth, int targetHeight)
-{
+tjscalingfactor DecodeScale(int width, int height, int targetWidth, int targetHeight) {
     tjscalingfactor best{1, 1};
     int count = 0;
     tjscalingfactor* factors = tjGetScalingFactors(&count);
     long bestArea = static_cast<long>(width) * height;
     for (int i = 0; factors && i < count; ++i) {
         const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
+        if (f.num > f.denom) continue;
         int w = TJSCALED(width, f), h = TJSCALED(height, f);
         if (w >= targetWidth && h >= targetHeight && static_cast<long>(w) * h < bestArea) {
             best = f;
@@ -41,8 +39,7 @@ tjscalingfactor DecodeScale(int width, int height, int targetWidth, int targetHe
 }
 
 // Adobe's CMYK files store inverted inks (255 = no ink); plain CMYK files do not.
-void CmykToRgb(Pixels& pixels, bool inverted)
-{
+void CmykToRgb(Pixels& pixels, bool inverted) {
     const size_t count = static_cast<size_t>(pixels.width) * pixels.height;
     std::vector<uint8_t> rgb(count * 3);
     for (size_t i = 0; i < count; ++i) {
@@ -60,8 +57,7 @@ void CmykToRgb(Pixels& pixels, bool inverted)
 }  // namespace
 
 TranscodeResult TranscodeToBaseline(std::span<const uint8_t> jpeg, const JpegInfo& info, int targetWidth,
-                                    int targetHeight, int quality)
-{
+                                    int targetHeight, int quality) {
     TranscodeResult result;
     Handle decoder(tjInitDecompress());
     if (!decoder) {
@@ -69,7 +65,8 @@ TranscodeResult TranscodeToBaseline(std::span<const uint8_t> jpeg, const JpegInf
         return result;
     }
     int width = 0, height = 0, subsampling = -1, colourspace = -1;
-    if (tjDecompressHeader3(decoder.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) != 0) {
+    if (tjDecompressHeader3(decoder.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling, &colourspace) !=
+        0) {
         result.error = std::string("cannot decode JPEG: ") + tjGetErrorStr2(decoder.get());
         return result;
     }
@@ -97,8 +94,7 @@ TranscodeResult TranscodeToBaseline(std::span<const uint8_t> jpeg, const JpegInf
     }
     decoder.reset();
 
-    if (cmyk)
-        CmykToRgb(pixels, info.adobeMarker);
+    if (cmyk) CmykToRgb(pixels, info.adobeMarker);
     if (pixels.width != targetWidth || pixels.height != targetHeight)
         pixels = ShrinkByAreaAverage(pixels, targetWidth, targetHeight);
 
@@ -115,9 +111,9 @@ TranscodeResult TranscodeToBaseline(std::span<const uint8_t> jpeg, const JpegInf
     }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(encoder.get(), pixels.data.data(), pixels.width, 0, pixels.height,
-                                   gray ? TJPF_GRAY : TJPF_RGB, &buffer, &size, outputSubsampling, quality,
-                                   TJFLAG_ACCURATEDCT);
+    const int status =
+        tjCompress2(encoder.get(), pixels.data.data(), pixels.width, 0, pixels.height, gray ? TJPF_GRAY : TJPF_RGB,
+                    &buffer, &size, outputSubsampling, quality, TJFLAG_ACCURATEDCT);
     std::unique_ptr<unsigned char, JpegBufferFree> owned(buffer);
     if (status != 0) {
         result.error = std::string("cannot encode JPEG: ") + tjGetErrorStr2(encoder.get());

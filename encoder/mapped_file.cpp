@@ -12,12 +12,9 @@
 namespace swfenc {
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
-{
-}
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
-{
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
         Close();
         data_ = std::exchange(other.data_, nullptr);
@@ -26,21 +23,15 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
     return *this;
 }
 
-MappedFile::~MappedFile()
-{
-    Close();
-}
+MappedFile::~MappedFile() { Close(); }
 
-void MappedFile::Close()
-{
-    if (data_)
-        munmap(const_cast<uint8_t*>(data_), size_);
+void MappedFile::Close() {
+    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
     data_ = nullptr;
     size_ = 0;
 }
 
-bool MappedFile::Open(const std::string& path, bool readAhead, std::string& error)
-{
+bool MappedFile::Open(const std::string& path, bool readAhead, std::string& error) {
     Close();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -81,8 +72,7 @@ bool MappedFile::Open(const std::string& path, bool readAhead, std::string& erro
         error = std::string("cannot read: ") + std::strerror(mapError);
         return false;
     }
-    if (readAhead)
-        madvise(mapped, size, MADV_SEQUENTIAL);
+    if (readAhead) madvise(mapped, size, MADV_SEQUENTIAL);
     data_ = static_cast<const uint8_t*>(mapped);
     size_ = size;
     return true;

@@ -1,11 +1,11 @@
 #include "movie_file.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -21,15 +21,13 @@ constexpr size_t kBufferSize = 256 * 1024;
 // One run writes one movie at a time; a signal handler may only read this.
 char g_pendingPath[PATH_MAX + 1];
 
-void SetPending(const std::string& path)
-{
+void SetPending(const std::string& path) {
     size_t length = path.size() < PATH_MAX ? path.size() : PATH_MAX;
     std::memcpy(g_pendingPath, path.data(), length);
     g_pendingPath[length] = '\0';
 }
 
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     mode_t mask = umask(0);
     umask(mask);
     return mask;
@@ -39,8 +37,7 @@ mode_t CurrentUmask()
 // cannot land between two steps that must happen together.
 class SignalsHeld {
 public:
-    SignalsHeld()
-    {
+    SignalsHeld() {
         sigset_t all;
         sigfillset(&all);
         sigprocmask(SIG_BLOCK, &all, &saved_);
@@ -55,24 +52,17 @@ private:
 
 // What a file system says when it cannot make unnamed files (kernels that do
 // not know O_TMPFILE see a folder opened for writing).
-bool RefusesUnnamedFiles(int error)
-{
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-}
+bool RefusesUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-std::string DescriptorPath(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // Six characters for a temporary name, as mkstemp would choose them.
-std::string RandomSuffix()
-{
+std::string RandomSuffix() {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[6];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // Only uniqueness matters here, and a taken name is tried again.
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         uint64_t mix = (static_cast<uint64_t>(now.tv_nsec) * 2654435761u) ^ static_cast<uint64_t>(getpid());
         for (unsigned char& byte : bytes) {
@@ -81,28 +71,20 @@ std::string RandomSuffix()
         }
     }
     std::string suffix;
-    for (unsigned char byte : bytes)
-        suffix += kLetters[byte % (sizeof kLetters - 1)];
+    for (unsigned char byte : bytes) suffix += kLetters[byte % (sizeof kLetters - 1)];
     return suffix;
 }
 
 }  // namespace
 
-void RemovePendingMovieFile()
-{
-    if (g_pendingPath[0])
-        unlink(g_pendingPath);
+void RemovePendingMovieFile() {
+    if (g_pendingPath[0]) unlink(g_pendingPath);
 }
 
-MovieFile::~MovieFile()
-{
-    Discard();
-}
+MovieFile::~MovieFile() { Discard(); }
 
-void MovieFile::Discard()
-{
-    if (fd_ >= 0)
-        close(fd_);
+void MovieFile::Discard() {
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (!tempPath_.empty()) {
         unlink(tempPath_.c_str());
@@ -111,14 +93,12 @@ void MovieFile::Discard()
     }
 }
 
-bool MovieFile::Fail(const std::string& what)
-{
+bool MovieFile::Fail(const std::string& what) {
     error_ = outputPath_ + ": " + what + ": " + std::strerror(errno);
     return false;
 }
 
-bool MovieFile::Create(const std::string& outputPath, std::string& error)
-{
+bool MovieFile::Create(const std::string& outputPath, std::string& error) {
     outputPath_ = outputPath;
     if (outputPath.empty() || outputPath.back() == '/') {
         error = "'" + outputPath + "': OUTPUT must name a file";
@@ -139,8 +119,7 @@ bool MovieFile::Create(const std::string& outputPath, std::string& error)
     // ".NAME." and six characters must still be a name the folder takes;
     // for a long NAME its start will do, the name only has to be unused.
     long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0)
-        nameMax = 255;
+    if (nameMax <= 0) nameMax = 255;
     const size_t room = static_cast<size_t>(std::max(nameMax - 8, 1L));
     tempPrefix_ = folder + "/." + name.substr(0, room) + ".";
 
@@ -175,14 +154,12 @@ bool MovieFile::Create(const std::string& outputPath, std::string& error)
     return true;
 }
 
-bool MovieFile::Write(const uint8_t* data, size_t size)
-{
+bool MovieFile::Write(const uint8_t* data, size_t size) {
     if (buffer_.size() + size <= kBufferSize) {
         buffer_.insert(buffer_.end(), data, data + size);
         return true;
     }
-    if (!Flush())
-        return false;
+    if (!Flush()) return false;
     if (size < kBufferSize) {
         buffer_.insert(buffer_.end(), data, data + size);
         return true;
@@ -191,46 +168,35 @@ bool MovieFile::Write(const uint8_t* data, size_t size)
     return WriteAll(data, size);
 }
 
-bool MovieFile::WriteAll(const uint8_t* data, size_t size)
-{
+bool MovieFile::WriteAll(const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t written = write(fd_, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Fail("cannot write");
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return Fail("cannot write");
         data += written;
         size -= static_cast<size_t>(written);
     }
     return true;
 }
 
-bool MovieFile::Flush()
-{
-    if (!WriteAll(buffer_.data(), buffer_.size()))
-        return false;
+bool MovieFile::Flush() {
+    if (!WriteAll(buffer_.data(), buffer_.size())) return false;
     buffer_.clear();
     return true;
 }
 
-bool MovieFile::Patch(uint64_t offset, const uint8_t* data, size_t size)
-{
-    if (!Flush())
-        return false;
-    if (pwrite(fd_, data, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size))
-        return Fail("cannot write");
+bool MovieFile::Patch(uint64_t offset, const uint8_t* data, size_t size) {
+    if (!Flush()) return false;
+    if (pwrite(fd_, data, size, static_cast<off_t>(offset)) != static_cast<ssize_t>(size)) return Fail("cannot write");
     return true;
 }
 
-bool MovieFile::Commit()
-{
-    if (!Flush())
-        return false;
+bool MovieFile::Commit() {
+    if (!Flush()) return false;
     return tempPath_.empty() ? CommitUnnamed() : CommitNamed();
 }
 
-bool MovieFile::CommitUnnamed()
-{
+bool MovieFile::CommitUnnamed() {
     // linkat cannot replace a file, so the movie first gets a hidden name of
     // its own, which rename then puts over OUTPUT in one step. With signals
     // held, only SIGKILL can come between the two and leave that name behind.
@@ -239,10 +205,8 @@ bool MovieFile::CommitUnnamed()
     std::string tempPath;
     for (int attempt = 0;; ++attempt) {
         tempPath = tempPrefix_ + RandomSuffix();
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            break;
-        if (errno != EEXIST || attempt == 100)
-            return Fail("cannot replace");
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        if (errno != EEXIST || attempt == 100) return Fail("cannot replace");
     }
     const int closed = close(fd_);
     fd_ = -1;
@@ -255,15 +219,13 @@ bool MovieFile::CommitUnnamed()
     return true;
 }
 
-bool MovieFile::CommitNamed()
-{
+bool MovieFile::CommitNamed() {
     if (close(fd_) != 0) {
         fd_ = -1;
         return Fail("cannot write");
     }
     fd_ = -1;
-    if (rename(tempPath_.c_str(), outputPath_.c_str()) != 0)
-        return Fail("cannot replace");
+    if (rename(tempPath_.c_str(), outputPath_.c_str()) != 0) return Fail("cannot replace");
     tempPath_.clear();
     g_pendingPath[0] = '\0';
     return true;

@@ -13,16 +13,14 @@ struct Tap {
 };
 
 // For each output index, the source indexes it covers and their share.
-std::vector<std::vector<Tap>> AreaTaps(int sourceSize, int targetSize)
-{
+std::vector<std::vector<Tap>> AreaTaps(int sourceSize, int targetSize) {
     std::vector<std::vector<Tap>> taps(static_cast<size_t>(targetSize));
     const double scale = static_cast<double>(sourceSize) / targetSize;
     for (int out = 0; out < targetSize; ++out) {
         double begin = out * scale, end = std::min<double>(sourceSize, (out + 1) * scale);
         for (int in = static_cast<int>(begin); in < sourceSize && in < end; ++in) {
             double overlap = std::min<double>(in + 1, end) - std::max<double>(in, begin);
-            if (overlap > 0)
-                taps[static_cast<size_t>(out)].push_back({in, static_cast<float>(overlap / scale)});
+            if (overlap > 0) taps[static_cast<size_t>(out)].push_back({in, static_cast<float>(overlap / scale)});
         }
     }
     return taps;
@@ -30,8 +28,7 @@ std::vector<std::vector<Tap>> AreaTaps(int sourceSize, int targetSize)
 
 }  // namespace
 
-Pixels ShrinkByAreaAverage(const Pixels& source, int targetWidth, int targetHeight)
-{
+Pixels ShrinkByAreaAverage(const Pixels& source, int targetWidth, int targetHeight) {
     Pixels target;
     target.width = targetWidth;
     target.height = targetHeight;
@@ -55,8 +52,7 @@ Pixels ShrinkByAreaAverage(const Pixels& source, int targetWidth, int targetHeig
                     for (int c = 0; c < channels; ++c)
                         narrowed[static_cast<size_t>(x) * channels + c] +=
                             column.weight * in[static_cast<size_t>(column.source) * channels + c];
-            for (size_t i = 0; i < targetRowSize; ++i)
-                sum[i] += row.weight * narrowed[i];
+            for (size_t i = 0; i < targetRowSize; ++i) sum[i] += row.weight * narrowed[i];
         }
         uint8_t* out = target.data.data() + static_cast<size_t>(y) * targetRowSize;
         for (size_t i = 0; i < targetRowSize; ++i)

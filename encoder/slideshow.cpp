@@ -25,31 +25,22 @@ struct SlideSize {
     FittedSize shown;
 };
 
-EncodeResult Failure(std::string error)
-{
-    return EncodeResult{false, std::move(error)};
-}
+EncodeResult Failure(std::string error) { return EncodeResult{false, std::move(error)}; }
 
-bool OverPlayerLimit(long width, long height)
-{
+bool OverPlayerLimit(long width, long height) {
     return width > kMaxStageSide || height > kMaxStageSide || width * height > kMaxStagePixels;
 }
 
-std::string SizeText(long width, long height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string SizeText(long width, long height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // Where the keys and the click take the viewer from slide: each target is a
 // slide's first frame, so that the slide gets its whole time from there.
-std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t slide, bool loop, bool manual)
-{
+std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t slide, bool loop, bool manual) {
     auto goTo = [&](uint32_t target) {
         Bytes actions;
         // GotoFrame stops there; the movie plays on unless each slide waits.
         AppendActionGotoFrame(actions, static_cast<uint16_t>(plan.FirstFrameOfSlide(target)));
-        if (!manual)
-            actions.push_back(kActionPlay);
+        if (!manual) actions.push_back(kActionPlay);
         return actions;
     };
     std::vector<ButtonCondAction> list;
@@ -73,8 +64,7 @@ std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t s
 
 // A button's hit area makes players show a hand over it, here over the whole
 // slide; the arrow stays when buttons do not ask for the hand.
-Bytes ArrowOverButtons()
-{
+Bytes ArrowOverButtons() {
     Bytes actions;
     AppendActionPushString(actions, "Button");
     actions.push_back(kActionGetVariable);
@@ -87,18 +77,15 @@ Bytes ArrowOverButtons()
 
 }  // namespace
 
-std::string SlideLabel(size_t slide)
-{
+std::string SlideLabel(size_t slide) {
     // Not a bare number: a label that looks like one is taken as a frame number.
     return "slide" + std::to_string(slide + 1);
 }
 
-FittedSize FitImage(int width, int height, int boxWidth, int boxHeight)
-{
+FittedSize FitImage(int width, int height, int boxWidth, int boxHeight) {
     double scale = std::min({1.0, static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height,
                              std::sqrt(static_cast<double>(kMaxStagePixels) / (static_cast<double>(width) * height))});
-    if (scale >= 1.0)
-        return {width, height};
+    if (scale >= 1.0) return {width, height};
     FittedSize fitted{std::clamp(static_cast<int>(std::lround(width * scale)), 1, boxWidth),
                       std::clamp(static_cast<int>(std::lround(height * scale)), 1, boxHeight)};
     while (static_cast<long>(fitted.width) * fitted.height > kMaxStagePixels) {
@@ -111,18 +98,15 @@ FittedSize FitImage(int width, int height, int boxWidth, int boxHeight)
 }
 
 EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std::string>& images,
-                             const std::string& outputPath)
-{
-    if (images.empty())
-        return Failure("no images given");
+                             const std::string& outputPath) {
+    if (images.empty()) return Failure("no images given");
     const bool timed = !options.manual, ownTimes = timed && !options.slideSeconds.empty();
     if (timed && !ownTimes && (!(options.slidesPerSecond > 0) || !std::isfinite(options.slidesPerSecond)))
         return Failure("RATE must be a positive number of slides per second");
     if (ownTimes && options.slideSeconds.size() != images.size())
         return Failure(std::to_string(options.slideSeconds.size()) + " slide times for " +
                        std::to_string(images.size()) + " images; give one time per image");
-    if (options.quality < 0 || options.quality > 100)
-        return Failure("QUALITY must be between 1 and 100");
+    if (options.quality < 0 || options.quality > 100) return Failure("QUALITY must be between 1 and 100");
     if (options.stageWidth < 0 || options.stageWidth > kMaxStageSide || options.stageHeight < 0 ||
         options.stageHeight > kMaxStageSide ||
         static_cast<long>(options.stageWidth) * options.stageHeight > kMaxStagePixels)
@@ -139,8 +123,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         timing = PlanSlideTimes(options.slideSeconds);
     else
         timing = PlanTiming(slideCount, options.slidesPerSecond);
-    if (!timing.ok)
-        return Failure(timing.error);
+    if (!timing.ok) return Failure(timing.error);
     const TimingPlan& plan = timing.plan;
     const bool steer = options.steer || options.manual;
 
@@ -154,11 +137,9 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     for (const std::string& path : images) {
         std::string error;
         MappedFile file;
-        if (!file.Open(path, false, error))
-            return Failure(path + ": " + error);
+        if (!file.Open(path, false, error)) return Failure(path + ": " + error);
         const JpegInspection header = InspectJpeg(file.Bytes(), true);
-        if (!header.ok)
-            return Failure(path + ": " + header.error);
+        if (!header.ok) return Failure(path + ": " + header.error);
         const int width = header.info.width, height = header.info.height;
         if (!fitting && OverPlayerLimit(width, height))
             return Failure(path + ": the image is " + SizeText(width, height) + " pixels, over the " +
@@ -166,10 +147,8 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
                            " in all that players show; give -X/-Y to scale it down");
         const FittedSize shown = FitImage(width, height, boxWidth, boxHeight);
         sizes.push_back({width, height, shown});
-        if (options.stageWidth == 0)
-            stageWidth = std::max(stageWidth, shown.width);
-        if (options.stageHeight == 0)
-            stageHeight = std::max(stageHeight, shown.height);
+        if (options.stageWidth == 0) stageWidth = std::max(stageWidth, shown.width);
+        if (options.stageHeight == 0) stageHeight = std::max(stageHeight, shown.height);
     }
     if (OverPlayerLimit(stageWidth, stageHeight))
         return Failure("the images together need a " + SizeText(stageWidth, stageHeight) +
@@ -177,8 +156,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
 
     std::string error;
     MovieFile movie;
-    if (!movie.Create(outputPath, error))
-        return Failure(error);
+    if (!movie.Create(outputPath, error)) return Failure(error);
     SwfStream swf(movie, options.compressed);
     auto writeFailed = [&] { return Failure(swf.Error().empty() ? outputPath + ": cannot write" : swf.Error()); };
 
@@ -186,21 +164,17 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     AppendFileStart(tags, options.compressed, 0);
     AppendMovieHeader(tags, stageWidth, stageHeight, plan.frameRate88, static_cast<uint16_t>(plan.frameCount));
     AppendFileAttributes(tags, !options.metadata.empty());  // must come before any other tag
-    if (!options.metadata.empty())
-        AppendMetadata(tags, options.metadata);
+    if (!options.metadata.empty()) AppendMetadata(tags, options.metadata);
     AppendSetBackgroundColor(tags, 0xFF, 0xFF, 0xFF);
-    if (!swf.Write(tags))
-        return writeFailed();
+    if (!swf.Write(tags)) return writeFailed();
 
     for (size_t slide = 0; slide < images.size(); ++slide) {
         const std::string& path = images[slide];
         const SlideSize& size = sizes[slide];
         MappedFile file;
-        if (!file.Open(path, true, error))
-            return Failure(path + ": " + error);
+        if (!file.Open(path, true, error)) return Failure(path + ": " + error);
         const JpegInspection inspection = InspectJpeg(file.Bytes());
-        if (!inspection.ok)
-            return Failure(path + ": " + inspection.error);
+        if (!inspection.ok) return Failure(path + ": " + inspection.error);
         const JpegInfo& info = inspection.info;
         if (info.width != size.sourceWidth || info.height != size.sourceHeight)
             return Failure(path + ": the image changed while the movie was being written");
@@ -211,8 +185,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         if (shrink || options.quality > 0 || !PlayersShowAsIs(info)) {
             transcoded = TranscodeToBaseline(jpeg, info, size.shown.width, size.shown.height,
                                              options.quality > 0 ? options.quality : kDefaultQuality);
-            if (!transcoded.ok)
-                return Failure(path + ": " + transcoded.error);
+            if (!transcoded.ok) return Failure(path + ": " + transcoded.error);
             jpeg = transcoded.jpeg;
         }
 
@@ -220,8 +193,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         const uint16_t shapeId = static_cast<uint16_t>(2 * slide + 2);
         tags.clear();
         AppendDefineBitsJpeg2Start(tags, bitmapId, static_cast<uint32_t>(jpeg.size()));
-        if (!swf.Write(tags) || !swf.Write(jpeg.data(), jpeg.size()))
-            return writeFailed();
+        if (!swf.Write(tags) || !swf.Write(jpeg.data(), jpeg.size())) return writeFailed();
 
         tags.clear();
         AppendDefineShape(tags, shapeId, bitmapId, size.shown.width, size.shown.height);
@@ -234,36 +206,28 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
             // nothing that could go out of step with the frame shown.
             const uint16_t hitShapeId = static_cast<uint16_t>(2 * images.size() + 1);
             const uint16_t buttonId = static_cast<uint16_t>(hitShapeId + 1 + slide);
-            if (slide == 0)
-                AppendDefineSolidShape(tags, hitShapeId, stageWidth, stageHeight);
+            if (slide == 0) AppendDefineSolidShape(tags, hitShapeId, stageWidth, stageHeight);
             AppendDefineButton2(tags, buttonId, hitShapeId,
                                 SteeringActions(plan, static_cast<uint32_t>(slide), options.loop, options.manual));
-            if (slide > 0)
-                AppendRemoveObject2(tags, kButtonDepth);
+            if (slide > 0) AppendRemoveObject2(tags, kButtonDepth);
             AppendPlaceObject2(tags, kButtonDepth, buttonId, 0, 0, false);
             AppendFrameLabel(tags, SlideLabel(slide));
             Bytes actions = slide == 0 ? ArrowOverButtons() : Bytes{};
-            if (options.manual)
-                actions.push_back(kActionStop);
-            if (!actions.empty())
-                AppendDoAction(tags, actions);
+            if (options.manual) actions.push_back(kActionStop);
+            if (!actions.empty()) AppendDoAction(tags, actions);
         }
         const uint32_t frames = plan.FirstFrameOfSlide(static_cast<uint32_t>(slide + 1)) -
-            plan.FirstFrameOfSlide(static_cast<uint32_t>(slide));
+                                plan.FirstFrameOfSlide(static_cast<uint32_t>(slide));
         const bool last = slide + 1 == images.size();
         for (uint32_t frame = 0; frame < frames; ++frame) {
-            if (last && frame + 1 == frames && !options.loop && !options.manual)
-                AppendDoActionStop(tags);
+            if (last && frame + 1 == frames && !options.loop && !options.manual) AppendDoActionStop(tags);
             AppendShowFrame(tags);
         }
-        if (last)
-            AppendEnd(tags);
-        if (!swf.Write(tags))
-            return writeFailed();
+        if (last) AppendEnd(tags);
+        if (!swf.Write(tags)) return writeFailed();
     }
 
-    if (!swf.Finish() || !movie.Commit())
-        return writeFailed();
+    if (!swf.Finish() || !movie.Commit()) return writeFailed();
     return EncodeResult{true, {}};
 }
 

@@ -18,39 +18,30 @@ struct SwfStream::Zlib {
     bool started = false;
 };
 
-SwfStream::SwfStream(MovieFile& file, bool compressed) : file_(file), compressed_(compressed)
-{
-    if (compressed_)
-        zlib_ = std::make_unique<Zlib>();
+SwfStream::SwfStream(MovieFile& file, bool compressed) : file_(file), compressed_(compressed) {
+    if (compressed_) zlib_ = std::make_unique<Zlib>();
 }
 
-SwfStream::~SwfStream()
-{
-    if (zlib_ && zlib_->started)
-        deflateEnd(&zlib_->stream);
+SwfStream::~SwfStream() {
+    if (zlib_ && zlib_->started) deflateEnd(&zlib_->stream);
 }
 
-bool SwfStream::Write(const uint8_t* data, size_t size)
-{
+bool SwfStream::Write(const uint8_t* data, size_t size) {
     // The plain part: whatever of the first 8 bytes is still to come.
     if (length_ < kPlainHeaderSize) {
         size_t plain = std::min(size, static_cast<size_t>(kPlainHeaderSize - length_));
-        if (!file_.Write(data, plain))
-            return false;
+        if (!file_.Write(data, plain)) return false;
         length_ += plain;
         data += plain;
         size -= plain;
     }
-    if (size == 0)
-        return true;
+    if (size == 0) return true;
     length_ += size;
-    if (!compressed_)
-        return file_.Write(data, size);
+    if (!compressed_) return file_.Write(data, size);
     return Deflate(data, size, Z_NO_FLUSH);
 }
 
-bool SwfStream::Deflate(const uint8_t* data, size_t size, int flush)
-{
+bool SwfStream::Deflate(const uint8_t* data, size_t size, int flush) {
     Zlib& z = *zlib_;
     if (!z.started) {
         if (deflateInit(&z.stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
@@ -75,8 +66,7 @@ bool SwfStream::Deflate(const uint8_t* data, size_t size, int flush)
                 return false;
             }
             const size_t produced = z.out.size() - z.stream.avail_out;
-            if (produced && !file_.Write(z.out.data(), produced))
-                return false;
+            if (produced && !file_.Write(z.out.data(), produced)) return false;
         } while (z.stream.avail_out == 0 || (pieceFlush == Z_FINISH && status != Z_STREAM_END));
         data += piece;
         size -= piece;
@@ -84,10 +74,8 @@ bool SwfStream::Deflate(const uint8_t* data, size_t size, int flush)
     return true;
 }
 
-bool SwfStream::Finish()
-{
-    if (compressed_ && !Deflate(nullptr, 0, Z_FINISH))
-        return false;
+bool SwfStream::Finish() {
+    if (compressed_ && !Deflate(nullptr, 0, Z_FINISH)) return false;
     if (length_ > 0xFFFFFFFFull) {
         error_ = "the movie would be larger than the 4 GB an SWF file can hold";
         return false;

@@ -21,7 +21,9 @@ public:
 
     bool Write(const uint8_t* data, size_t size);
     template <typename Container>
-    bool Write(const Container& bytes) { return Write(bytes.data(), bytes.size()); }
+    bool Write(const Container& bytes) {
+        return Write(bytes.data(), bytes.size());
+    }
     // Ends the zlib stream and writes the true FileLength into the header.
     bool Finish();
     uint64_t UncompressedLength() const { return length_; }

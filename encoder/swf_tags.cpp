@@ -6,36 +6,29 @@
 
 namespace swfenc {
 
-void AppendU16(Bytes& out, uint16_t value)
-{
+void AppendU16(Bytes& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void AppendU32(Bytes& out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(value >> shift));
+void AppendU32(Bytes& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-static void AppendBits(Bytes& out, BitWriter& bits)
-{
+static void AppendBits(Bytes& out, BitWriter& bits) {
     const Bytes& packed = bits.Bytes();
     out.insert(out.end(), packed.begin(), packed.end());
 }
 
-static void WriteRect(BitWriter& bits, int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax)
-{
+static void WriteRect(BitWriter& bits, int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax) {
     int width = std::max({SignedBits(xMin), SignedBits(xMax), SignedBits(yMin), SignedBits(yMax)});
     bits.WriteUnsigned(static_cast<uint32_t>(width), 5);
-    for (int32_t value : {xMin, xMax, yMin, yMax})
-        bits.WriteSigned(value, width);
+    for (int32_t value : {xMin, xMax, yMin, yMax}) bits.WriteSigned(value, width);
     bits.Align();
 }
 
 // scale16_16 == 0 leaves the scale out (identity).
-static void WriteMatrix(BitWriter& bits, int32_t scale16_16, int32_t translateX, int32_t translateY)
-{
+static void WriteMatrix(BitWriter& bits, int32_t scale16_16, int32_t translateX, int32_t translateY) {
     bits.WriteUnsigned(scale16_16 ? 1 : 0, 1);  // HasScale
     if (scale16_16) {
         int width = SignedBits(scale16_16);
@@ -51,8 +44,7 @@ static void WriteMatrix(BitWriter& bits, int32_t scale16_16, int32_t translateX,
     bits.Align();
 }
 
-void AppendFileStart(Bytes& out, bool compressed, uint32_t fileLength)
-{
+void AppendFileStart(Bytes& out, bool compressed, uint32_t fileLength) {
     out.push_back(compressed ? 'C' : 'F');
     out.push_back('W');
     out.push_back('S');
@@ -60,8 +52,7 @@ void AppendFileStart(Bytes& out, bool compressed, uint32_t fileLength)
     AppendU32(out, fileLength);
 }
 
-void AppendMovieHeader(Bytes& out, int stageWidthPx, int stageHeightPx, uint16_t frameRate88, uint16_t frameCount)
-{
+void AppendMovieHeader(Bytes& out, int stageWidthPx, int stageHeightPx, uint16_t frameRate88, uint16_t frameCount) {
     BitWriter bits;
     WriteRect(bits, 0, stageWidthPx * kTwipsPerPixel, 0, stageHeightPx * kTwipsPerPixel);
     AppendBits(out, bits);
@@ -69,8 +60,7 @@ void AppendMovieHeader(Bytes& out, int stageWidthPx, int stageHeightPx, uint16_t
     AppendU16(out, frameCount);
 }
 
-void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm)
-{
+void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm) {
     if (longForm || length >= 0x3F) {
         AppendU16(out, static_cast<uint16_t>(code << 6 | 0x3F));
         AppendU32(out, length);
@@ -79,32 +69,28 @@ void AppendTagHeader(Bytes& out, uint16_t code, uint32_t length, bool longForm)
     }
 }
 
-void AppendFileAttributes(Bytes& out, bool hasMetadata)
-{
+void AppendFileAttributes(Bytes& out, bool hasMetadata) {
     // A timeline with a stop action needs neither ActionScript 3 nor the
     // network; HasMetadata is bit 4 of the first byte.
     AppendTagHeader(out, kTagFileAttributes, 4);
     AppendU32(out, hasMetadata ? 0x10u : 0u);
 }
 
-void AppendMetadata(Bytes& out, const std::string& xml)
-{
+void AppendMetadata(Bytes& out, const std::string& xml) {
     // A STRING: the text and its closing NUL.
     AppendTagHeader(out, kTagMetadata, static_cast<uint32_t>(xml.size() + 1), true);
     out.insert(out.end(), xml.begin(), xml.end());
     out.push_back(0);
 }
 
-void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue)
-{
+void AppendSetBackgroundColor(Bytes& out, uint8_t red, uint8_t green, uint8_t blue) {
     AppendTagHeader(out, kTagSetBackgroundColor, 3);
     out.push_back(red);
     out.push_back(green);
     out.push_back(blue);
 }
 
-void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize)
-{
+void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize) {
     // Image tags always take the long header: some players expect it there.
     AppendTagHeader(out, kTagDefineBitsJpeg2, jpegSize + 2, true);
     AppendU16(out, bitmapId);
@@ -112,8 +98,7 @@ void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize
 
 // The shape records of a width x height rectangle from the origin, filled
 // with fill style 1 and no line.
-static void AppendRectangleRecords(Bytes& body, int32_t width, int32_t height)
-{
+static void AppendRectangleRecords(Bytes& body, int32_t width, int32_t height) {
     BitWriter records;
     records.WriteUnsigned(1, 4);  // NumFillBits
     records.WriteUnsigned(0, 4);  // NumLineBits
@@ -154,8 +139,7 @@ static void AppendRectangleRecords(Bytes& body, int32_t width, int32_t height)
 
 // The start of a DefineShape of a width x height rectangle (twips) at the
 // origin: its id and its bounds.
-static Bytes ShapeStart(uint16_t shapeId, int32_t width, int32_t height)
-{
+static Bytes ShapeStart(uint16_t shapeId, int32_t width, int32_t height) {
     Bytes body;
     AppendU16(body, shapeId);
     BitWriter bounds;
@@ -166,21 +150,19 @@ static Bytes ShapeStart(uint16_t shapeId, int32_t width, int32_t height)
 
 // The end of that DefineShape, after its fill styles: the rectangle, and
 // the whole tag into `out`.
-static void FinishShape(Bytes& out, Bytes& body, int32_t width, int32_t height)
-{
+static void FinishShape(Bytes& out, Bytes& body, int32_t width, int32_t height) {
     body.push_back(0);  // no line styles
     AppendRectangleRecords(body, width, height);
     AppendTagHeader(out, kTagDefineShape, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
 }
 
-void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx)
-{
+void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx) {
     const int32_t width = widthPx * kTwipsPerPixel;
     const int32_t height = heightPx * kTwipsPerPixel;
 
     Bytes body = ShapeStart(shapeId, width, height);
-    body.push_back(1);     // one fill style
+    body.push_back(1);  // one fill style
     // Smoothed, so that a slide scaled up to a full screen does not turn blocky.
     body.push_back(kFillClippedSmoothedBitmap);
     AppendU16(body, bitmapId);
@@ -191,8 +173,7 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
     FinishShape(out, body, width, height);
 }
 
-void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx)
-{
+void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx) {
     const int32_t width = widthPx * kTwipsPerPixel;
     const int32_t height = heightPx * kTwipsPerPixel;
 
@@ -203,8 +184,8 @@ void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heigh
     FinishShape(out, body, width, height);
 }
 
-void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace)
-{
+void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips,
+                        bool replace) {
     Bytes body;
     // HasMatrix | HasCharacter, plus Move when a character is already at that depth.
     body.push_back(static_cast<uint8_t>(0x06 | (replace ? 0x01 : 0x00)));
@@ -217,28 +198,25 @@ void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_
     out.insert(out.end(), body.begin(), body.end());
 }
 
-void AppendDoActionStop(Bytes& out)
-{
+void AppendDoActionStop(Bytes& out) {
     AppendTagHeader(out, kTagDoAction, 2);
     out.push_back(0x07);  // ActionStop
     out.push_back(0x00);  // end of actions
 }
 
-void AppendRemoveObject2(Bytes& out, uint16_t depth)
-{
+void AppendRemoveObject2(Bytes& out, uint16_t depth) {
     AppendTagHeader(out, kTagRemoveObject2, 2);
     AppendU16(out, depth);
 }
 
-void AppendFrameLabel(Bytes& out, const std::string& name)
-{
+void AppendFrameLabel(Bytes& out, const std::string& name) {
     AppendTagHeader(out, kTagFrameLabel, static_cast<uint32_t>(name.size() + 1));
     out.insert(out.end(), name.begin(), name.end());
     out.push_back(0);
 }
 
-void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId, const std::vector<ButtonCondAction>& condActions)
-{
+void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId,
+                         const std::vector<ButtonCondAction>& condActions) {
     Bytes body;
     AppendU16(body, buttonId);
     body.push_back(0);  // a push button, not a menu item
@@ -268,22 +246,19 @@ void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId, con
     out.insert(out.end(), body.begin(), body.end());
 }
 
-void AppendDoAction(Bytes& out, const Bytes& actions)
-{
+void AppendDoAction(Bytes& out, const Bytes& actions) {
     AppendTagHeader(out, kTagDoAction, static_cast<uint32_t>(actions.size() + 1));
     out.insert(out.end(), actions.begin(), actions.end());
     out.push_back(kActionEnd);
 }
 
-void AppendActionGotoFrame(Bytes& actions, uint16_t frame)
-{
+void AppendActionGotoFrame(Bytes& actions, uint16_t frame) {
     actions.push_back(kActionGotoFrame);
     AppendU16(actions, 2);
     AppendU16(actions, frame);
 }
 
-void AppendActionPushString(Bytes& actions, const std::string& text)
-{
+void AppendActionPushString(Bytes& actions, const std::string& text) {
     actions.push_back(kActionPush);
     AppendU16(actions, static_cast<uint16_t>(text.size() + 2));
     actions.push_back(0);  // a string
@@ -291,8 +266,7 @@ void AppendActionPushString(Bytes& actions, const std::string& text)
     actions.push_back(0);
 }
 
-void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value)
-{
+void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value) {
     actions.push_back(kActionPush);
     AppendU16(actions, static_cast<uint16_t>(text.size() + 4));
     actions.push_back(0);  // a string
@@ -302,14 +276,8 @@ void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, b
     actions.push_back(value ? 1 : 0);
 }
 
-void AppendShowFrame(Bytes& out)
-{
-    AppendTagHeader(out, kTagShowFrame, 0);
-}
+void AppendShowFrame(Bytes& out) { AppendTagHeader(out, kTagShowFrame, 0); }
 
-void AppendEnd(Bytes& out)
-{
-    AppendTagHeader(out, kTagEnd, 0);
-}
+void AppendEnd(Bytes& out) { AppendTagHeader(out, kTagEnd, 0); }
 
 }  // namespace swfenc

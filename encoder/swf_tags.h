@@ -102,7 +102,8 @@ struct ButtonCondAction {
 };
 // A button that only has a hit area (hitShapeId at the button's origin): it
 // draws nothing, and runs the actions whose conditions are met.
-void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId, const std::vector<ButtonCondAction>& condActions);
+void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId,
+                         const std::vector<ButtonCondAction>& condActions);
 // A frame's actions; the closing kActionEnd is added.
 void AppendDoAction(Bytes& out, const Bytes& actions);
 

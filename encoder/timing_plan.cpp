@@ -7,10 +7,8 @@
 
 namespace swfenc {
 
-uint32_t TimingPlan::FirstFrameOfSlide(uint32_t slide) const
-{
-    if (!slideStarts.empty())
-        return slideStarts[slide];
+uint32_t TimingPlan::FirstFrameOfSlide(uint32_t slide) const {
+    if (!slideStarts.empty()) return slideStarts[slide];
     // Rounded share of the frames: no drift, and since frameCount >= slideCount
     // every slide keeps at least one frame.
     uint64_t scaled = 2ull * slide * frameCount + slideCount;
@@ -32,8 +30,7 @@ struct Candidate {
 // The 8.8 value nearest to the exact frame rate for this many frames, if the
 // movie then lasts its time within tolerance.
 std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t minRate88,
-                                     double tolerance = kDurationTolerance)
-{
+                                     double tolerance = kDurationTolerance) {
     const double exact = 256.0 * frames / seconds;
     std::optional<Candidate> best;
     // The nearest values on either side, moved into the allowed range: at the
@@ -47,8 +44,7 @@ std::optional<Candidate> BestRateFor(uint32_t frames, double seconds, uint32_t m
     return best;
 }
 
-TimingPlan MakePlan(const Candidate& candidate, uint32_t slides)
-{
+TimingPlan MakePlan(const Candidate& candidate, uint32_t slides) {
     TimingPlan plan;
     plan.frameRate88 = static_cast<uint16_t>(candidate.rate88);
     plan.frameCount = candidate.frames;
@@ -58,8 +54,7 @@ TimingPlan MakePlan(const Candidate& candidate, uint32_t slides)
 
 }  // namespace
 
-TimingResult PlanTiming(uint32_t slides, double slidesPerSecond)
-{
+TimingResult PlanTiming(uint32_t slides, double slidesPerSecond) {
     TimingResult result;
     if (!(slidesPerSecond > 0) || !std::isfinite(slidesPerSecond)) {
         result.error = "RATE must be a positive number";
@@ -118,8 +113,8 @@ TimingResult PlanTiming(uint32_t slides, double slidesPerSecond)
         char rate[64];
         std::snprintf(rate, sizeof rate, "%g", slidesPerSecond);
         result.error = "RATE " + std::string(rate) + " cannot be timed for " + std::to_string(slides) +
-            " slides: the movie would need more than " + std::to_string(kMaxFrames) +
-            " frames or a frame rate outside 1/256..255 fps";
+                       " slides: the movie would need more than " + std::to_string(kMaxFrames) +
+                       " frames or a frame rate outside 1/256..255 fps";
     }
     return result;
 }
@@ -129,23 +124,19 @@ namespace {
 // The frames every slide gets at rate88 (each time rounded to whole frames,
 // at least one), or 0 if a slide would then miss its time by more than
 // tolerance or the movie would need more than kMaxFrames frames.
-uint32_t FramesAtRate(const std::vector<double>& seconds, uint32_t rate88, double tolerance)
-{
+uint32_t FramesAtRate(const std::vector<double>& seconds, uint32_t rate88, double tolerance) {
     const double fps = rate88 / 256.0;
     uint32_t total = 0;
     for (double time : seconds) {
         const double frames = std::max(1.0, std::round(time * fps));
-        if (std::fabs(frames / fps / time - 1.0) > tolerance + kRoundingSlack)
-            return 0;
+        if (std::fabs(frames / fps / time - 1.0) > tolerance + kRoundingSlack) return 0;
         total += static_cast<uint32_t>(frames);
-        if (total > kMaxFrames)
-            return 0;
+        if (total > kMaxFrames) return 0;
     }
     return total;
 }
 
-TimingPlan MakeSlideTimesPlan(const std::vector<double>& seconds, uint32_t rate88)
-{
+TimingPlan MakeSlideTimesPlan(const std::vector<double>& seconds, uint32_t rate88) {
     TimingPlan plan;
     plan.frameRate88 = static_cast<uint16_t>(rate88);
     plan.slideCount = static_cast<uint32_t>(seconds.size());
@@ -161,8 +152,7 @@ TimingPlan MakeSlideTimesPlan(const std::vector<double>& seconds, uint32_t rate8
 
 }  // namespace
 
-TimingResult PlanSlideTimes(const std::vector<double>& seconds)
-{
+TimingResult PlanSlideTimes(const std::vector<double>& seconds) {
     TimingResult result;
     if (seconds.empty()) {
         result.error = "no images";
@@ -179,14 +169,14 @@ TimingResult PlanSlideTimes(const std::vector<double>& seconds)
             char text[64];
             std::snprintf(text, sizeof text, "%g", time);
             result.error = "slide " + std::to_string(slide + 1) + " would last " + text +
-                " seconds; a slide lasts from 0.01 to 600 seconds";
+                           " seconds; a slide lasts from 0.01 to 600 seconds";
             return result;
         }
         total += time;
     }
     // Past this rate the movie needs more than kMaxFrames frames however the times round.
-    const uint32_t ceiling = static_cast<uint32_t>(
-        std::min(static_cast<double>(kMaxRate88), std::floor(256.0 * kMaxFrames * (1 + kDurationTolerance) / total) + 1));
+    const uint32_t ceiling = static_cast<uint32_t>(std::min(
+        static_cast<double>(kMaxRate88), std::floor(256.0 * kMaxFrames * (1 + kDurationTolerance) / total) + 1));
     auto found = [&](uint32_t rate88) {
         result.ok = true;
         result.plan = MakeSlideTimesPlan(seconds, rate88);
@@ -194,20 +184,17 @@ TimingResult PlanSlideTimes(const std::vector<double>& seconds)
     };
     for (double tolerance : {kCloseTolerance, kDurationTolerance}) {
         for (uint32_t rate88 = kBriskFrameRate88; rate88 <= ceiling; ++rate88)
-            if (FramesAtRate(seconds, rate88, tolerance))
-                return found(rate88);
+            if (FramesAtRate(seconds, rate88, tolerance)) return found(rate88);
     }
     // Only a slower rate fits: the fastest that does, for the shortest blank start.
     for (uint32_t rate88 = std::min(kBriskFrameRate88 - 1, ceiling); rate88 >= 1; --rate88)
-        if (FramesAtRate(seconds, rate88, kDurationTolerance))
-            return found(rate88);
+        if (FramesAtRate(seconds, rate88, kDurationTolerance)) return found(rate88);
     result.error = "the slides' times cannot be timed together: the movie would need more than " +
-        std::to_string(kMaxFrames) + " frames or a frame rate outside 1/256..255 fps";
+                   std::to_string(kMaxFrames) + " frames or a frame rate outside 1/256..255 fps";
     return result;
 }
 
-TimingPlan PlanWaitingSlides(uint32_t slideCount)
-{
+TimingPlan PlanWaitingSlides(uint32_t slideCount) {
     TimingPlan plan;
     plan.frameRate88 = static_cast<uint16_t>(kBriskFrameRate88);
     plan.frameCount = slideCount;

@@ -7,12 +7,12 @@
 
 namespace swfenc {
 
-constexpr uint32_t kMaxFrames = 16000;       // old players stop past this many frames
-constexpr uint32_t kBriskFrameRate88 = 1024; // 4 fps: the blank first frame lasts at most 0.25 s
-constexpr double kDurationTolerance = 0.005; // the whole movie lasts N/RATE within 0.5 %
-constexpr double kCloseTolerance = 0.0005;   // what a plan is held to first, where it can be
-constexpr double kShortestSlide = 0.01;      // seconds a slide of its own time may last, at least
-constexpr double kLongestSlide = 600;        // and at most
+constexpr uint32_t kMaxFrames = 16000;        // old players stop past this many frames
+constexpr uint32_t kBriskFrameRate88 = 1024;  // 4 fps: the blank first frame lasts at most 0.25 s
+constexpr double kDurationTolerance = 0.005;  // the whole movie lasts N/RATE within 0.5 %
+constexpr double kCloseTolerance = 0.0005;    // what a plan is held to first, where it can be
+constexpr double kShortestSlide = 0.01;       // seconds a slide of its own time may last, at least
+constexpr double kLongestSlide = 600;         // and at most
 
 struct TimingPlan {
     uint16_t frameRate88 = 0;  // frames per second as 8.8 fixed point

@@ -7,8 +7,8 @@
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
 #include "platform/settings.h"
-#include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
+#include "rendering/resident_renderer.h"
 #include "window/form1.h"
 
 #include <QApplication>

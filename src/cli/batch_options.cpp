@@ -24,10 +24,15 @@ QString DefaultOutputFolder(const SettingsStore& settings) {
 }  // namespace
 
 QStringList WorkerArguments(const BatchOptions& o) {
-    QStringList args{QStringLiteral("--worker"), QStringLiteral("-d"), o.delay ? o.delay->text() : QString(), QStringLiteral("--timeout"),
+    QStringList args{QStringLiteral("--worker"),
+                     QStringLiteral("-d"),
+                     o.delay ? o.delay->text() : QString(),
+                     QStringLiteral("--timeout"),
                      QString::number(std::chrono::duration_cast<std::chrono::seconds>(o.timeLimit).count()),
-                     QStringLiteral("--width"), QString::number(o.slideWidth),
-                     QStringLiteral("--max-memory"), QString::number(o.maxMemoryMiB)};
+                     QStringLiteral("--width"),
+                     QString::number(o.slideWidth),
+                     QStringLiteral("--max-memory"),
+                     QString::number(o.maxMemoryMiB)};
     if (o.allowLinks) args << QStringLiteral("--allow-links");
     if (o.allowNetwork) args << QStringLiteral("--allow-network");
     if (o.movie.manualAdvance) args << QStringLiteral("--manual");
@@ -35,9 +40,15 @@ QStringList WorkerArguments(const BatchOptions& o) {
     if (o.movie.writePage) args << QStringLiteral("--page");
     if (!o.movie.playerUrl.isEmpty()) args << QStringLiteral("--player-url") << o.movie.playerUrl;
     switch (o.saveMode) {
-    case SaveMode::ToFolder: args << QStringLiteral("-o") << o.outputFolder; break;
-    case SaveMode::BesideSource: args << QStringLiteral("--beside"); break;
-    case SaveMode::BareStem: args << QStringLiteral("--bare-stem") << o.outputFolder; break;
+        case SaveMode::ToFolder:
+            args << QStringLiteral("-o") << o.outputFolder;
+            break;
+        case SaveMode::BesideSource:
+            args << QStringLiteral("--beside");
+            break;
+        case SaveMode::BareStem:
+            args << QStringLiteral("--bare-stem") << o.outputFolder;
+            break;
     }
     return args;
 }
@@ -153,7 +164,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             bool ok = false;
             if (!value(&v)) return fail("--timeout needs a number of seconds");
             const int seconds = v.toInt(&ok);
-            if (!ok || seconds < 1 || seconds > 24 * 60 * 60) return fail("--timeout needs a number of seconds from 1 to 86400");
+            if (!ok || seconds < 1 || seconds > 24 * 60 * 60)
+                return fail("--timeout needs a number of seconds from 1 to 86400");
             o.timeLimit = std::chrono::seconds(seconds);
         } else if (a == "--width") {
             QString v;

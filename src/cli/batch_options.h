@@ -16,8 +16,8 @@ struct BatchOptions {
     // Seconds per slide; empty only when listing, which needs none.
     std::optional<SlideDelay> delay;
     SaveMode saveMode = SaveMode::ToFolder;
-    QString outputFolder;     // for SaveMode::ToFolder
-    int slideWidth = 0;       // pixels; 0 for 96 dots per inch of the page
+    QString outputFolder;                       // for SaveMode::ToFolder
+    int slideWidth = 0;                         // pixels; 0 for 96 dots per inch of the page
     QString extension = QStringLiteral("ppt");  // for folders given as PATH
     int jobs = 1;
     // How long LibreOffice may take over one presentation.
@@ -31,16 +31,16 @@ struct BatchOptions {
     // How the movies play, and whether a page is written beside each.
     MovieChoices movie;
     bool failFast = false;
-    bool listOnly = false;    // show what would be converted, convert nothing
-    bool update = false;      // leave movies that are up to date alone
+    bool listOnly = false;  // show what would be converted, convert nothing
+    bool update = false;    // leave movies that are up to date alone
     // Converts only part `shardIndex` (1-based) of `shardCount` parts of the
     // batch: every shardCount-th file, counted from the shardIndex-th. The
     // movies are named as one run over the whole batch names them.
     int shardIndex = 1;
     int shardCount = 1;
     bool InShard(qsizetype fileIndex) const { return fileIndex % shardCount == shardIndex - 1; }
-    bool worker = false;      // internal: one of the parallel workers
-    int parent = 0;           // internal: the process a worker works for, 0 for none
+    bool worker = false;  // internal: one of the parallel workers
+    int parent = 0;       // internal: the process a worker works for, 0 for none
     bool help = false;
     bool version = false;
     QStringList paths;

@@ -43,9 +43,9 @@ void BatchReport::Finished(const FileResult& r) {
     ++done_;
     const QString counter = QStringLiteral("[%1/%2]").arg(done_).arg(total_);
     if (r.ok) {
-        std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter), Shown(r.source).constData(),
-                     Shown(r.moviePath).constData(), r.slideCount, r.slideCount == 1 ? "" : "s",
-                     qPrintable(HumanSize(r.movieBytes)), r.seconds);
+        std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter),
+                     Shown(r.source).constData(), Shown(r.moviePath).constData(), r.slideCount,
+                     r.slideCount == 1 ? "" : "s", qPrintable(HumanSize(r.movieBytes)), r.seconds);
     } else {
         failed_ << r.source;
         std::fprintf(out_, "%s FAIL  %s  (%.1f s)\n", qPrintable(counter), Shown(r.source).constData(), r.seconds);

@@ -17,8 +17,8 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/settings.h"
-#include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
+#include "rendering/resident_renderer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,8 +75,7 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
 // One of the parallel workers, a lane: reads requests from its parent and
 // answers each with the file's result (lane_messages.h). Waiting for the
 // next request, it still hears a stop.
-int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals,
-              StopRequest& stop) {
+int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals, StopRequest& stop) {
     WorkerInput input(kLaneRequestFd, stopSignals, stop);
     while (const auto request = input.Next()) {
         const FileResult r = ConvertOneFile(options, request->source, request->movie, services);
@@ -130,15 +129,14 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     QtEventPump pump(&stop, &stopSignals);
     // Each lane keeps one LibreOffice running; it starts now, while the
     // folders are searched.
-    ResidentRenderer renderer({.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
-                               .timeLimit = options.timeLimit,
-                               .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
-                               .warmUp = false,
-                               .followLocalLinks = options.allowLinks,
-                               .useNetwork = options.allowNetwork,
-                               .notice = [](const QString& text) {
-                                   std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
-                               }});
+    ResidentRenderer renderer(
+        {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+         .timeLimit = options.timeLimit,
+         .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
+         .warmUp = false,
+         .followLocalLinks = options.allowLinks,
+         .useNetwork = options.allowNetwork,
+         .notice = [](const QString& text) { std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text)); }});
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;

@@ -94,8 +94,7 @@ void StopLanes(std::vector<Lane>& lanes) {
 }  // namespace
 
 void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
-                      BatchReport& report,
-                      StopSignals& stopSignals, StopRequest& stop) {
+                      BatchReport& report, StopSignals& stopSignals, StopRequest& stop) {
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
     std::vector<Lane> lanes(static_cast<std::size_t>(count));
     qsizetype next = 0;

@@ -18,7 +18,6 @@ class StopSignals;
 // and the copies is written down in lane_messages.md.
 // `movies` holds the movie path of each file, as BatchMoviePaths gives it.
 void RunParallelBatch(const BatchOptions& options, const QStringList& files, const QStringList& movies,
-                      BatchReport& report,
-                      StopSignals& stopSignals, StopRequest& stop);
+                      BatchReport& report, StopSignals& stopSignals, StopRequest& stop);
 
 }  // namespace orvellis

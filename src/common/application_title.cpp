@@ -11,8 +11,8 @@ namespace orvellis {
 QString ApplicationTitle() { return ApplicationTitleFor(QString::fromLatin1(kProductName)); }
 
 QString ProgramFolder() {
-    QString folder = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath()
-                                                             : QDir::currentPath();
+    QString folder =
+        QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
     return folder;
 }

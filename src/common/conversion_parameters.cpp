@@ -14,7 +14,8 @@ namespace orvellis {
 bool SlideDelay::IsNumber(const QString& text) {
     // ASCII blanks and digits only: what is read below is exactly what
     // this accepts.
-    static const QRegularExpression number(QStringLiteral(R"(^[ \t\r\n\f\v]*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?[ \t\r\n\f\v]*$)"));
+    static const QRegularExpression number(
+        QStringLiteral(R"(^[ \t\r\n\f\v]*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?[ \t\r\n\f\v]*$)"));
     return number.match(text).hasMatch();
 }
 

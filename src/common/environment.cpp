@@ -3,6 +3,7 @@
 #include "common/application_title.h"
 #include "platform/error.h"
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <sys/stat.h>
 
 namespace orvellis {
 namespace {

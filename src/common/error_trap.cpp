@@ -36,8 +36,7 @@ QString DescribeCurrentException() {
     } catch (const PlatformError& e) {
         return e.description();
     } catch (const std::filesystem::filesystem_error& e) {
-        return PlatformError::FromErrno(e.code().value(), QString::fromStdString(e.path1().string()))
-            .description();
+        return PlatformError::FromErrno(e.code().value(), QString::fromStdString(e.path1().string())).description();
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {

@@ -14,22 +14,22 @@ class SettingsStore;
 // readers supply. Both front ends read them from here, so the command
 // line's defaults are always the window's.
 namespace setting {
-inline const QString kDelay = QStringLiteral("Delay");              // seconds per slide, as typed
-inline const QString kOutputFolder = QStringLiteral("Text2");       // the output folder box, as typed
-inline const QString kSaveToFolder = QStringLiteral("Option1");     // "True"/"False"
-inline const QString kSaveBesideSource = QStringLiteral("Option2"); // "True"/"False"
-inline const QString kExtension = QStringLiteral("Extension");      // last extension of a folder add
-inline const QString kLastFolder = QStringLiteral("LastFolder");    // last folder of a folder add
-inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");  // last folder browsed to for output
-inline const QString kSnapshot = QStringLiteral("Snapshot");        // record of the sample files
-inline const QString kSlideWidth = QStringLiteral("SlideWidth");    // pixels; set by hand, no control
-inline const QString kMaxMemory = QStringLiteral("MaxMemory");      // MB per renderer; set by hand, no control
-inline const QString kAllowLinks = QStringLiteral("AllowLinks");    // "True"/"False"; set by hand, no control
-inline const QString kAllowNetwork = QStringLiteral("AllowNetwork");  // "True"/"False"; set by hand, no control
-inline const QString kManualAdvance = QStringLiteral("ManualAdvance");  // "True"/"False"; set by hand, no control
+inline const QString kDelay = QStringLiteral("Delay");                      // seconds per slide, as typed
+inline const QString kOutputFolder = QStringLiteral("Text2");               // the output folder box, as typed
+inline const QString kSaveToFolder = QStringLiteral("Option1");             // "True"/"False"
+inline const QString kSaveBesideSource = QStringLiteral("Option2");         // "True"/"False"
+inline const QString kExtension = QStringLiteral("Extension");              // last extension of a folder add
+inline const QString kLastFolder = QStringLiteral("LastFolder");            // last folder of a folder add
+inline const QString kLastOutputFolder = QStringLiteral("LastFolderDot");   // last folder browsed to for output
+inline const QString kSnapshot = QStringLiteral("Snapshot");                // record of the sample files
+inline const QString kSlideWidth = QStringLiteral("SlideWidth");            // pixels; set by hand, no control
+inline const QString kMaxMemory = QStringLiteral("MaxMemory");              // MB per renderer; set by hand, no control
+inline const QString kAllowLinks = QStringLiteral("AllowLinks");            // "True"/"False"; set by hand, no control
+inline const QString kAllowNetwork = QStringLiteral("AllowNetwork");        // "True"/"False"; set by hand, no control
+inline const QString kManualAdvance = QStringLiteral("ManualAdvance");      // "True"/"False"; set by hand, no control
 inline const QString kUseSlideTimings = QStringLiteral("UseSlideTimings");  // "True"/"False"; set by hand, no control
-inline const QString kWritePage = QStringLiteral("WritePage");      // "True"/"False"; set by hand, no control
-inline const QString kPlayerUrl = QStringLiteral("PlayerUrl");      // where pages load the player; set by hand
+inline const QString kWritePage = QStringLiteral("WritePage");              // "True"/"False"; set by hand, no control
+inline const QString kPlayerUrl = QStringLiteral("PlayerUrl");              // where pages load the player; set by hand
 
 inline const QString kDefaultDelay = QStringLiteral("5");
 inline const QString kDefaultSaveToFolder = QStringLiteral("1");

@@ -16,7 +16,8 @@ QString MovieNames::Claim(const QString& wanted) {
     QString path = wanted;
     qsizetype dot = ExtensionDot(wanted);
     if (dot < 0) dot = wanted.size();
-    for (int k = 2; taken_.contains(path); ++k) path = wanted.left(dot) + QStringLiteral(" (%1)").arg(k) + wanted.mid(dot);
+    for (int k = 2; taken_.contains(path); ++k)
+        path = wanted.left(dot) + QStringLiteral(" (%1)").arg(k) + wanted.mid(dot);
     taken_.insert(path);
     return path;
 }
@@ -57,9 +58,12 @@ QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outpu
     const QString stem = OutputStem(sourcePath);
     const QString name = FileNameOfPath(stem + "swf");
     switch (mode) {
-    case SaveMode::ToFolder: return CollapsePathSlashes(outputFolder + '/' + name);
-    case SaveMode::BesideSource: return CollapsePathSlashes(FolderOfPath(sourcePath) + '/' + name);
-    case SaveMode::BareStem: break;
+        case SaveMode::ToFolder:
+            return CollapsePathSlashes(outputFolder + '/' + name);
+        case SaveMode::BesideSource:
+            return CollapsePathSlashes(FolderOfPath(sourcePath) + '/' + name);
+        case SaveMode::BareStem:
+            break;
     }
     return stem;
 }
@@ -71,7 +75,8 @@ EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTimi
     if (timing.manual) {
         command.arguments << "--manual";
     } else if (!timing.slideSeconds.isEmpty()) {
-        command.arguments << "--steer" << "--durations" << timing.slideSeconds.join(',');
+        command.arguments << "--steer"
+                          << "--durations" << timing.slideSeconds.join(',');
     } else {
         command.arguments << "-r" << timing.rate << "--steer";
     }

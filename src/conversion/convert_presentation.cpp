@@ -213,7 +213,8 @@ void PresentationConversion::Encode(const SlideTiming& timing, bool exported, co
             throw PlatformError(kErrInvalidArgument, message);
         }
         if (!IsExistingFile(job_.moviePath))
-            throw PlatformError(kErrFileNotFound, QStringLiteral("The encoder wrote no movie at %1").arg(job_.moviePath));
+            throw PlatformError(kErrFileNotFound,
+                                QStringLiteral("The encoder wrote no movie at %1").arg(job_.moviePath));
     });
     outcome_.movieWritten = encoded && IsExistingFile(job_.moviePath);
 }

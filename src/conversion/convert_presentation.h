@@ -28,12 +28,12 @@ struct PresentationJob {
 
 // What one presentation came to.
 struct EntryOutcome {
-    int index = 0;            // 1-based position in the window's list (0 elsewhere)
-    QString source;           // the presentation
-    QString moviePath;        // where the movie was to go
-    int slideCount = 0;       // images handed to the encoder
-    QStringList errors;       // descriptions of the steps that failed
-    QStringList notices;      // what the user should know of a movie that was made all the same
+    int index = 0;              // 1-based position in the window's list (0 elsewhere)
+    QString source;             // the presentation
+    QString moviePath;          // where the movie was to go
+    int slideCount = 0;         // images handed to the encoder
+    QStringList errors;         // descriptions of the steps that failed
+    QStringList notices;        // what the user should know of a movie that was made all the same
     bool movieWritten = false;  // the encoder succeeded and the movie is there
 };
 
@@ -63,7 +63,7 @@ public:
 // What a conversion needs of its host, built and owned by the front end.
 struct ConversionServices {
     SlideRenderer& renderer;
-    EventPump& pump;       // events run on every wait; a stop of the program passes through it
+    EventPump& pump;        // events run on every wait; a stop of the program passes through it
     QString programFolder;  // where jpeg2swf lives
 };
 

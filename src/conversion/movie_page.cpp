@@ -67,7 +67,9 @@ private:
     qsizetype bit_;
 };
 
-QString PlayerFolderBeside(const QString& moviePath) { return FolderOfPath(moviePath) + QLatin1String(kPlayerFolderName); }
+QString PlayerFolderBeside(const QString& moviePath) {
+    return FolderOfPath(moviePath) + QLatin1String(kPlayerFolderName);
+}
 
 // Copies the program's player into the folder beside the movie, each file
 // that is not there yet. A file already there stays: the folder may have
@@ -93,7 +95,9 @@ void CopyPlayer(const QString& programFolder, const QString& moviePath) {
         const QString to = target + '/' + name;
         if (IdentityOf(to)) continue;
         const std::optional<QByteArray> data = ReadFileStart(source + '/' + name, kLargestPlayerFile);
-        if (!data) throw PlatformError(kErrFileNotFound, QStringLiteral("The web player's file %1 cannot be read").arg(source + '/' + name));
+        if (!data)
+            throw PlatformError(kErrFileNotFound,
+                                QStringLiteral("The web player's file %1 cannot be read").arg(source + '/' + name));
         if (!PublishFile(to, *data, false) && !IdentityOf(to))
             throw PlatformError(kErrPermissionDenied, QStringLiteral("The web player cannot be copied to %1").arg(to));
     }
@@ -118,9 +122,7 @@ std::optional<QSize> MovieStageSize(const QByteArray& start) {
     return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
-QByteArray AddressOfName(const QString& fileName) {
-    return NativeFromPath(fileName).toPercentEncoding();
-}
+QByteArray AddressOfName(const QString& fileName) { return NativeFromPath(fileName).toPercentEncoding(); }
 
 QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSize stage, const QString& playerScript) {
     const QByteArray width = QByteArray::number(stage.width()), height = QByteArray::number(stage.height());
@@ -134,59 +136,66 @@ QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSi
     // No icon to ask the server for: a folder of movies has none.
     page += "<link rel=\"icon\" href=\"data:,\">\n";
     page += "<title>" + Html(title) + "</title>\n";
-    page += "<style>\n"
-            "html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }\n"
-            "body { display: flex; align-items: center; justify-content: center; }\n"
-            // The stage's proportions kept, as large as the window allows.
-            "#player { display: block; width: min(100vw, calc(100vh * " + width + " / " + height + "));\n"
-            "  height: min(100vh, calc(100vw * " + height + " / " + width + ")); }\n"
-            "#fallback { position: fixed; left: 0; right: 0; bottom: 0; padding: 1em; color: #eee;\n"
-            "  background: #222; font: 16px sans-serif; text-align: center; }\n"
-            "#fallback a { color: #9cf; }\n"
-            "</style>\n"
-            "<script>\n"
-            // A slideshow has no sound: it plays at once, with no overlay
-            // asking for a click. The canvas renderer draws bitmaps well and
-            // never puts a notice about graphics acceleration over the slide.
-            "window.RufflePlayer = window.RufflePlayer || {};\n"
-            "window.RufflePlayer.config = { autoplay: \"on\", unmuteOverlay: \"hidden\", splashScreen: false,\n"
-            "  letterbox: \"on\", preferredRenderer: \"canvas\", polyfills: false, warnOnUnsupportedContent: false,\n"
-            "  showSwfDownload: false, logLevel: \"warn\" };\n"
-            "</script>\n";
+    page +=
+        "<style>\n"
+        "html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }\n"
+        "body { display: flex; align-items: center; justify-content: center; }\n"
+        // The stage's proportions kept, as large as the window allows.
+        "#player { display: block; width: min(100vw, calc(100vh * " +
+        width + " / " + height +
+        "));\n"
+        "  height: min(100vh, calc(100vw * " +
+        height + " / " + width +
+        ")); }\n"
+        "#fallback { position: fixed; left: 0; right: 0; bottom: 0; padding: 1em; color: #eee;\n"
+        "  background: #222; font: 16px sans-serif; text-align: center; }\n"
+        "#fallback a { color: #9cf; }\n"
+        "</style>\n"
+        "<script>\n"
+        // A slideshow has no sound: it plays at once, with no overlay
+        // asking for a click. The canvas renderer draws bitmaps well and
+        // never puts a notice about graphics acceleration over the slide.
+        "window.RufflePlayer = window.RufflePlayer || {};\n"
+        "window.RufflePlayer.config = { autoplay: \"on\", unmuteOverlay: \"hidden\", splashScreen: false,\n"
+        "  letterbox: \"on\", preferredRenderer: \"canvas\", polyfills: false, warnOnUnsupportedContent: false,\n"
+        "  showSwfDownload: false, logLevel: \"warn\" };\n"
+        "</script>\n";
     page += "<script src=\"" + Html(playerScript) + "\"></script>\n";
     page += "</head>\n<body data-movie=\"" + movie + "\">\n";
     page += "<noscript><p id=\"fallback\"><a href=\"" + movie + "\">" + Html(movieFileName) + "</a></p></noscript>\n";
-    page += "<script>\n"
-            "(function () {\n"
-            "  var movie = document.body.getAttribute(\"data-movie\");\n"
-            "  var played = false;\n"
-            "  function fallback(why) {\n"
-            "    if (played || document.getElementById(\"fallback\")) return;\n"
-            "    var p = document.createElement(\"p\");\n"
-            "    p.id = \"fallback\";\n"
-            "    p.appendChild(document.createTextNode(why + \" \"));\n"
-            "    var a = document.createElement(\"a\");\n"
-            "    a.href = movie;\n"
-            "    a.textContent = \"Download the movie\";\n"
-            "    p.appendChild(a);\n"
-            "    document.body.appendChild(p);\n"
-            "  }\n"
-            "  var hint = location.protocol === \"file:\" ?\n"
-            "    \"Browsers do not let a page opened from disk load its player: serve this folder with a web server \" +\n"
-            "    \"(python3 -m http.server in it is enough) and open the page from there.\" :\n"
-            "    \"The player could not be loaded.\";\n"
-            "  if (!window.RufflePlayer || !window.RufflePlayer.newest) { fallback(hint); return; }\n"
-            "  var player = window.RufflePlayer.newest().createPlayer();\n"
-            "  player.id = \"player\";\n"
-            "  player.tabIndex = 0;\n"
-            "  document.body.appendChild(player);\n"
-            "  player.addEventListener(\"loadedmetadata\", function () { played = true; player.focus(); });\n"
-            "  var api = player.ruffle ? player.ruffle() : player;\n"
-            "  Promise.resolve(api.load({ url: movie })).then(function () { player.focus(); }, function () { fallback(hint); });\n"
-            "  setTimeout(function () { fallback(hint); }, 15000);\n"
-            "})();\n"
-            "</script>\n"
-            "</body>\n</html>\n";
+    page +=
+        "<script>\n"
+        "(function () {\n"
+        "  var movie = document.body.getAttribute(\"data-movie\");\n"
+        "  var played = false;\n"
+        "  function fallback(why) {\n"
+        "    if (played || document.getElementById(\"fallback\")) return;\n"
+        "    var p = document.createElement(\"p\");\n"
+        "    p.id = \"fallback\";\n"
+        "    p.appendChild(document.createTextNode(why + \" \"));\n"
+        "    var a = document.createElement(\"a\");\n"
+        "    a.href = movie;\n"
+        "    a.textContent = \"Download the movie\";\n"
+        "    p.appendChild(a);\n"
+        "    document.body.appendChild(p);\n"
+        "  }\n"
+        "  var hint = location.protocol === \"file:\" ?\n"
+        "    \"Browsers do not let a page opened from disk load its player: serve this folder with a web server \" +\n"
+        "    \"(python3 -m http.server in it is enough) and open the page from there.\" :\n"
+        "    \"The player could not be loaded.\";\n"
+        "  if (!window.RufflePlayer || !window.RufflePlayer.newest) { fallback(hint); return; }\n"
+        "  var player = window.RufflePlayer.newest().createPlayer();\n"
+        "  player.id = \"player\";\n"
+        "  player.tabIndex = 0;\n"
+        "  document.body.appendChild(player);\n"
+        "  player.addEventListener(\"loadedmetadata\", function () { played = true; player.focus(); });\n"
+        "  var api = player.ruffle ? player.ruffle() : player;\n"
+        "  Promise.resolve(api.load({ url: movie })).then(function () { player.focus(); }, function () { "
+        "fallback(hint); });\n"
+        "  setTimeout(function () { fallback(hint); }, 15000);\n"
+        "})();\n"
+        "</script>\n"
+        "</body>\n</html>\n";
     return page;
 }
 
@@ -195,8 +204,9 @@ void WriteMoviePage(const PageRequest& request) {
     const std::optional<QByteArray> start = ReadFileStart(request.moviePath, 64);
     const std::optional<QSize> stage = start ? MovieStageSize(*start) : std::nullopt;
     if (!stage)
-        throw PlatformError(kErrPresentationFailed,
-                            QStringLiteral("The page cannot be written: %1 is not a movie it can play").arg(request.moviePath));
+        throw PlatformError(
+            kErrPresentationFailed,
+            QStringLiteral("The page cannot be written: %1 is not a movie it can play").arg(request.moviePath));
     // A page of ours from an earlier run is replaced, as its movie is; a
     // file of the same name that someone else made is not ours to replace.
     if (IdentityOf(pagePath)) {

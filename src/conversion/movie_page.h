@@ -43,8 +43,7 @@ QByteArray AddressOfName(const QString& fileName);
 // once, the keys going to it from the start, a plain link to the movie for
 // browsers without JavaScript. `playerScript` is the address of the player's
 // script.
-QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSize stage,
-                         const QString& playerScript);
+QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSize stage, const QString& playerScript);
 
 // Writes the page beside the movie and, where the page uses the copied
 // player, copies the player's files into the folder beside it unless they

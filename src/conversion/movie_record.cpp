@@ -84,10 +84,9 @@ std::optional<QByteArray> MetadataText(const QByteArray& body) {
 }  // namespace
 
 bool MovieRecord::Matches(const MovieRecord& wanted) const {
-    return sourceName == wanted.sourceName && sourceSize == wanted.sourceSize &&
-           sourceSha256 == wanted.sourceSha256 &&
-           rate == wanted.rate && slideTimings == wanted.slideTimings &&
-           manual == wanted.manual && slideWidth == wanted.slideWidth && programVersion == wanted.programVersion;
+    return sourceName == wanted.sourceName && sourceSize == wanted.sourceSize && sourceSha256 == wanted.sourceSha256 &&
+           rate == wanted.rate && slideTimings == wanted.slideTimings && manual == wanted.manual &&
+           slideWidth == wanted.slideWidth && programVersion == wanted.programVersion;
 }
 
 std::optional<MovieRecord> RecordFor(const PresentationJob& job) {

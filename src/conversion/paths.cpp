@@ -1,7 +1,7 @@
 #include "conversion/paths.h"
 
-#include "platform/event_pump.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 
 namespace orvellis {

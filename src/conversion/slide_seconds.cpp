@@ -22,13 +22,15 @@ SlideSecondsPlan PlanSlideSeconds(const QString& source, const std::optional<std
                                   const QString& problem, double delay, int slideCount) {
     SlideSecondsPlan plan;
     if (!shown) {
-        plan.notice = QStringLiteral("The slide times of %1 cannot be read (%2): every slide shows for the delay, %3.")
-                          .arg(source, problem.isEmpty() ? QStringLiteral("unknown format") : problem, DelayText(delay));
+        plan.notice =
+            QStringLiteral("The slide times of %1 cannot be read (%2): every slide shows for the delay, %3.")
+                .arg(source, problem.isEmpty() ? QStringLiteral("unknown format") : problem, DelayText(delay));
         return plan;
     }
     if (static_cast<qsizetype>(shown->size()) != slideCount) {
-        plan.notice = QStringLiteral("The slide times of %1 are for %2 shown slides, but %3 were drawn: every slide "
-                                     "shows for the delay, %4.")
+        plan.notice = QStringLiteral(
+                          "The slide times of %1 are for %2 shown slides, but %3 were drawn: every slide "
+                          "shows for the delay, %4.")
                           .arg(source, QString::number(shown->size()), QString::number(slideCount), DelayText(delay));
         return plan;
     }
@@ -45,11 +47,13 @@ SlideSecondsPlan PlanSlideSeconds(const QString& source, const std::optional<std
         plan.seconds << SecondsText(seconds);
     }
     if (!outside.isEmpty()) {
-        plan.notice = QStringLiteral("%1 sets times outside the %2 to %3 seconds a movie keeps a slide (slide%4 %5 of "
-                                     "the movie): %6 the nearest.")
-                          .arg(source, QString::number(SlideDelay::kShortest), QString::number(SlideDelay::kLongest),
-                               outside.size() == 1 ? QString() : QStringLiteral("s"), outside.join(QStringLiteral(", ")),
-                               outside.size() == 1 ? QStringLiteral("it takes") : QStringLiteral("they take"));
+        plan.notice =
+            QStringLiteral(
+                "%1 sets times outside the %2 to %3 seconds a movie keeps a slide (slide%4 %5 of "
+                "the movie): %6 the nearest.")
+                .arg(source, QString::number(SlideDelay::kShortest), QString::number(SlideDelay::kLongest),
+                     outside.size() == 1 ? QString() : QStringLiteral("s"), outside.join(QStringLiteral(", ")),
+                     outside.size() == 1 ? QStringLiteral("it takes") : QStringLiteral("they take"));
     }
     return plan;
 }

@@ -15,10 +15,10 @@ QString BeforeFirstNul(const QString& text) {
 
 QString BrowseForFolder(Dialogs& dialogs, QWidget* owner, const QString& prompt, const QString& startFolder) {
     const QString start = startFolder + QChar(u'\0');
-    const QString picked = dialogs.PickFolder(owner, prompt, [start](FolderPicker& picker, int message,
-                                                                     const QString& highlighted) {
-        return BrowseCallback(picker, message, highlighted, start);
-    });
+    const QString picked =
+        dialogs.PickFolder(owner, prompt, [start](FolderPicker& picker, int message, const QString& highlighted) {
+            return BrowseCallback(picker, message, highlighted, start);
+        });
     if (picked.isEmpty()) return {};
     return BeforeFirstNul(picked);
 }

@@ -13,9 +13,7 @@ QString ParentOf(const QString& path) {
     return slash <= 0 ? QString() : path.left(slash);
 }
 
-bool IsInside(const QString& path, const QString& folder) {
-    return path.startsWith(folder + u'/');
-}
+bool IsInside(const QString& path, const QString& folder) { return path.startsWith(folder + u'/'); }
 
 }  // namespace
 

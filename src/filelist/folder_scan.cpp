@@ -29,8 +29,7 @@ enum ScanLabel : int {
 };
 
 bool IsScannable(const FolderInfo& folder) {
-    return folder.isRoot ||
-           (folder.attributes != kHiddenSystemFolder && folder.attributes != kHiddenSystemJunction);
+    return folder.isRoot || (folder.attributes != kHiddenSystemFolder && folder.attributes != kHiddenSystemJunction);
 }
 
 bool IsAcceptableName(const QString& name) {

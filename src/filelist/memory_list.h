@@ -11,9 +11,7 @@ namespace orvellis {
 class MemoryList : public ListControl {
 public:
     int Count() const override { return static_cast<int>(entries_.size()); }
-    QString Text(int index) const override {
-        return index >= 1 && index <= Count() ? entries_[index - 1] : QString();
-    }
+    QString Text(int index) const override { return index >= 1 && index <= Count() ? entries_[index - 1] : QString(); }
     void SetText(int index, const QString& text) override {
         if (index >= 1 && index <= Count()) entries_[index - 1] = text;
     }

@@ -40,20 +40,18 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    virtual MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons,
-                                  MessageIcon icon, const QString& title) = 0;
+    virtual MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons, MessageIcon icon,
+                                  const QString& title) = 0;
 
     // Returns the answer, or "" when the user cancelled.
-    virtual QString Input(QWidget* owner, const QString& prompt, const QString& title,
-                          const QString& preset) = 0;
+    virtual QString Input(QWidget* owner, const QString& prompt, const QString& title, const QString& preset) = 0;
 
     // The chosen files as full paths, in the order the user chose them;
     // empty when cancelled. A typed name need not exist.
     virtual QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) = 0;
 
     // The chosen folder, or "" when cancelled.
-    virtual QString PickFolder(QWidget* owner, const QString& prompt,
-                               const FolderPickerCallback& callback) = 0;
+    virtual QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) = 0;
 
     // Shows a folder in the desktop's file browser; false when nothing on
     // the machine could be asked to show it.

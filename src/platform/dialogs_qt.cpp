@@ -1,15 +1,15 @@
 #include "platform/dialogs_qt.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace orvellis {
@@ -20,8 +20,8 @@ QString ToDisplayLineBreaks(const QString& text) {
     return shown;
 }
 
-MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, MessageButtons buttons,
-                                 MessageIcon icon, const QString& title) {
+MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, MessageButtons buttons, MessageIcon icon,
+                                 const QString& title) {
     QMessageBox box(owner != nullptr ? owner : QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(ToDisplayLineBreaks(text));
@@ -37,11 +37,10 @@ MessageAnswer QtDialogs::Message(QWidget* owner, const QString& text, MessageBut
     return MessageAnswer::Ok;
 }
 
-QString QtDialogs::Input(QWidget* owner, const QString& prompt, const QString& title,
-                         const QString& preset) {
+QString QtDialogs::Input(QWidget* owner, const QString& prompt, const QString& title, const QString& preset) {
     bool ok = false;
-    const QString answer = QInputDialog::getText(owner, title, ToDisplayLineBreaks(prompt),
-                                                 QLineEdit::Normal, preset, &ok);
+    const QString answer =
+        QInputDialog::getText(owner, title, ToDisplayLineBreaks(prompt), QLineEdit::Normal, preset, &ok);
     return ok ? answer : QString();
 }
 

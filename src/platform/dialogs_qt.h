@@ -7,13 +7,11 @@ namespace orvellis {
 // The real dialogs: QMessageBox, QInputDialog, QFileDialog.
 class QtDialogs : public Dialogs {
 public:
-    MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons,
-                          MessageIcon icon, const QString& title) override;
-    QString Input(QWidget* owner, const QString& prompt, const QString& title,
-                  const QString& preset) override;
+    MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons, MessageIcon icon,
+                          const QString& title) override;
+    QString Input(QWidget* owner, const QString& prompt, const QString& title, const QString& preset) override;
     QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) override;
-    QString PickFolder(QWidget* owner, const QString& prompt,
-                       const FolderPickerCallback& callback) override;
+    QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
     bool OpenFolderInBrowser(const QString& folder) override;
 };
 

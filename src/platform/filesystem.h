@@ -15,11 +15,11 @@ namespace orvellis {
 
 // Attribute word of a path, built from these bits.
 enum FileAttribute : int {
-    kAttrReadOnly = 1,      // the user may not write it
-    kAttrHidden = 2,        // its name begins with "."
-    kAttrSystem = 4,        // never set here
+    kAttrReadOnly = 1,  // the user may not write it
+    kAttrHidden = 2,    // its name begins with "."
+    kAttrSystem = 4,    // never set here
     kAttrDirectory = 16,
-    kAttrArchive = 32,      // every regular file
+    kAttrArchive = 32,         // every regular file
     kAttrReparsePoint = 1024,  // a symbolic link
 };
 

@@ -428,9 +428,9 @@ bool PublishFile(const QString& path, const QByteArray& data, bool replace) {
     if (written) {
         // Without replacing, the rename itself refuses a file that came
         // meanwhile (another lane publishing the same file): not an error.
-        int renamed = replace ? ::rename(temporary.constData(), target.constData())
-                              : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
-                                            RENAME_NOREPLACE);
+        int renamed =
+            replace ? ::rename(temporary.constData(), target.constData())
+                    : ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
         // File systems without that kind of rename: a second name made
         // without replacing anything does the same.
         if (renamed != 0 && !replace && (errno == EINVAL || errno == ENOSYS) &&

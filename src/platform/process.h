@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
+#include <sys/types.h>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <sys/types.h>
 
 namespace orvellis {
 

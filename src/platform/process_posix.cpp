@@ -16,10 +16,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,20 +34,21 @@ constexpr off_t kOutputKept = 64 * 1024;
 
 int StartErrorNumber(int err) {
     switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return kErrFileNotFound;
-    case EACCES:
-    case EPERM:
-        return kErrPermissionDenied;
-    default:
-        return kErrInvalidArgument;
+        case ENOENT:
+        case ENOTDIR:
+            return kErrFileNotFound;
+        case EACCES:
+        case EPERM:
+            return kErrPermissionDenied;
+        default:
+            return kErrInvalidArgument;
     }
 }
 
 // posix_spawn's own helpers return the error instead of setting errno.
 void Check(int result, const char* what) {
-    if (result != 0) throw PlatformError(kErrInvalidArgument, QStringLiteral("%1: %2").arg(what, std::strerror(result)));
+    if (result != 0)
+        throw PlatformError(kErrInvalidArgument, QStringLiteral("%1: %2").arg(what, std::strerror(result)));
 }
 
 class SpawnSetup {
@@ -159,10 +160,10 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
               "setflags");
 
         const bool search = !program.contains(u'/');
-        const int result = search ? posix_spawnp(&pid_, programBytes.constData(), &setup.actions_,
-                                                 &setup.attributes_, argv.data(), childEnvironment)
-                                  : posix_spawn(&pid_, programBytes.constData(), &setup.actions_,
-                                                &setup.attributes_, argv.data(), childEnvironment);
+        const int result = search ? posix_spawnp(&pid_, programBytes.constData(), &setup.actions_, &setup.attributes_,
+                                                 argv.data(), childEnvironment)
+                                  : posix_spawn(&pid_, programBytes.constData(), &setup.actions_, &setup.attributes_,
+                                                argv.data(), childEnvironment);
         if (result != 0) {
             const int number = StartErrorNumber(result);
             throw PlatformError(number, QStringLiteral("%1: %2").arg(program, std::strerror(result)));
@@ -206,8 +207,10 @@ bool ChildProcess::Poll() {
     if (result == 0) return true;
     ended_ = true;
     if (result == pid_) {
-        if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
+        if (WIFEXITED(status))
+            exitCode_ = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            exitCode_ = 128 + WTERMSIG(status);
     }
     return false;
 }
@@ -223,8 +226,10 @@ void ChildProcess::Kill() {
         result = ::waitpid(pid_, &status, 0);
     } while (result < 0 && errno == EINTR);
     ended_ = true;
-    if (result == pid_ && WIFSIGNALED(status)) exitCode_ = 128 + WTERMSIG(status);
-    else if (result == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+    if (result == pid_ && WIFSIGNALED(status))
+        exitCode_ = 128 + WTERMSIG(status);
+    else if (result == pid_ && WIFEXITED(status))
+        exitCode_ = WEXITSTATUS(status);
 }
 
 void ChildProcess::Terminate() {

@@ -14,12 +14,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <ctime>
 
 namespace orvellis {
 namespace {

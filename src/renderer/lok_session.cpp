@@ -2,14 +2,13 @@
 #include "renderer/lok_session.h"
 
 #include "platform/error.h"
-#include "rendering/presentation.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
+#include "rendering/presentation.h"
 #include "rendering/slide_images.h"
 
-#include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
-
+#include <LibreOfficeKit/LibreOfficeKit.hxx>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,9 +55,8 @@ QByteArray PdfOptions(int imageDotsPerInch) {
 // The same with hidden slides kept: only asked when the first export
 // failed, to tell a presentation whose every slide is hidden (nothing to
 // export) from one that cannot be exported.
-constexpr const char* kPdfOptionsWithHidden =
-    R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
-    R"("Quality":{"type":"long","value":"1"}})";
+constexpr const char* kPdfOptionsWithHidden = R"({"ExportHiddenSlides":{"type":"boolean","value":"true"},)"
+                                              R"("Quality":{"type":"long","value":"1"}})";
 
 // The dots per inch of the page at which the slides are drawn, rounded up
 // (a picture is never put in coarser than it is drawn): 96, or what makes
@@ -96,8 +94,9 @@ RendererAnswer ImagesFromPdf(const QByteArray& pdf, const QByteArray& folder, in
         return RendererDrawn{slides};
     } catch (const PlatformError& error) {
         ::unlink(pdf.constData());
-        return Failure(Kind::kOther, QStringLiteral("The slides of \"%1\" could not be saved as images. %2")
-                                         .arg(shown, error.description()));
+        return Failure(
+            Kind::kOther,
+            QStringLiteral("The slides of \"%1\" could not be saved as images. %2").arg(shown, error.description()));
     }
 }
 
@@ -179,7 +178,8 @@ std::unique_ptr<lok::Document> LokSession::Load(const QByteArray& path) {
 
 std::optional<RendererFailure> LokSession::ExportPdf(lok::Document& document, const QByteArray& pdf, int slideWidth,
                                                      const QString& shown) {
-    if (document.saveAs(FileUrl(pdf).constData(), "pdf", PdfOptions(ImageDotsPerInch(document, slideWidth)).constData()))
+    if (document.saveAs(FileUrl(pdf).constData(), "pdf",
+                        PdfOptions(ImageDotsPerInch(document, slideWidth)).constData()))
         return std::nullopt;
     const QString error = QString::fromUtf8(office_->getError());
     // Nothing to export, or no export at all: a second try with the hidden
@@ -196,10 +196,14 @@ RendererAnswer LokSession::Convert(const RendererRequest& request) {
     const QString shown = QString::fromUtf8(request.name);
     if (const auto check = CheckPresentationFile(source, shown)) {
         switch (check->problem) {
-        case PresentationFileProblem::kMissing: return Failure(Kind::kMissing, check->text);
-        case PresentationFileProblem::kUnreadable: return Failure(Kind::kUnreadable, check->text);
-        case PresentationFileProblem::kNotAFile: return Failure(Kind::kNotPresentation, check->text);
-        case PresentationFileProblem::kEmpty: return Failure(Kind::kNoSlides, check->text);
+            case PresentationFileProblem::kMissing:
+                return Failure(Kind::kMissing, check->text);
+            case PresentationFileProblem::kUnreadable:
+                return Failure(Kind::kUnreadable, check->text);
+            case PresentationFileProblem::kNotAFile:
+                return Failure(Kind::kNotPresentation, check->text);
+            case PresentationFileProblem::kEmpty:
+                return Failure(Kind::kNoSlides, check->text);
         }
     }
 
@@ -208,7 +212,8 @@ RendererAnswer LokSession::Convert(const RendererRequest& request) {
     if (!document) {
         if (passwordAsked_)
             return Failure(Kind::kPassword, QStringLiteral("\"%1\" is protected by a password.").arg(shown));
-        return Failure(Kind::kNotPresentation, QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
+        return Failure(Kind::kNotPresentation,
+                       QStringLiteral("\"%1\" could not be opened as a presentation.").arg(shown));
     }
 
     // Every slide is drawn from a PDF of the slide show, as the audience

@@ -10,7 +10,7 @@
 namespace lok {
 class Document;
 class Office;
-}
+}  // namespace lok
 
 namespace orvellis {
 

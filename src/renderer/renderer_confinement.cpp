@@ -19,15 +19,13 @@ FileConfinement RendererConfinement(const QString& libreOfficeProgramFolder, con
     FileConfinement confinement;
     // Programs, libraries, system settings and fonts, and what the kernel
     // shows of the process itself. Nothing of the users' own files.
-    confinement.readable = {QStringLiteral("/usr"),  QStringLiteral("/lib"),  QStringLiteral("/lib64"),
-                            QStringLiteral("/lib32"), QStringLiteral("/bin"),  QStringLiteral("/sbin"),
-                            QStringLiteral("/etc"),  QStringLiteral("/proc"), QStringLiteral("/sys"),
-                            QStringLiteral("/var/cache/fontconfig"),
-                            QStringLiteral("/var/lib/dbus"),
+    confinement.readable = {QStringLiteral("/usr"), QStringLiteral("/lib"), QStringLiteral("/lib64"),
+                            QStringLiteral("/lib32"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+                            QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/sys"),
+                            QStringLiteral("/var/cache/fontconfig"), QStringLiteral("/var/lib/dbus"),
                             // Where Debian's LibreOffice keeps its bundled
                             // extensions, linked from its installation.
-                            QStringLiteral("/var/lib/libreoffice"),
-                            QStringLiteral("/var/spool/libreoffice")};
+                            QStringLiteral("/var/lib/libreoffice"), QStringLiteral("/var/spool/libreoffice")};
     // LibreOffice installed elsewhere (/opt): its whole installation, the
     // folder above its program folder.
     confinement.readable << QFileInfo(libreOfficeProgramFolder).absolutePath();

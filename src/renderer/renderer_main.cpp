@@ -32,15 +32,15 @@
 #include "platform/error.h"
 #include "platform/file_confinement.h"
 #include "platform/filesystem.h"
-#include "rendering/font_substitutes.h"
-#include "rendering/libreoffice_settings.h"
 #include "platform/network_isolation.h"
-#include "rendering/presentation.h"
-#include "rendering/libreoffice_profile.h"
-#include "rendering/renderer_protocol.h"
 #include "platform/stop_signals.h"
 #include "renderer/lok_session.h"
 #include "renderer/renderer_confinement.h"
+#include "rendering/font_substitutes.h"
+#include "rendering/libreoffice_profile.h"
+#include "rendering/libreoffice_settings.h"
+#include "rendering/presentation.h"
+#include "rendering/renderer_protocol.h"
 
 #include <QFileInfo>
 
@@ -116,8 +116,8 @@ int RunConfined(int argc, char** argv) {
     using namespace orvellis;
     if (argc < 5) return 2;
     LeaveNetworksOrSay();
-    FileConfinement confinement = RendererConfinement(ProgramFolderOf(PathFromNative(argv[4])),
-                                                      PathFromNative(argv[2]), PathFromNative(argv[3]), QString());
+    FileConfinement confinement = RendererConfinement(ProgramFolderOf(PathFromNative(argv[4])), PathFromNative(argv[2]),
+                                                      PathFromNative(argv[3]), QString());
     // soffice makes a socket in /tmp by which a second start would find the
     // first, and removes it as it ends: that much, and nothing else there.
     confinement.socketsOnly << QStringLiteral("/tmp");
@@ -173,10 +173,10 @@ int main(int argc, char** argv) {
         RendererAnswer answer;
         const auto request = DecodeRendererRequest(*message);
         if (std::exchange(refused, false))
-            answer = RendererFailure{
-                RendererFailureKind::kOther,
-                QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
-                    .arg(kMaxRendererMessageBytes)};
+            answer =
+                RendererFailure{RendererFailureKind::kOther,
+                                QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
+                                    .arg(kMaxRendererMessageBytes)};
         else if (request)
             answer = session->Convert(*request);
         else

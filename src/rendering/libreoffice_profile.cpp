@@ -38,8 +38,8 @@ std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
         // (orvellis-convert -j) each find a warm one instead of paying
         // LibreOffice's first start for every presentation.
         for (int slot = 1; slot <= kKeptProfiles && MakePrivateFolder(base); ++slot) {
-            const QString name = slot == 1 ? QStringLiteral("libreoffice-profile")
-                                           : QStringLiteral("libreoffice-profile-%1").arg(slot);
+            const QString name =
+                slot == 1 ? QStringLiteral("libreoffice-profile") : QStringLiteral("libreoffice-profile-%1").arg(slot);
             const QByteArray lockPath = (base + '/' + name + QStringLiteral(".lock")).toUtf8();
             const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -55,8 +55,9 @@ std::unique_ptr<LibreOfficeProfile> LibreOfficeProfile::Lease() {
     try {
         profile->folder_ = MakeScratchFolder(QStringLiteral("orvellis-libreoffice-"));
     } catch (const PlatformError& error) {
-        throw PlatformError(kErrAutomation,
-                            QStringLiteral("LibreOffice could not be given a profile folder: %1").arg(error.description()));
+        throw PlatformError(
+            kErrAutomation,
+            QStringLiteral("LibreOffice could not be given a profile folder: %1").arg(error.description()));
     }
     profile->temporary_ = true;
     return profile;

@@ -39,7 +39,8 @@ constexpr std::array<ProfileSetting, 5> kSettings{{
 }};
 
 QByteArray ItemLine(const ProfileSetting& setting, bool followLinks) {
-    const char* value = followLinks && setting.valueFollowingLinks != nullptr ? setting.valueFollowingLinks : setting.value;
+    const char* value =
+        followLinks && setting.valueFollowingLinks != nullptr ? setting.valueFollowingLinks : setting.value;
     return QByteArray("<item oor:path=\"") + setting.path + "\"><prop oor:name=\"" + setting.name +
            "\" oor:op=\"fuse\"><value>" + value + "</value></prop></item>";
 }
@@ -92,8 +93,9 @@ void WriteProfileSettings(const QString& profileFolder, bool followLinks) {
     QSaveFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(merged) != merged.size() ||
         !file.commit()) {
-        throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice's settings could not be written to %1: %2")
-                                                .arg(path, file.errorString()));
+        throw PlatformError(
+            kErrAutomation,
+            QStringLiteral("LibreOffice's settings could not be written to %1: %2").arg(path, file.errorString()));
     }
 }
 

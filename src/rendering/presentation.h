@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include <optional>
 #include <QStringList>
+#include <optional>
 
 #include <chrono>
 #include <memory>

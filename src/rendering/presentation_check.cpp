@@ -75,10 +75,13 @@ std::optional<PresentationFileCheck> CheckPresentationFile(const QByteArray& nat
 
 int ErrorNumberOf(PresentationFileProblem problem) {
     switch (problem) {
-    case PresentationFileProblem::kMissing: return kErrFileNotFound;
-    case PresentationFileProblem::kUnreadable: return kErrPermissionDenied;
-    case PresentationFileProblem::kNotAFile:
-    case PresentationFileProblem::kEmpty: break;
+        case PresentationFileProblem::kMissing:
+            return kErrFileNotFound;
+        case PresentationFileProblem::kUnreadable:
+            return kErrPermissionDenied;
+        case PresentationFileProblem::kNotAFile:
+        case PresentationFileProblem::kEmpty:
+            break;
     }
     return kErrPresentationFailed;
 }

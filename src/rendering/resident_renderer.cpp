@@ -6,8 +6,8 @@
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,23 +28,25 @@ namespace {
 // LibreOffice's first start on a new profile takes several seconds.
 constexpr auto kStartLimit = std::chrono::minutes(2);
 
-
 // The presentation the renderer has already drawn: its slide images wait
 // in the scratch folder until SaveAs puts them where they are asked for.
 class DrawnPresentation : public Presentation {
 public:
-    DrawnPresentation(QString source, QString drawnFolder) : source_(std::move(source)), drawn_(std::move(drawnFolder)) {}
+    DrawnPresentation(QString source, QString drawnFolder)
+        : source_(std::move(source)), drawn_(std::move(drawnFolder)) {}
 
     void SaveAs(const QString& fileName, int fileFormat, int) override {
-        if (closed_) throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(source_));
+        if (closed_)
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(source_));
         if (fileFormat != kSaveAsJpegImages) {
             throw PlatformError(kErrInvalidArgument,
                                 QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
         }
         const QString folder = ImageFolderOfTarget(fileName);
         if (::rename(NativeFromPath(drawn_).constData(), NativeFromPath(folder).constData()) != 0) {
-            throw PlatformError(kErrPresentationFailed,
-                                QStringLiteral("The slides of \"%1\" could not be saved into \"%2\".").arg(source_, folder));
+            throw PlatformError(
+                kErrPresentationFailed,
+                QStringLiteral("The slides of \"%1\" could not be saved into \"%2\".").arg(source_, folder));
         }
         drawn_ = folder;
     }
@@ -147,7 +149,8 @@ struct ResidentRenderer::Running {
 ResidentRenderer::ResidentRenderer(Settings settings)
     : settings_(std::move(settings)),
       // The slower way is shut in by the same program, where it is there.
-      fallback_(SofficeRenderer::Settings{settings_.timeLimit, settings_.rendererProgram, settings_.deckMemoryLimitKiB}) {}
+      fallback_(
+          SofficeRenderer::Settings{settings_.timeLimit, settings_.rendererProgram, settings_.deckMemoryLimitKiB}) {}
 
 ResidentRenderer::~ResidentRenderer() = default;
 
@@ -184,11 +187,10 @@ void ResidentRenderer::Start(const QString& linkFolder) {
         else
             running->temp.emplace(QStringLiteral("/tmp"), QStringLiteral("orvellis-renderer-"));
         const QString temp = running->temp->path();
-        running->child = std::make_unique<ChildProcess>(
-            settings_.rendererProgram, arguments,
-            TemporaryFolderEnvironment(temp),
-            std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequestFd},
-                                             {fromRenderer[1], kRendererAnswerFd}});
+        running->child =
+            std::make_unique<ChildProcess>(settings_.rendererProgram, arguments, TemporaryFolderEnvironment(temp),
+                                           std::vector<std::pair<int, int>>{{toRenderer[0], kRendererRequestFd},
+                                                                            {fromRenderer[1], kRendererAnswerFd}});
     } catch (const PlatformError& error) {
         ::close(toRenderer[0]);
         ::close(fromRenderer[1]);
@@ -216,8 +218,7 @@ int ResidentRenderer::ReadAnswers(int waitMs) {
     return got;
 }
 
-std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump,
-                                                        std::chrono::steady_clock::time_point deadline,
+std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
                                                         bool memoryBound, Silence* silence) {
     *silence = Silence::kGone;
     for (;;) {
@@ -392,9 +393,9 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
 
         if (!ahead && !running_->ready) {
             Silence silence = Silence::kGone;
-            const auto answer = running_->startAnswer ? std::exchange(running_->startAnswer, std::nullopt)
-                                                      : Answer(pump, std::chrono::steady_clock::now() + kStartLimit,
-                                                               false, &silence);
+            const auto answer = running_->startAnswer
+                                    ? std::exchange(running_->startAnswer, std::nullopt)
+                                    : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, false, &silence);
             if (const auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) {
                 FallBack(*why);
                 return fallback_.Open(path, scratchFolder, slideWidth, pump);
@@ -412,7 +413,8 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             const auto sentJob = SendJob(absolute, slideWidth, path);
             if (!sentJob) {
                 Retire();
-                throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+                throw PlatformError(kErrPresentationFailed,
+                                    QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
             }
             job = *sentJob;
             answer = AnswerFor(path, sent, pump);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "rendering/presentation.h"
-#include "rendering/soffice_renderer.h"
 #include "rendering/renderer_protocol.h"
+#include "rendering/soffice_renderer.h"
 
 #include <QString>
 
@@ -116,8 +116,7 @@ private:
     // The answer to a request sent ahead by Expect, when it was for `path`
     // at `slideWidth`, with the folder its images are in; nothing when no
     // request was ahead or it was for something else (set aside then).
-    std::optional<std::pair<RendererAnswer, QString>> TakeAhead(const QString& path, int slideWidth,
-                                                                EventPump& pump);
+    std::optional<std::pair<RendererAnswer, QString>> TakeAhead(const QString& path, int slideWidth, EventPump& pump);
     // The renderer's answer, or a failure of kind kStopped with the cause
     // as the user is told it when there is none (gone, past the time limit
     // or the memory bound) or it is not one of ours; the renderer is then

@@ -1,7 +1,7 @@
 #include "rendering/slide_images.h"
 
-#include "platform/event_pump.h"
 #include "platform/error.h"
+#include "platform/event_pump.h"
 #include "platform/filesystem.h"
 
 #include <poppler-document.h>
@@ -65,16 +65,17 @@ void WriteWholeFile(const QString& path, const unsigned char* data, unsigned lon
 
 // One slide image: baseline JPEG, full-resolution colour (small coloured
 // text stays sharp), accurate DCT.
-void CompressAndWrite(TurboHandle& compressor, const QString& path, const unsigned char* pixels, int width,
-                      int height, int bytesPerRow, int pixelFormat) {
+void CompressAndWrite(TurboHandle& compressor, const QString& path, const unsigned char* pixels, int width, int height,
+                      int bytesPerRow, int pixelFormat) {
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;
-    const int result = tjCompress2(compressor.handle, pixels, width, bytesPerRow, height, pixelFormat, &jpeg,
-                                   &jpegSize, TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT);
+    const int result = tjCompress2(compressor.handle, pixels, width, bytesPerRow, height, pixelFormat, &jpeg, &jpegSize,
+                                   TJSAMP_444, kJpegQuality, TJFLAG_ACCURATEDCT);
     if (result != 0) {
         const QString reason = QString::fromUtf8(tjGetErrorStr2(compressor.handle));
         tjFree(jpeg);
-        throw PlatformError(kErrInvalidArgument, QStringLiteral("%1 could not be written as JPEG: %2").arg(path, reason));
+        throw PlatformError(kErrInvalidArgument,
+                            QStringLiteral("%1 could not be written as JPEG: %2").arg(path, reason));
     }
     try {
         WriteWholeFile(path, jpeg, jpegSize);
@@ -89,8 +90,7 @@ void CompressAndWrite(TurboHandle& compressor, const QString& path, const unsign
 // and compressor, so nothing is shared between threads but the counters.
 class PageWorker {
 public:
-    PageWorker(const QString& pdfPath, const QString& folder, int slideWidth, std::atomic<int>& nextPage,
-               int pageCount)
+    PageWorker(const QString& pdfPath, const QString& folder, int slideWidth, std::atomic<int>& nextPage, int pageCount)
         : pdfPath_(pdfPath), folder_(folder), slideWidth_(slideWidth), nextPage_(nextPage), pageCount_(pageCount) {}
 
     // Returns an error text, empty when every page went well.
@@ -112,8 +112,8 @@ public:
                 std::unique_ptr<poppler::page> page(document->create_page(index));
                 if (!page) return QStringLiteral("Slide %1 of \"%2\" could not be read.").arg(index + 1).arg(pdfPath_);
                 const poppler::rectf box = page->page_rect(poppler::crop_box);
-                const bool turned = page->orientation() == poppler::page::landscape ||
-                                    page->orientation() == poppler::page::seascape;
+                const bool turned =
+                    page->orientation() == poppler::page::landscape || page->orientation() == poppler::page::seascape;
                 const double widthPoints = turned ? box.height() : box.width();
                 const QSize size = SlidePixelSize(widthPoints, turned ? box.width() : box.height(), slideWidth_);
                 // At the page's own size, exactly 96 dots per inch: the image
@@ -150,8 +150,8 @@ private:
 
 }  // namespace
 
-void FillPastThePage(unsigned char* pixels, int width, int height, int bytesPerRow, int bytesPerPixel,
-                     double pageWidth, double pageHeight) {
+void FillPastThePage(unsigned char* pixels, int width, int height, int bytesPerRow, int bytesPerPixel, double pageWidth,
+                     double pageHeight) {
     if (width < 2 || height < 2) return;
     if (pageWidth < width - 0.5) {
         for (int y = 0; y < height; ++y) {
@@ -183,9 +183,11 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWid
 
     int pageCount = 0;
     {
-        std::unique_ptr<poppler::document> document(poppler::document::load_from_file(NativeFromPath(pdfPath).toStdString()));
+        std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_file(NativeFromPath(pdfPath).toStdString()));
         if (!document || document->is_locked()) {
-            throw PlatformError(kErrInvalidArgument, QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath));
+            throw PlatformError(kErrInvalidArgument,
+                                QStringLiteral("The slides of \"%1\" could not be read.").arg(pdfPath));
         }
         pageCount = document->pages();
     }
@@ -196,7 +198,8 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWid
     std::atomic<int> nextPage{0};
     std::vector<std::future<QString>> results;
     for (int i = 0; i < workers; ++i) {
-        results.push_back(std::async(std::launch::async, [&] { return PageWorker(pdfPath, folder, slideWidth, nextPage, pageCount).Run(); }));
+        results.push_back(std::async(
+            std::launch::async, [&] { return PageWorker(pdfPath, folder, slideWidth, nextPage, pageCount).Run(); }));
     }
     // The window stays alive while the pages are drawn.
     QString failure;

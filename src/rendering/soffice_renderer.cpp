@@ -19,9 +19,9 @@ namespace {
 // a changed default can never put them into a movie; photos go in at JPEG
 // quality 100, as the resident renderer puts them, so both draw a photo
 // alike.
-const QString kConvertTo = QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
-                                          R"("Quality":{"type":"long","value":"100"}})");
-
+const QString kConvertTo =
+    QStringLiteral(R"(pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+                   R"("Quality":{"type":"long","value":"100"}})");
 
 // What LibreOffice said, less its chatter about Java.
 QString LibreOfficeMessage(const QString& output) {
@@ -37,12 +37,16 @@ QString LibreOfficeMessage(const QString& output) {
 class LibreOfficePresentation : public Presentation {
 public:
     LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, int slideWidth, EventPump& pump)
-        : sourcePath_(std::move(sourcePath)), pdfFolder_(std::move(pdfFolder)), pdfPath_(std::move(pdfPath)),
-          slideWidth_(slideWidth), pump_(pump) {}
+        : sourcePath_(std::move(sourcePath)),
+          pdfFolder_(std::move(pdfFolder)),
+          pdfPath_(std::move(pdfPath)),
+          slideWidth_(slideWidth),
+          pump_(pump) {}
     ~LibreOfficePresentation() override { Close(); }
 
     void SaveAs(const QString& fileName, int fileFormat, int /*embedTrueTypeFonts*/) override {
-        if (closed_) throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(sourcePath_));
+        if (closed_)
+            throw PlatformError(kErrPresentationFailed, QStringLiteral("\"%1\" is no longer open.").arg(sourcePath_));
         if (fileFormat != kSaveAsJpegImages) {
             throw PlatformError(kErrInvalidArgument,
                                 QStringLiteral("Saving in file format %1 is not supported.").arg(fileFormat));
@@ -51,9 +55,10 @@ public:
         // extension: "<folder>/temp.jpg" gives "<folder>/temp/".
         const QString folder = ImageFolderOfTarget(fileName);
         if (!MakePrivateFolder(folder)) {
-            throw PlatformError(kErrPresentationFailed,
-                                QStringLiteral("The slides of \"%1\" could not be saved: the folder \"%2\" could not be made.")
-                                    .arg(sourcePath_, folder));
+            throw PlatformError(
+                kErrPresentationFailed,
+                QStringLiteral("The slides of \"%1\" could not be saved: the folder \"%2\" could not be made.")
+                    .arg(sourcePath_, folder));
         }
         try {
             WriteSlideImages(pdfPath_, folder, slideWidth_, pump_);
@@ -111,9 +116,10 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
                                                                int slideWidth, EventPump& pump) {
     const QString soffice = FindSofficeProgram();
     if (soffice.isEmpty()) {
-        throw PlatformError(kErrAutomation,
-                            QStringLiteral("LibreOffice Impress is needed to open \"%1\", but the program soffice was not found.")
-                                .arg(path));
+        throw PlatformError(
+            kErrAutomation,
+            QStringLiteral("LibreOffice Impress is needed to open \"%1\", but the program soffice was not found.")
+                .arg(path));
     }
     if (const auto check = CheckPresentationFile(NativeFromPath(path), path))
         throw PlatformError(ErrorNumberOf(check->problem), check->text);
@@ -178,14 +184,16 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     QStringList programArguments = arguments;
     if (!settings_.confiner.isEmpty() && ::access(NativeFromPath(settings_.confiner).constData(), X_OK) == 0) {
         program = settings_.confiner;
-        programArguments = QStringList{QStringLiteral("--confined"), profile->folder(), scratchFolder, soffice} + arguments;
+        programArguments =
+            QStringList{QStringLiteral("--confined"), profile->folder(), scratchFolder, soffice} + arguments;
     }
     std::unique_ptr<ChildProcess> child;
     try {
         child = std::make_unique<ChildProcess>(program, programArguments, environment);
     } catch (const PlatformError& error) {
-        throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice could not be started to open \"%1\": %2")
-                                                .arg(path, error.description()));
+        throw PlatformError(
+            kErrAutomation,
+            QStringLiteral("LibreOffice could not be started to open \"%1\": %2").arg(path, error.description()));
     }
     const auto limit = settings_.timeLimit;
     const auto deadline = std::chrono::steady_clock::now() + limit;

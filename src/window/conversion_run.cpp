@@ -89,8 +89,7 @@ void ConversionRun::Run(bool& running) {
     } else {
         ConvertAll();
     }
-    if (noFolder)
-        trap_.Do(204, [&] { s_.observer.ShowMessage(QString::fromLatin1(kFolderMissingMessage)); });
+    if (noFolder) trap_.Do(204, [&] { s_.observer.ShowMessage(QString::fromLatin1(kFolderMissingMessage)); });
     if (noFiles) trap_.Do(206, [&] { s_.observer.ShowMessage(QStringLiteral("No files added.")); });
     trap_.Do(208, [&] { running = false; });
 }

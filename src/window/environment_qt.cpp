@@ -51,8 +51,8 @@ void ApplySkin(QWidget* window, const QString& programFolder) {
     const QColor face = QApplication::palette().color(QPalette::Button);
     PaintButtonFace(window, face);
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
+        if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QGroupBox*>(child) ||
+            qobject_cast<QLabel*>(child)) {
             // The window's own frame drawing gives way to the skin's.
             if (qobject_cast<QGroupBox*>(child)) child->setStyleSheet(QString());
             PaintButtonFace(child, face);
@@ -60,8 +60,7 @@ void ApplySkin(QWidget* window, const QString& programFolder) {
     }
 
     QFile file(skin);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(kErrPermissionDenied, skin + ": " + file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw PlatformError(kErrPermissionDenied, skin + ": " + file.errorString());
     window->setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
@@ -77,8 +76,7 @@ void MaybeOpenHomePage() {
 
 QCursor LoadPointerPicture(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformError(kErrFileNotFound, path + ": " + file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) throw PlatformError(kErrFileNotFound, path + ": " + file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -89,8 +87,8 @@ QCursor LoadPointerPicture(const QString& path) {
     }
     if (image.isNull()) throw PlatformError(kInvalidPicture, QStringLiteral("Invalid picture"));
     const QPoint hotSpot = CursorFileHotSpot(bytes);
-    const bool hotSpotInside = hotSpot.x() >= 0 && hotSpot.x() < image.width() && hotSpot.y() >= 0 &&
-                               hotSpot.y() < image.height();
+    const bool hotSpotInside =
+        hotSpot.x() >= 0 && hotSpot.x() < image.width() && hotSpot.y() >= 0 && hotSpot.y() < image.height();
     const QPixmap pixmap = QPixmap::fromImage(image);
     return hotSpotInside ? QCursor(pixmap, hotSpot.x(), hotSpot.y()) : QCursor(pixmap);
 }

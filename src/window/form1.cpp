@@ -67,21 +67,31 @@ int ShiftOf(Qt::KeyboardModifiers modifiers) {
 // Key codes as the handlers know them (Delete is 46).
 int KeyCodeOf(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    default:
-        if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
-        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;
-        return qtKey & 0xFFFF;
+        case Qt::Key_Delete:
+            return 46;
+        case Qt::Key_Insert:
+            return 45;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_Left:
+            return 37;
+        case Qt::Key_Up:
+            return 38;
+        case Qt::Key_Right:
+            return 39;
+        case Qt::Key_Down:
+            return 40;
+        default:
+            if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
+            if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return qtKey;
+            return qtKey & 0xFFFF;
     }
 }
 
@@ -110,8 +120,8 @@ void Form1::BuildControls() {
     setFont(WindowFont());
     PaintWhite(this);
     setFixedSize(Px(8040), Px(7530));
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     ListView1 = new QtListControl(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -160,8 +170,8 @@ void Form1::BuildControls() {
     }
 
     // Keyboard order of the drawing; the bar and the frames take no focus.
-    QWidget* order[] = {ListView1, Text1, PushButton1, PushButton3, PushButton2, PushButton4,
-                        PushButton5, Option2, Option1, Text2, PushButton7};
+    QWidget* order[] = {ListView1,   Text1,   PushButton1, PushButton3, PushButton2, PushButton4,
+                        PushButton5, Option2, Option1,     Text2,       PushButton7};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // Centred on the screen.
@@ -188,7 +198,6 @@ void Form1::BuildButtons() {
 }
 
 void Form1::BuildSaveOption() {
-
     Frame3 = new QGroupBox(QStringLiteral("Save Option"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     Place(Frame3, 120, 4530, 7800, 1815);
@@ -210,9 +219,8 @@ void Form1::BuildSaveOption() {
     Option2->setObjectName(QStringLiteral("Option2"));
     Place(Option2, 240, 1410, 3615, 255);
     Option1->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame3),
-                       static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Option1),
-                       static_cast<QWidget*>(Option2)})
+    for (QWidget* w : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
+                       static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)})
         PaintWhite(w);
     // A plain white frame with its caption set into the top line; the
     // widget style's own group box paints a grey panel behind white
@@ -235,18 +243,20 @@ void Form1::WireEvents() {
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(Text2, &QLineEdit::textChanged, this, [this] { Text2_Change(); });
     // An option button's click event also comes when code selects it.
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) Option1_Click();
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) Option2_Click();
+    });
 
     // Moves must arrive without a button held, for the pointer families.
-    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Frame1),
-                       static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Frame4),
-                       static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
-                       static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2),
-                       static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton2),
-                       static_cast<QWidget*>(PushButton3), static_cast<QWidget*>(PushButton4),
-                       static_cast<QWidget*>(PushButton5), static_cast<QWidget*>(PushButton7),
-                       ListView1->viewport()}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(this), static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame3),
+          static_cast<QWidget*>(Frame4), static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
+          static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(PushButton1),
+          static_cast<QWidget*>(PushButton2), static_cast<QWidget*>(PushButton3), static_cast<QWidget*>(PushButton4),
+          static_cast<QWidget*>(PushButton5), static_cast<QWidget*>(PushButton7), ListView1->viewport()}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
@@ -263,7 +273,9 @@ void Form1::Handle(const std::function<void()>& handler) {
     }
 }
 
-ErrorTrap Form1::Trap(const char* location) const { return ErrorTrap(QString::fromLatin1(location), ReportInBox(s_.dialogs)); }
+ErrorTrap Form1::Trap(const char* location) const {
+    return ErrorTrap(QString::fromLatin1(location), ReportInBox(s_.dialogs));
+}
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -292,8 +304,8 @@ bool Form1::FilterMouseMove(QObject* watched, QMouseEvent* e) {
     if (watched == PushButton1 || watched == PushButton2 || watched == PushButton3 || watched == PushButton4 ||
         watched == PushButton5 || watched == PushButton7) {
         HandPointer_MouseMove();
-    } else if (watched == this || watched == Frame1 || watched == Frame3 || watched == Frame4 ||
-               watched == Option1 || watched == Option2 || watched == Text1 || watched == Text2) {
+    } else if (watched == this || watched == Frame1 || watched == Frame3 || watched == Frame4 || watched == Option1 ||
+               watched == Option2 || watched == Text1 || watched == Text2) {
         // A move that a child ignored (a button, the progress bar) comes up
         // to its parents too; only a move over the surface itself is theirs.
         if (static_cast<QWidget*>(watched)->childAt(e->position().toPoint()) == nullptr) ResetPointer_MouseMove();
@@ -303,56 +315,56 @@ bool Form1::FilterMouseMove(QObject* watched, QMouseEvent* e) {
 
 bool Form1::FilterListViewport(QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = e->position().toPoint();
-        ListView1_MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
-        // The entry click comes at the press, so pressing an entry and
-        // moving at once drags that entry.
-        const int hit = ListView1->HitTest(p);
-        if (hit > 0) {
-            ListView1->Select(hit);
-            ListView1_ItemClick();
-        }
-        // The view never sees the press: a click on the empty area would
-        // clear the selection that a double-click there removes.
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = e->position().toPoint();
-        ListView1_MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
-        return true;
-    }
-    case QEvent::MouseButtonDblClick:
-        ListView1_DblClick();
-        return true;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* e = static_cast<QDragMoveEvent*>(event);
-        if (ListView1_OLEDragOver(e->mimeData())) {
-            e->setDropAction(Qt::CopyAction);
-            e->accept();
-        } else {
-            e->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (!ListView1_OLEDragOver(e->mimeData())) {
-            e->ignore();
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            ListView1_MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+            // The entry click comes at the press, so pressing an entry and
+            // moving at once drags that entry.
+            const int hit = ListView1->HitTest(p);
+            if (hit > 0) {
+                ListView1->Select(hit);
+                ListView1_ItemClick();
+            }
+            // The view never sees the press: a click on the empty area would
+            // clear the selection that a double-click there removes.
             return true;
         }
-        e->setDropAction(Qt::CopyAction);
-        e->accept();
-        // A folder dropped is scanned with events running meanwhile.
-        const QMimeData* data = e->mimeData();
-        Handle([this, data] { ListView1_OLEDragDrop(data); });
-        return true;
-    }
-    default:
-        return false;
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint p = e->position().toPoint();
+            ListView1_MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers()), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            ListView1_DblClick();
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            if (ListView1_OLEDragOver(e->mimeData())) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (!ListView1_OLEDragOver(e->mimeData())) {
+                e->ignore();
+                return true;
+            }
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            // A folder dropped is scanned with events running meanwhile.
+            const QMimeData* data = e->mimeData();
+            Handle([this, data] { ListView1_OLEDragDrop(data); });
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -410,18 +422,18 @@ void Form1::SetListMouseIcon(const QCursor& cursor, bool present) {
 
 void Form1::ApplyPointer() {
     switch (mousePointer_) {
-    case kPointerHourglass:
-        setCursor(Qt::WaitCursor);
-        break;
-    case kPointerCustom:
-        if (hasMouseIcon_)
-            setCursor(mouseIcon_);
-        else
+        case kPointerHourglass:
+            setCursor(Qt::WaitCursor);
+            break;
+        case kPointerCustom:
+            if (hasMouseIcon_)
+                setCursor(mouseIcon_);
+            else
+                unsetCursor();
+            break;
+        default:
             unsetCursor();
-        break;
-    default:
-        unsetCursor();
-        break;
+            break;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/error_trap.h"
-#include "window/conversion_run.h"
 #include "platform/controls_qt.h"
+#include "window/conversion_run.h"
 #include "window/samples.h"
 #include "window/window_services.h"
 

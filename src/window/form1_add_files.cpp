@@ -7,14 +7,14 @@
 
 #include "common/application_title.h"
 #include "common/error_trap.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 #include "filelist/add_files.h"
 #include "filelist/browse_for_folder.h"
 #include "filelist/common_dialog.h"
 #include "filelist/file_list.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "common/settings_catalogue.h"
-#include "common/settings_store.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -46,10 +46,9 @@ void Form1::PushButton1_Click() {
     ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.PushButton1_Click ");
     trap.Do(100, [&] { CommonDialog1.FileName = QString(); });
     trap.Do(102, [&] { CommonDialog1.Flags = kAddFilesFlags; });
-    trap.Do(104, [&] { CommonDialog1.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
-    trap.Do(106, [&] {
-        CommonDialog1.Filter = QStringLiteral("PowerPoint Files (*.p*)|*.p*|All Files (*.*)|*.*|");
-    });
+    trap.Do(104,
+            [&] { CommonDialog1.DialogTitle = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"); });
+    trap.Do(106, [&] { CommonDialog1.Filter = QStringLiteral("PowerPoint Files (*.p*)|*.p*|All Files (*.*)|*.*|"); });
 
     try {
         CommonDialog1.ShowOpen(s_.dialogs, this);
@@ -91,9 +90,8 @@ void Form1::PushButton3_Click() {
     QString lastFolder;
     trap.Do(104, [&] { lastFolder = s_.settings.Get(setting::kLastFolder, QString()); });
     QString folder;
-    trap.Do(106, [&] {
-        folder = BrowseForFolder(s_.dialogs, this, QStringLiteral("Please select folder:"), lastFolder);
-    });
+    trap.Do(106,
+            [&] { folder = BrowseForFolder(s_.dialogs, this, QStringLiteral("Please select folder:"), lastFolder); });
     if (folder.isEmpty()) return;
     trap.Do(108, [&] { s_.settings.Save(setting::kLastFolder, folder); });
 

@@ -1,9 +1,9 @@
 // Removing, clearing and reordering the entries of the file list.
 
 #include "common/application_title.h"
-#include "window/environment_qt.h"
 #include "common/error_trap.h"
 #include "platform/error.h"
+#include "window/environment_qt.h"
 #include "window/form1.h"
 
 #include <QAbstractItemModel>

@@ -5,11 +5,11 @@
 #include "window/form1.h"
 
 #include "common/application_title.h"
+#include "common/conversion_parameters.h"
 #include "common/error_trap.h"
 #include "common/settings_catalogue.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
-#include "common/conversion_parameters.h"
 #include "filelist/browse_for_folder.h"
 #include "platform/error.h"
 #include "platform/settings.h"

@@ -12,8 +12,8 @@
 namespace orvellis {
 
 void Form1::PushButton2_Click() {
-    const ConversionRunServices services{*ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump,
-                                         s_.programFolder};
+    const ConversionRunServices services{
+        *ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump, s_.programFolder};
     RunConversion(services, ConversionRunning);
 }
 

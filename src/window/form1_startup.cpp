@@ -2,13 +2,13 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
-#include "window/environment_qt.h"
 #include "common/error_trap.h"
 #include "common/settings_catalogue.h"
 #include "common/settings_store.h"
 #include "filelist/probes.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
+#include "window/environment_qt.h"
 #include "window/form1.h"
 #include "window/samples.h"
 
@@ -78,8 +78,7 @@ void Form1::Form_Load() {
         SetOptionValue(Option1, ToBoolean(settings.Get(setting::kSaveToFolder, setting::kDefaultSaveToFolder)));
     });
     trap.Do(142, [&] {
-        SetOptionValue(Option2,
-                       ToBoolean(settings.Get(setting::kSaveBesideSource, setting::kDefaultSaveBesideSource)));
+        SetOptionValue(Option2, ToBoolean(settings.Get(setting::kSaveBesideSource, setting::kDefaultSaveBesideSource)));
     });
 
     if (trap.Test(144, [&] { return Option1->isChecked(); }))

@@ -2,13 +2,13 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 #include "filelist/file_list.h"
 #include "filelist/probes.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "common/settings_catalogue.h"
-#include "common/settings_store.h"
 #include "platform/event_pump.h"
 
 #include <QFileInfo>
@@ -78,16 +78,16 @@ void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget*
             if (FileExists(path) && !IsInFileList(list, path)) AppendEntry(list, path);
         }
     }
-    const MessageAnswer answer =
-        services.dialogs.Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion), MessageButtons::YesNo,
-                                 MessageIcon::None, ApplicationTitle());
+    const MessageAnswer answer = services.dialogs.Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion),
+                                                          MessageButtons::YesNo, MessageIcon::None, ApplicationTitle());
     if (answer != MessageAnswer::Yes) return;
     const QString folder = SamplesFolder(services) + '/';
     if (!services.dialogs.OpenFolderInBrowser(folder)) {
         // No file browser to ask (a server, a bare window manager): the
         // user can still go there.
-        services.dialogs.Message(owner, QStringLiteral("Nothing on this computer can show folders. The sample files are in:\r\n") + folder,
-                                 MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
+        services.dialogs.Message(
+            owner, QStringLiteral("Nothing on this computer can show folders. The sample files are in:\r\n") + folder,
+            MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
     }
 }
 

@@ -60,9 +60,9 @@ protected:
         tree.File("deck.pptx");
         tree.File("notes.txt");
         tree.File("README");
-        tree.File("~$talk.ppt");             // an office lock file
-        tree.File(".hidden.ppt");            // hidden and writable: attribute word 34
-        tree.File(".readonly.ppt", 0444);    // hidden and read-only: 35
+        tree.File("~$talk.ppt");           // an office lock file
+        tree.File(".hidden.ppt");          // hidden and writable: attribute word 34
+        tree.File(".readonly.ppt", 0444);  // hidden and read-only: 35
         tree.File("A/a.ppt");
         tree.File("A/A1/deep.ppt");
         tree.File("A/A1/deep.txt");
@@ -132,7 +132,7 @@ TEST_F(AddAll, CancelStoresNothingForTheCancelledStep) {
     stored.Set("LastFolder", "/before");
     {
         testing::TestServices services(stored);
-    Form1 form(services.Window());
+        Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("");
         form.PushButton3_Click();
@@ -142,7 +142,7 @@ TEST_F(AddAll, CancelStoresNothingForTheCancelledStep) {
     }
     {
         testing::TestServices services(stored);
-    Form1 form(services.Window());
+        Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerInput("txt");
         dialogs.AnswerFolder("");

@@ -66,7 +66,7 @@ TEST(AddByDialog, ChosenFilesBecomeEntries) {
     };
     for (const auto& c : cases) {
         testing::TestServices services;
-    Form1 form(services.Window());
+        Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerFiles(c.chosen);
         form.PushButton1_Click();
@@ -115,7 +115,7 @@ TEST(AddByDialog, SelectionBeyondCapacityAppendsNothing) {
         const QStringList chosen = SelectionOfLength(length);
         ASSERT_EQ(ComposeDialogResult(chosen).size(), length);
         testing::TestServices services;
-    Form1 form(services.Window());
+        Form1 form(services.Window());
         ScriptedDialogs& dialogs = services.dialogs;
         dialogs.AnswerFiles(chosen);
         form.PushButton1_Click();

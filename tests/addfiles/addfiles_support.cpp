@@ -80,7 +80,6 @@ QStringList RunUnprivileged(const std::function<QStringList()>& work) {
     return QString::fromUtf8(in).split(QChar(u'\0'));
 }
 
-
 QString MakeFolderOfLength(const Tree& tree, int length, char fill) {
     QByteArray relative;
     int current = static_cast<int>(tree.root().size()) + 1;  // root + "/"

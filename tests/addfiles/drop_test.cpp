@@ -151,8 +151,7 @@ TEST_F(DropOnList, FolderThatVanishedOrCannotBeReadAddsNothingElseGoesOn) {
         AddDroppedPaths(list, dropped, scan.pump, scan.report);
         return scan.dialogs.shown.empty() ? list.entries() : QStringList{"a dialog was shown"};
     });
-    EXPECT_EQ(unprivileged,
-              QStringList({P("loose.ppt"), P("F/one.ppt"), P("F/two.txt"), P("F/sub/three.odp")}));
+    EXPECT_EQ(unprivileged, QStringList({P("loose.ppt"), P("F/one.ppt"), P("F/two.txt"), P("F/sub/three.odp")}));
     ::chmod(P("G").toUtf8().constData(), 0755);
 }
 

@@ -17,8 +17,8 @@ namespace orvellis {
 namespace {
 
 using testing::MemoryList;
-using testing::ScanServices;
 using testing::RunUnprivileged;
+using testing::ScanServices;
 using testing::Tree;
 
 QStringList Scan(const QString& folder, ScanServices* scan = nullptr) {
@@ -60,8 +60,8 @@ TEST(FolderScan, HiddenFolderIsKeptAndDescended) {
 TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
     Tree tree;
     // "half\xe2\x82" is not UTF-8; read as Latin-1 its last byte is a C1 control.
-    const QByteArray unsafe[] = {"ctl\x01", "tab\there", "del\x7f", "c1\xc2\x85", "c1end\xc2\x9f", "what?",
-                                 "half\xe2\x82", "new\nline"};
+    const QByteArray unsafe[] = {"ctl\x01",       "tab\there", "del\x7f",      "c1\xc2\x85",
+                                 "c1end\xc2\x9f", "what?",     "half\xe2\x82", "new\nline"};
     for (const QByteArray& name : unsafe) {
         tree.Folder(name);
         tree.Folder(name + "/below");
@@ -79,7 +79,8 @@ TEST(FolderScan, UnsafeNamesAreLeftOutWithEverythingBelow) {
     tree.File("bad\xff/below/talk.ppt");
     const QStringList result = ScanRelative(tree);
     EXPECT_EQ(result.size(), 11) << result.join(" | ").toStdString();
-    for (const QString& f : result) EXPECT_FALSE(f.contains("below") && !f.startsWith(PathFromNative("P/bad\xff/"))) << f.toStdString();
+    for (const QString& f : result)
+        EXPECT_FALSE(f.contains("below") && !f.startsWith(PathFromNative("P/bad\xff/"))) << f.toStdString();
     EXPECT_TRUE(result.contains(PathFromNative("P/bad\xff/below/")));
     EXPECT_TRUE(result.contains(QString::fromUtf8("P/caf\xc3\xa9/")));
     EXPECT_TRUE(result.contains(QString::fromUtf8("P/emoji\xf0\x9f\x99\x82/")));
@@ -110,7 +111,7 @@ TEST(FolderScan, UnsafeCharacterTable) {
         {QString(QChar(0x7fff)), false},
         {QString(QChar(0x8000)), false},
         {QString(QChar(QChar::ReplacementCharacter)), true},
-        {QString(QChar(0xD800)), true},  // a broken surrogate is no character
+        {QString(QChar(0xD800)), true},                  // a broken surrogate is no character
         {QString::fromUtf8("\xf0\x9f\x9a\x80"), false},  // a pair is one character
         // Bytes of a name that is not UTF-8, judged as Latin-1.
         {PathFromNative("\xe9t\xe9"), false},
@@ -132,8 +133,8 @@ TEST(FolderScan, PathsFrom260CharactersOnAreKeptButNotDescended) {
     }
     const QStringList result = Scan(tree.root());
     EXPECT_TRUE(result.contains(at259));
-    EXPECT_TRUE(result.contains(at259 + "child/"));               // found from a 259-character folder,
-    EXPECT_FALSE(result.contains(at259 + "child/grand/"));        // but itself too long to look into
+    EXPECT_TRUE(result.contains(at259 + "child/"));         // found from a 259-character folder,
+    EXPECT_FALSE(result.contains(at259 + "child/grand/"));  // but itself too long to look into
     EXPECT_TRUE(result.contains(at260));
     EXPECT_FALSE(result.contains(at260 + "child/"));
 }
@@ -146,9 +147,9 @@ TEST(FolderScan, LinksNeverLeadTheScanInCircles) {
     tree.Link("..", "A/up");         // back to the chosen folder
     tree.Link("../..", "B/B1/top");  // two levels up
     tree.Link(".", "B/self");
-    tree.Link("y", "x");             // two links pointing at each other
+    tree.Link("y", "x");  // two links pointing at each other
     tree.Link("x", "y");
-    tree.Link("B", "toB");           // a second way into B
+    tree.Link("B", "toB");  // a second way into B
     const QStringList result = ScanRelative(tree);
     EXPECT_EQ(result, QStringList({"P/", "P/A/", "P/B/", "P/B/B1/"})) << result.join(" | ").toStdString();
 }

@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
-    std::printf("%.4f %d %.1f %.1f\n", total / 1e9, form.ListView1->Count(), longestScan / 1e6,
-                longestClick / 1e6);
+    std::printf("%.4f %d %.1f %.1f\n", total / 1e9, form.ListView1->Count(), longestScan / 1e6, longestClick / 1e6);
     return 0;
 }

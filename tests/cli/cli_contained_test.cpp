@@ -108,7 +108,8 @@ protected:
             file.resize(0);
             file.write(text);
         } else {
-            ASSERT_TRUE(orvellis::testing::EditZipEntry(path, format == "pptx" ? "ppt/slides/_rels/slide1.xml.rels" : "content.xml", link));
+            ASSERT_TRUE(orvellis::testing::EditZipEntry(
+                path, format == "pptx" ? "ppt/slides/_rels/slide1.xml.rels" : "content.xml", link));
         }
     }
 
@@ -120,9 +121,9 @@ protected:
         QFile planted(R("elsewhere/secret.png"));
         ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(fixture.readAll());
-        text.replace(QRegularExpression("<draw:image [^>]*/>"),
-                     "<draw:image><office:binary-data>" + QString::fromLatin1(planted.readAll().toBase64()) +
-                         "</office:binary-data></draw:image>");
+        text.replace(QRegularExpression("<draw:image [^>]*/>"), "<draw:image><office:binary-data>" +
+                                                                    QString::fromLatin1(planted.readAll().toBase64()) +
+                                                                    "</office:binary-data></draw:image>");
         Make(QDir(root_.path()).relativeFilePath(path), text.toUtf8());
     }
 

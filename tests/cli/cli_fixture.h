@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,7 @@ protected:
         env.insert("TEMP", root_.path() + "/tmp");
         env.insert("TMPDIR", root_.path() + "/tmp");
         env.insert("XDG_CACHE_HOME", root_.path() + "/cache");
-        if (fakeSoffice)
-            env.insert("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + env.value("PATH"));
+        if (fakeSoffice) env.insert("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + env.value("PATH"));
         return env;
     }
 
@@ -53,7 +52,8 @@ protected:
         p.setWorkingDirectory(workingFolder.isEmpty() ? root_.path() : workingFolder);
         p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
         EXPECT_TRUE(p.waitForFinished(timeoutMs));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QString Make(const QString& relative, const QByteArray& content = "x") {

@@ -17,8 +17,8 @@ TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
     const QString longest = R("in/") + stem + ".odp";
     ASSERT_TRUE(QFile::copy(samples + "/Colours and Shapes.odp", longest));
     const QString broken = Make("in/broken.pptx", "this is not a presentation");
-    const CliRun r = Convert(
-        {"-d", "2", "-o", R("out"), "-j", "2", samples + "/Welcome to Orvellis.pptx", broken, odd, longest});
+    const CliRun r =
+        Convert({"-d", "2", "-o", R("out"), "-j", "2", samples + "/Welcome to Orvellis.pptx", broken, odd, longest});
     EXPECT_EQ(r.status, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(broken)) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("4 files: 3 converted, 1 failed")) << r.out.toStdString();
@@ -35,7 +35,9 @@ protected:
     // folder, and returns once LibreOffice is at work on one.
     void StartAndWaitForLibreOffice(QProcess& p, const QStringList& options, int libreOffices) {
         QStringList args = options;
-        args << "-d" << "1" << "-o" << R("out");
+        args << "-d"
+             << "1"
+             << "-o" << R("out");
         const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
         QDir().mkpath(R("in"));
         for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
@@ -48,8 +50,7 @@ protected:
         p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
         ASSERT_TRUE(p.waitForStarted());
         // LibreOffice at work on a presentation: its slides are being drawn.
-        const bool working = orvellis::testing::WaitUntil(
-            [&] { return WorkingFolders() >= libreOffices; }, 60000);
+        const bool working = orvellis::testing::WaitUntil([&] { return WorkingFolders() >= libreOffices; }, 60000);
         ASSERT_TRUE(working) << "LibreOffice never started";
         QThread::msleep(100);
     }

@@ -42,17 +42,32 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
     } cases[] = {
         {{}, {}, false, false, false, "", nullptr},
         {{{"ManualAdvance", "True"}, {"WritePage", "True"}}, {}, true, false, true, "", nullptr},
-        {{{"UseSlideTimings", "1"}, {"PlayerUrl", "https://cdn.example/ruffle/"}}, {}, false, true, false,
-         "https://cdn.example/ruffle/", nullptr},
+        {{{"UseSlideTimings", "1"}, {"PlayerUrl", "https://cdn.example/ruffle/"}},
+         {},
+         false,
+         true,
+         false,
+         "https://cdn.example/ruffle/",
+         nullptr},
         // A stored address pages could not load from is not used.
         {{{"PlayerUrl", "javascript:alert(1)"}}, {}, false, false, false, "", nullptr},
         {{{"ManualAdvance", "yes"}}, {}, false, false, false, "", nullptr},
         {{}, {"--manual", "--page"}, true, false, true, "", nullptr},
         {{}, {"--timings", "--player-url", "../player/ruffle.js"}, false, true, false, "../player/ruffle.js", nullptr},
-        {{{"PlayerUrl", "https://a.example/"}}, {"--player-url", "http://b.example/r/ruffle.js"}, false, false,
-         false, "http://b.example/r/ruffle.js", nullptr},
+        {{{"PlayerUrl", "https://a.example/"}},
+         {"--player-url", "http://b.example/r/ruffle.js"},
+         false,
+         false,
+         false,
+         "http://b.example/r/ruffle.js",
+         nullptr},
         {{}, {"--manual", "--timings"}, false, false, false, "", "--manual and --timings exclude each other"},
-        {{}, {"--player-url", "file:///srv/ruffle.js"}, false, false, false, "",
+        {{},
+         {"--player-url", "file:///srv/ruffle.js"},
+         false,
+         false,
+         false,
+         "",
          "--player-url needs an http or https address, or one relative to the pages, not \"file:///srv/ruffle.js\""},
         {{}, {"--player-url"}, false, false, false, "", "--player-url needs an address"},
     };
@@ -63,16 +78,16 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
         orvellis::IniSettingsFile settingsFile(R("config/Kestrelon.ini"));
         const orvellis::SettingsStore settings(settingsFile);
         QString error;
-        const auto options = orvellis::ParseBatchArguments(QStringList{"--beside", R("talk.odp")} + c.options,
-                                                           settings, &error);
+        const auto options =
+            orvellis::ParseBatchArguments(QStringList{"--beside", R("talk.odp")} + c.options, settings, &error);
         if (c.error) {
             EXPECT_FALSE(options) << what;
             EXPECT_EQ(error, c.error) << what;
             continue;
         }
         ASSERT_TRUE(options) << what << " " << error.toStdString();
-        const auto worker = orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"),
-                                                          settings, &error);
+        const auto worker =
+            orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"), settings, &error);
         ASSERT_TRUE(worker) << what << " " << error.toStdString();
         for (const orvellis::BatchOptions* o : {&*options, &*worker}) {
             EXPECT_EQ(o->movie.manualAdvance, c.manual) << what;

@@ -13,9 +13,14 @@ protected:
     void SetUp() override {
         CliTest::SetUp();
         // Stems that clash three ways, across folders and extensions.
-        for (const auto& [name, pages] : std::initializer_list<std::pair<const char*, int>>{
-                 {"in/a.pptx", 1}, {"in/a.odp", 2}, {"in/deep/a.ppt", 3}, {"in/b.pptx", 2}, {"in/c.pptx", 1},
-                 {"in/talk.pptx", 3}, {"in/more/talk.pptx", 2}, {"in/more/d.odp", 1}})
+        for (const auto& [name, pages] : std::initializer_list<std::pair<const char*, int>>{{"in/a.pptx", 1},
+                                                                                            {"in/a.odp", 2},
+                                                                                            {"in/deep/a.ppt", 3},
+                                                                                            {"in/b.pptx", 2},
+                                                                                            {"in/c.pptx", 1},
+                                                                                            {"in/talk.pptx", 3},
+                                                                                            {"in/more/talk.pptx", 2},
+                                                                                            {"in/more/d.odp", 1}})
             Make(name, "pages " + QByteArray::number(pages) + "\n");
         QDir(R(".")).mkpath("whole");
         QDir(R(".")).mkpath("parts");
@@ -43,7 +48,8 @@ TEST_F(CliShardTest, PartsListTheWholeBatchOnceUnderTheWholeBatchsNames) {
     for (const int parts : {1, 3, 8, 11}) {
         QStringList together;
         for (int k = 1; k <= parts; ++k) {
-            const CliRun part = Convert(Batch("whole") << "--list" << "--shard" << QString("%1/%2").arg(k).arg(parts),
+            const CliRun part = Convert(Batch("whole") << "--list"
+                                                       << "--shard" << QString("%1/%2").arg(k).arg(parts),
                                         60000, true);
             ASSERT_EQ(part.status, 0) << part.err.toStdString();
             const QStringList lines = part.out.split('\n', Qt::SkipEmptyParts);
@@ -74,9 +80,10 @@ TEST_F(CliShardTest, GnuParallelPartsIntoOneFolderMakeTheWholeRunsMovies) {
     parallel.setWorkingDirectory(R("."));
     // -q: each argument reaches the program as it is, "*" included (parallel
     // otherwise hands the line to a shell).
-    parallel.start("parallel", QStringList{"--will-cite", "-q", "--halt", "never", "-j", "2",
-                                           QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), "--shard", "{}/4"} +
-                                   Batch("parts") + QStringList{":::", "1", "2", "3", "4"});
+    parallel.start("parallel",
+                   QStringList{"--will-cite", "-q", "--halt", "never", "-j", "2",
+                               QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), "--shard", "{}/4"} +
+                       Batch("parts") + QStringList{":::", "1", "2", "3", "4"});
     ASSERT_TRUE(parallel.waitForFinished(180000));
     EXPECT_EQ(parallel.exitCode(), 0) << parallel.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(parallel.readAllStandardOutput());

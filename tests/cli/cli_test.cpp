@@ -6,10 +6,10 @@
 
 #include "cli/batch_options.h"
 #include "common/settings_store.h"
-#include "platform/settings.h"
 #include "conversion/command_line.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/settings.h"
 #include "support/test_services.h"
 #include "window/form1.h"
 
@@ -51,7 +51,9 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
         {{"--list", "-d", "abc", "--beside", R("single")}, 2, {}},
         {{"--list", "-d", "0", "--beside", R("single")}, 2, {}},
         {{"--list", "-d", "600.5", "--beside", R("single")}, 2, {}},
-        {{"--list", "-d", "600", "--beside", R("single/talk.odp")}, 0, {R("single/talk.odp") + " -> " + R("single/talk.swf")}},
+        {{"--list", "-d", "600", "--beside", R("single/talk.odp")},
+         0,
+         {R("single/talk.odp") + " -> " + R("single/talk.swf")}},
         {{"--list", "-j", "0", "--beside", R("single")}, 2, {}},
         {{"--list", "--beside", "-d"}, 2, {}},
     };
@@ -160,10 +162,10 @@ TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
         const char* option;  // nullptr: not given
         int width;           // -1: a usage error
     } cases[] = {
-        {nullptr, nullptr, 0}, {"1920", nullptr, 1920}, {" 800 ", nullptr, 800}, {"", nullptr, 0},
-        {"abc", nullptr, 0},   {"99999", nullptr, 0},   {"15", nullptr, 0},      {"1920", "640", 640},
-        {nullptr, "4096", 4096}, {nullptr, "16", 16},   {nullptr, "4097", -1},   {nullptr, "15", -1},
-        {nullptr, "wide", -1}, {nullptr, "", -1},       {"1920", "0", 0},
+        {nullptr, nullptr, 0},   {"1920", nullptr, 1920}, {" 800 ", nullptr, 800}, {"", nullptr, 0},
+        {"abc", nullptr, 0},     {"99999", nullptr, 0},   {"15", nullptr, 0},      {"1920", "640", 640},
+        {nullptr, "4096", 4096}, {nullptr, "16", 16},     {nullptr, "4097", -1},   {nullptr, "15", -1},
+        {nullptr, "wide", -1},   {nullptr, "", -1},       {"1920", "0", 0},
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.stored ? c.stored : "-") + "/" + (c.option ? c.option : "-");
@@ -183,8 +185,8 @@ TEST_F(CliTest, SlideWidthComesFromTheOptionOrTheSettings) {
         ASSERT_TRUE(options) << what << " " << error.toStdString();
         EXPECT_EQ(options->slideWidth, c.width) << what;
         // A worker is handed the same width.
-        const auto worker = orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"),
-                                                          settings, &error);
+        const auto worker =
+            orvellis::ParseBatchArguments(orvellis::WorkerArguments(*options) << R("talk.odp"), settings, &error);
         ASSERT_TRUE(worker) << what << " " << error.toStdString();
         EXPECT_EQ(worker->slideWidth, c.width) << what;
         if (c.option) continue;
@@ -233,13 +235,14 @@ TEST_F(CliTest, APresentationIsNeverReplacedByAMovie) {
     for (const QStringList& where : {QStringList{"--beside"}, QStringList{"-o", R("in")}}) {
         for (const char* jobs : {"1", "2"}) {
             SCOPED_TRACE(where.join(' ').toStdString() + " -j " + jobs);
-            const CliRun r = Convert(QStringList{"-j", jobs, "-d", "1"} + where + QStringList{deck, talk, talkSwf, other},
-                                     60000, true);
+            const CliRun r = Convert(
+                QStringList{"-j", jobs, "-d", "1"} + where + QStringList{deck, talk, talkSwf, other}, 60000, true);
             EXPECT_EQ(r.status, 1) << r.out.toStdString() << r.err.toStdString();
             EXPECT_TRUE(r.out.contains("4 files: 2 converted, 2 failed")) << r.out.toStdString();
             EXPECT_TRUE(r.err.contains("orvellis-convert: the movie would replace the presentation " + deck + "\n"))
                 << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains("orvellis-convert: " + talk + ": the movie would replace the presentation " + talkSwf))
+            EXPECT_TRUE(
+                r.err.contains("orvellis-convert: " + talk + ": the movie would replace the presentation " + talkSwf))
                 << r.err.toStdString();
             for (const auto& [path, content] : {std::pair{deck, "pages 2"}, {talk, "pages 3"}, {talkSwf, "pages 4"}}) {
                 QFile f(path);
@@ -282,7 +285,8 @@ TEST_F(CliTest, AnOutputFolderThatVanishesIsEachLaterFilesCause) {
         ASSERT_EQ(causes.size(), 1) << err.toStdString();
         EXPECT_TRUE(causes[0].contains(R("gone"))) << causes[0].toStdString();
     }
-    EXPECT_TRUE(err.contains("orvellis-convert: " + files[2] + ": the output folder \"" + R("gone") + "\" no longer exists"))
+    EXPECT_TRUE(
+        err.contains("orvellis-convert: " + files[2] + ": the output folder \"" + R("gone") + "\" no longer exists"))
         << err.toStdString();
 }
 
@@ -297,8 +301,10 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArriveUnchanged) {
     ASSERT_TRUE(orvellis::testing::WriteFileBytes(root + "/latin/\xe9t\xe9/caf\xe9.ppt", "pages 2"));
     const QByteArray given = root + "/\xe9t\xe9 \xff.pptx";
     ASSERT_TRUE(orvellis::testing::WriteFileBytes(given, "pages 3"));
-    const struct { QByteArray movie; int slides; } movies[] = {
-        {root + "/out/caf\xe9.swf", 2}, {root + "/out/\xe9t\xe9 \xff.swf", 3}};
+    const struct {
+        QByteArray movie;
+        int slides;
+    } movies[] = {{root + "/out/caf\xe9.swf", 2}, {root + "/out/\xe9t\xe9 \xff.swf", 3}};
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(jobs);
         QDir(R("out")).removeRecursively();
@@ -381,8 +387,8 @@ TEST_F(CliTest, EveryByteOfANameComesBackFromTheLanes) {
         const QByteArray said = errFile.readAll();
         EXPECT_TRUE(printed.contains("3 files: 2 converted, 1 failed")) << printed.toStdString();
         for (const auto& f : files) {
-            EXPECT_EQ(printed.count(f.line), 1)
-                << f.line.toHex().toStdString() << "\n" << printed.toHex().toStdString();
+            EXPECT_EQ(printed.count(f.line), 1) << f.line.toHex().toStdString() << "\n"
+                                                << printed.toHex().toStdString();
         }
         for (const QByteArray& movie : {root + "/out/" + low + ".swf", root + "/out/" + high + ".swf"}) {
             struct stat info {};

@@ -93,7 +93,8 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
              const struct timespec times[2] = {before.st_atim, before.st_mtim};
              ASSERT_EQ(::utimensat(AT_FDCWD, a_.toUtf8().constData(), times, 0), 0);
          },
-         {"-d", "2"}, {"a.pptx"}},
+         {"-d", "2"},
+         {"a.pptx"}},
         {"touched, not changed", [this] { Make("in/b.pptx", "pages 3\n"); }, {"-d", "2"}, {}},
         {"another delay", {}, {"-d", "3"}, {"a.pptx", "b.pptx"}},
         {"the same delay written otherwise", {}, {"-d", "2.0"}, {}},
@@ -108,15 +109,18 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
              record.insert(at + 18, "0.");
              Forge(R("out/a.swf"), record);
          },
-         {"-d", "2"}, {"a.pptx"}},
+         {"-d", "2"},
+         {"a.pptx"}},
         {"a movie without a record", [this] { Forge(R("out/b.swf"), {}); }, {"-d", "2"}, {"b.pptx"}},
         {"a movie described by something else",
          [this] {
-             Forge(R("out/a.swf"), "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                                       "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/1.1/\" "
-                                       "dc:title=\"a.pptx\"/></rdf:RDF>");
+             Forge(R("out/a.swf"),
+                   "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                   "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/1.1/\" "
+                   "dc:title=\"a.pptx\"/></rdf:RDF>");
          },
-         {"-d", "2"}, {"a.pptx"}},
+         {"-d", "2"},
+         {"a.pptx"}},
         {"not a movie at all", [this] { Make("out/b.swf", "not a movie"); }, {"-d", "2"}, {"b.pptx"}},
         {"no movie", [this] { QFile::remove(R("out/a.swf")); }, {"-d", "2"}, {"a.pptx"}},
     };

@@ -17,11 +17,11 @@ TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
         {"/a/talk.ppt", true, false, "/out", "/out/talk.swf"},
         {"/a/talk.ppt", false, true, "/nowhere", "/a/talk.swf"},
         {"/decks/Q1.final.pptx", true, false, "/out/", "/out/Q1.final.swf"},
-        {"/a.b/talk", true, false, "/out/", "/out/talk.swf"},    // a folder's dot never counts
+        {"/a.b/talk", true, false, "/out/", "/out/talk.swf"},  // a folder's dot never counts
         {"/a.b/talk.ppt", false, true, "", "/a.b/talk.swf"},
         {"/a.b/talk", false, false, "", "/a.b/talk."},
-        {"/a/talk", true, false, "/out/", "/out/talk.swf"},      // no extension
-        {"/a/.talk", true, false, "/out/", "/out/.talk.swf"},    // a leading dot starts no extension
+        {"/a/talk", true, false, "/out/", "/out/talk.swf"},    // no extension
+        {"/a/.talk", true, false, "/out/", "/out/.talk.swf"},  // a leading dot starts no extension
         {"/a/.talk.odp", true, false, "/out/", "/out/.talk.swf"},
         {"/a/talk.", true, false, "/out/", "/out/talk.swf"},
         {"/a/talk.ppt", false, false, "/out/", "/a/talk."},  // neither option: the bare stem
@@ -34,14 +34,17 @@ TEST(MoviePath, NamedAfterTheSourceInTheChosenFolder) {
 
 TEST(MovieNames, ALaterEntryNeverTakesAnEarlierOnesMovie) {
     MovieNames names;
-    const struct { const char* wanted; const char* given; } claims[] = {
+    const struct {
+        const char* wanted;
+        const char* given;
+    } claims[] = {
         {"/out/talk.swf", "/out/talk.swf"},
         {"/out/talk.swf", "/out/talk (2).swf"},
         {"/out/talk (2).swf", "/out/talk (2) (2).swf"},  // taken by the second talk.swf
         {"/out/talk.swf", "/out/talk (3).swf"},
-        {"/out/Talk.swf", "/out/Talk.swf"},              // names differ in case on this system
+        {"/out/Talk.swf", "/out/Talk.swf"},  // names differ in case on this system
         {"/beside/talk.swf", "/beside/talk.swf"},
-        {"/a.b/talk.", "/a.b/talk."},                    // the bare stem of neither save option
+        {"/a.b/talk.", "/a.b/talk."},  // the bare stem of neither save option
         {"/a.b/talk.", "/a.b/talk (2)."},
         {"/a.b/talk", "/a.b/talk"},
         {"/a.b/talk", "/a.b/talk (2)"},
@@ -50,10 +53,11 @@ TEST(MovieNames, ALaterEntryNeverTakesAnEarlierOnesMovie) {
 }
 
 TEST(EncoderCommand, TextAndArgumentVectorAgree) {
-    const EncoderCommand c = BuildEncoderCommand("/opt/orvellis", SlideTiming{"0.2", {}, false}, {"/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg"},
-                                                 "/out/Deck.swf");
-    EXPECT_EQ(c.text,
-              "\"/opt/orvellis/jpeg2swf\" -r 0.2 --steer \"/tmp/s/temp/a.jpg\" \"/tmp/s/temp/b.jpg\"  -o \"/out/Deck.swf\"");
+    const EncoderCommand c = BuildEncoderCommand("/opt/orvellis", SlideTiming{"0.2", {}, false},
+                                                 {"/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg"}, "/out/Deck.swf");
+    EXPECT_EQ(
+        c.text,
+        "\"/opt/orvellis/jpeg2swf\" -r 0.2 --steer \"/tmp/s/temp/a.jpg\" \"/tmp/s/temp/b.jpg\"  -o \"/out/Deck.swf\"");
     EXPECT_EQ(c.program, "/opt/orvellis/jpeg2swf");
     EXPECT_EQ(c.arguments,
               (QStringList{"-r", "0.2", "--steer", "/tmp/s/temp/a.jpg", "/tmp/s/temp/b.jpg", "-o", "/out/Deck.swf"}));
@@ -83,10 +87,12 @@ TEST(EncoderCommand, TimingOptions) {
         {"manual wins over times", {"0.2", {"2.5", "5", "0.75"}, true}, {"--manual"}},
     };
     for (const Case& c : cases) {
-        const EncoderCommand command = BuildEncoderCommand("/p", c.timing, {"/i/a.jpg", "/i/b.jpg", "/i/c.jpg"}, "/o.swf");
+        const EncoderCommand command =
+            BuildEncoderCommand("/p", c.timing, {"/i/a.jpg", "/i/b.jpg", "/i/c.jpg"}, "/o.swf");
         const QStringList images{"/i/a.jpg", "/i/b.jpg", "/i/c.jpg", "-o", "/o.swf"};
         EXPECT_EQ(command.arguments, c.options + images) << c.name;
-        EXPECT_EQ(command.text, "\"/p/jpeg2swf\" " + c.options.join(' ') + " \"/i/a.jpg\" \"/i/b.jpg\" \"/i/c.jpg\"  -o \"/o.swf\"")
+        EXPECT_EQ(command.text,
+                  "\"/p/jpeg2swf\" " + c.options.join(' ') + " \"/i/a.jpg\" \"/i/b.jpg\" \"/i/c.jpg\"  -o \"/o.swf\"")
             << c.name;
     }
 }

@@ -9,8 +9,8 @@
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "rendering/presentation.h"
 #include "platform/process.h"
+#include "rendering/presentation.h"
 #include "support/environment.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_services.h"
@@ -37,13 +37,15 @@ protected:
         QDir(dir_.path()).mkpath("tmp");
         QDir(dir_.path()).mkpath("out");
         QDir(dir_.path()).mkpath("in");
-        services_.renderer.opener = ([this](const QString& path, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
-            opened << path;
-            scratchFolders << scratch;
-            if (path.contains("broken"))
-                throw PlatformError(kErrPresentationFailed, "The file " + path + " could not be opened as a presentation.");
-            return testing::ImagesPresentation(path.contains("empty") ? 0 : slidesPerDeck);
-        });
+        services_.renderer.opener =
+            ([this](const QString& path, const QString& scratch) -> std::unique_ptr<PresentationApplication> {
+                opened << path;
+                scratchFolders << scratch;
+                if (path.contains("broken"))
+                    throw PlatformError(kErrPresentationFailed,
+                                        "The file " + path + " could not be opened as a presentation.");
+                return testing::ImagesPresentation(path.contains("empty") ? 0 : slidesPerDeck);
+            });
         form_.Text1->setText("0.5");
         form_.Text2->setText(dir_.path() + "/out/");
     }
@@ -55,7 +57,9 @@ protected:
         return path;
     }
     QString Out(const QString& name) const { return dir_.path() + "/out/" + name; }
-    QStringList TempLeftovers() const { return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList TempLeftovers() const {
+        return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     static int FfprobePackets(const QString& movie) { return testing::FfprobePictureCount(movie); }
 

@@ -5,16 +5,16 @@
 
 #include "common/settings_store.h"
 #include "platform/event_pump.h"
-#include "rendering/resident_renderer.h"
 #include "platform/stop_signals.h"
+#include "rendering/resident_renderer.h"
 #include "support/memory_settings.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace orvellis {
 namespace {
@@ -60,7 +60,8 @@ struct RealWindow {
     testing::MemorySettingsFile storedSettings;
     SettingsStore settings{storedSettings};
     ResidentRenderer renderer{{QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer")}};
-    Form1 form{WithSystemLookups({dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}})};
+    Form1 form{
+        WithSystemLookups({dialogs, settings, pump, renderer, stop, QStringLiteral(ORVELLIS_PROGRAM_DIR), {}, {}, {}})};
 };
 
 // The window's run stopped by a signal in the middle of a real conversion:

@@ -25,7 +25,6 @@
 #include <memory>
 #include <vector>
 
-
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -51,7 +50,8 @@ int main(int argc, char** argv) {
         }
     }
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: convert_bench_driver [--renderer=soffice|resident] [--think=SECONDS] OUT DECK...\n");
+        std::fprintf(stderr,
+                     "usage: convert_bench_driver [--renderer=soffice|resident] [--think=SECONDS] OUT DECK...\n");
         return 2;
     }
     orvellis::testing::TestServices services;  // the real LibreOffice; "Done." needs no answer

@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         QDir(dir_.path()).mkpath("tmp");
-        services_.renderer.opener = [this](const QString& path, const QString&) -> std::unique_ptr<PresentationApplication> {
+        services_.renderer.opener = [this](const QString& path,
+                                           const QString&) -> std::unique_ptr<PresentationApplication> {
             if (path.contains("broken")) throw PlatformError(kErrPresentationFailed, "cannot open " + path);
             return testing::ImagesPresentation(slides_);
         };
@@ -49,7 +50,9 @@ protected:
         const PresentationJob job{source, dir_.path() + "/movie.swf", SlideDelay::Parse(delay), 0, movie, {}};
         return ConvertPresentation(job, {services_.renderer, services_.pump, services_.programFolder}, observer_);
     }
-    QStringList Leftovers() const { return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList Leftovers() const {
+        return QDir(dir_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 
     QTemporaryDir dir_;
     testing::ScopedEnv temp_{"TEMP", dir_.path() + "/tmp"};

@@ -45,8 +45,8 @@ TEST(MoviePage, PagePathAndStageSize) {
     } paths[] = {
         {"/o/talk.swf", "/o/talk.html"},
         {"/o/talk (2).swf", "/o/talk (2).html"},
-        {"/o/talk.", "/o/talk.html"},      // neither save option: the bare stem
-        {"/o.d/talk", "/o.d/talk.html"},   // a dot in the folder only
+        {"/o/talk.", "/o/talk.html"},     // neither save option: the bare stem
+        {"/o.d/talk", "/o.d/talk.html"},  // a dot in the folder only
     };
     for (const auto& p : paths) EXPECT_EQ(PagePath(p.movie), p.page) << p.movie;
 
@@ -73,11 +73,9 @@ TEST(MoviePage, NamesAreEscapedAndAddressedByteForByte) {
         {"Q3 'final' \"cut\"", "Q3 'final' \"cut\".swf", "Q3%20%27final%27%20%22cut%22.swf",
          "Q3 &#39;final&#39; &quot;cut&quot;"},
         {"<script>alert(1)</script> & co", "<script>alert(1)</script> & co.swf",
-         "%3Cscript%3Ealert%281%29%3C%2Fscript%3E%20%26%20co.swf",
-         "&lt;script&gt;alert(1)&lt;/script&gt; &amp; co"},
+         "%3Cscript%3Ealert%281%29%3C%2Fscript%3E%20%26%20co.swf", "&lt;script&gt;alert(1)&lt;/script&gt; &amp; co"},
         {"50% ?#", "50% ?#.swf", "50%25%20%3F%23.swf", "50% ?#"},
-        {"Ünïcödé 日本", "Ünïcödé 日本.swf", "%C3%9Cn%C3%AFc%C3%B6d%C3%A9%20%E6%97%A5%E6%9C%AC.swf",
-         "Ünïcödé 日本"},
+        {"Ünïcödé 日本", "Ünïcödé 日本.swf", "%C3%9Cn%C3%AFc%C3%B6d%C3%A9%20%E6%97%A5%E6%9C%AC.swf", "Ünïcödé 日本"},
         // A byte that is not UTF-8 stays that byte in the address; the
         // title, being text, shows a replacement character for it.
         {PathFromNative("caf\xe9"), PathFromNative("caf\xe9.swf"), "caf%E9.swf", "caf\xef\xbf\xbd"},
@@ -134,7 +132,8 @@ TEST_F(MoviePageFiles, ThePlayerIsCopiedOnceAndOnlyOurOwnPageReplaced) {
     EXPECT_TRUE(page.contains("<script src=\"ruffle/ruffle.js\"></script>")) << page.toStdString();
     EXPECT_TRUE(page.contains("calc(100vh * 640 / 360)"));
     for (const char* name : {"ruffle.js", "core.ruffle.1.js", "a1.wasm"}) {
-        EXPECT_EQ(ReadAll(P(QStringLiteral("out/ruffle/") + name)), ReadAll(P(QStringLiteral("program/ruffle/") + name)))
+        EXPECT_EQ(ReadAll(P(QStringLiteral("out/ruffle/") + name)),
+                  ReadAll(P(QStringLiteral("program/ruffle/") + name)))
             << name;
         // Served by web servers that run as someone else.
         struct stat info {};

@@ -44,7 +44,8 @@ TEST(MovieRecord, ReadsBackWhatItWroteInPlainAndCompressedMovies) {
     ASSERT_TRUE(image.save(dir.path() + "/s.jpg", "JPEG"));
     for (const bool compressed : {false, true}) {
         const QString movie = dir.path() + (compressed ? "/z.swf" : "/m.swf");
-        QStringList args{"-r", "1", dir.path() + "/s.jpg", "-o", movie, "--metadata", QString::fromUtf8(RecordXml(record))};
+        QStringList args{
+            "-r", "1", dir.path() + "/s.jpg", "-o", movie, "--metadata", QString::fromUtf8(RecordXml(record))};
         if (compressed) args << "-z";
         ASSERT_EQ(QProcess::execute(QStringLiteral(ORVELLIS_PROGRAM_DIR "/jpeg2swf"), args), 0);
         const auto read = ReadMovieRecord(movie);
@@ -88,10 +89,10 @@ TEST(MovieRecord, MatchesOnWhatShapesTheMovie) {
     touched.sourceModifiedNs += 1;
     EXPECT_TRUE(touched.Matches(base));
     const std::function<void(MovieRecord&)> changes[] = {
-        [](MovieRecord& r) { r.sourceName += 'x'; },       [](MovieRecord& r) { r.sourceSize += 1; },
-        [](MovieRecord& r) { r.sourceSha256[0] = 'b'; },   [](MovieRecord& r) { r.rate = "0.5"; },
-        [](MovieRecord& r) { r.slideTimings = false; },    [](MovieRecord& r) { r.manual = true; },
-        [](MovieRecord& r) { r.slideWidth = 0; },          [](MovieRecord& r) { r.programVersion = "1.0.1"; },
+        [](MovieRecord& r) { r.sourceName += 'x'; },     [](MovieRecord& r) { r.sourceSize += 1; },
+        [](MovieRecord& r) { r.sourceSha256[0] = 'b'; }, [](MovieRecord& r) { r.rate = "0.5"; },
+        [](MovieRecord& r) { r.slideTimings = false; },  [](MovieRecord& r) { r.manual = true; },
+        [](MovieRecord& r) { r.slideWidth = 0; },        [](MovieRecord& r) { r.programVersion = "1.0.1"; },
     };
     for (const auto& change : changes) {
         MovieRecord changed = base;

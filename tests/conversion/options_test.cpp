@@ -55,10 +55,21 @@ TEST_F(OptionsTest, LeavingTheDelayBoxWithABadDelayComplainsAndReturns) {
     QApplication::setActiveWindow(&form);
 
     const QString range = "The delay must be from 0.01 to 600 seconds.";
-    struct { const char* text; QString notice; } cases[] = {
-        {"7", ""}, {"0.01", ""}, {"600", ""}, {" 2.5 ", ""},
-        {"abc", "Must be a numeric entry."}, {"", "Must be a numeric entry."},
-        {"0", range}, {"0.009", range}, {"600.01", range}, {"-5", range}, {"1e9", range},
+    struct {
+        const char* text;
+        QString notice;
+    } cases[] = {
+        {"7", ""},
+        {"0.01", ""},
+        {"600", ""},
+        {" 2.5 ", ""},
+        {"abc", "Must be a numeric entry."},
+        {"", "Must be a numeric entry."},
+        {"0", range},
+        {"0.009", range},
+        {"600.01", range},
+        {"-5", range},
+        {"1e9", range},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -13,8 +13,8 @@
 // every part, hidden slides included.
 
 #define LOK_USE_UNSTABLE_API
-#include <LibreOfficeKit/LibreOfficeKit.hxx>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
+#include <LibreOfficeKit/LibreOfficeKit.hxx>
 
 #include <chrono>
 #include <climits>
@@ -29,9 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A file URL for a plain path; bytes outside the unreserved set are escaped.
 std::string FileUrl(const std::string& path) {
@@ -69,12 +67,11 @@ std::string ProgramFolder() {
 
 // The renderer's PDF options for slides at 96 dots per inch: hidden slides
 // out, pictures scaled to 96 dots per inch and put in at JPEG quality 100.
-constexpr const char* kPdfOptions =
-    R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
-    R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
-    R"("ReduceImageResolution":{"type":"boolean","value":"true"},)"
-    R"("MaxImageResolution":{"type":"long","value":"96"},)"
-    R"("Quality":{"type":"long","value":"100"}})";
+constexpr const char* kPdfOptions = R"({"ExportHiddenSlides":{"type":"boolean","value":"false"},)"
+                                    R"("ExportBookmarks":{"type":"boolean","value":"false"},)"
+                                    R"("ReduceImageResolution":{"type":"boolean","value":"true"},)"
+                                    R"("MaxImageResolution":{"type":"long","value":"96"},)"
+                                    R"("Quality":{"type":"long","value":"100"}})";
 
 }  // namespace
 

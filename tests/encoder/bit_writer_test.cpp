@@ -7,8 +7,7 @@ namespace {
 
 using swfenc::BitWriter;
 
-TEST(BitWriter, PacksMostSignificantBitFirstAndPadsWithZeros)
-{
+TEST(BitWriter, PacksMostSignificantBitFirstAndPadsWithZeros) {
     BitWriter bits;
     bits.WriteUnsigned(0b101, 3);
     bits.WriteUnsigned(0b11, 2);
@@ -17,8 +16,7 @@ TEST(BitWriter, PacksMostSignificantBitFirstAndPadsWithZeros)
     EXPECT_EQ(bits.Bytes(), (std::vector<uint8_t>{0b10111000, 0xA0}));
 }
 
-TEST(BitWriter, WritesNegativeValuesAsTwosComplementOfTheFieldWidth)
-{
+TEST(BitWriter, WritesNegativeValuesAsTwosComplementOfTheFieldWidth) {
     BitWriter bits;
     bits.WriteSigned(-1, 3);
     bits.WriteSigned(-4, 3);
@@ -26,8 +24,7 @@ TEST(BitWriter, WritesNegativeValuesAsTwosComplementOfTheFieldWidth)
     EXPECT_EQ(bits.Bytes(), (std::vector<uint8_t>{0b11110001}));
 }
 
-TEST(BitWriter, SignedBitsLeaveRoomForTheSign)
-{
+TEST(BitWriter, SignedBitsLeaveRoomForTheSign) {
     struct Case {
         int32_t value;
         int bits;

@@ -11,8 +11,7 @@ using swfenc::CommandAction;
 using swfenc::ParseCommandLine;
 using Args = std::vector<std::string>;
 
-TEST(CommandLine, AcceptsOptionsInAnyOrder)
-{
+TEST(CommandLine, AcceptsOptionsInAnyOrder) {
     struct Case {
         Args arguments;
         double rate;
@@ -24,7 +23,10 @@ TEST(CommandLine, AcceptsOptionsInAnyOrder)
         {{"a.jpg", "-o", "m.swf", "b.jpg", "-r", "0.33"}, 0.33, {"a.jpg", "b.jpg"}, "m.swf"},
         {{"-om.swf", "-r2", "a.jpg"}, 2, {"a.jpg"}, "m.swf"},
         {{"-r", "1", "-o", "m.swf", "--", "-odd.jpg"}, 1, {"-odd.jpg"}, "m.swf"},
-        {{"-r", "0.12", "/tmp/x y/Slide1.jpg", "-o", "/tmp/x y/deck.swf"}, 0.12, {"/tmp/x y/Slide1.jpg"}, "/tmp/x y/deck.swf"},
+        {{"-r", "0.12", "/tmp/x y/Slide1.jpg", "-o", "/tmp/x y/deck.swf"},
+         0.12,
+         {"/tmp/x y/Slide1.jpg"},
+         "/tmp/x y/deck.swf"},
     };
     for (const Case& c : cases) {
         const auto line = ParseCommandLine(c.arguments);
@@ -38,8 +40,7 @@ TEST(CommandLine, AcceptsOptionsInAnyOrder)
     }
 }
 
-TEST(CommandLine, ReadsEveryOption)
-{
+TEST(CommandLine, ReadsEveryOption) {
     const auto line = ParseCommandLine({"-zl", "-q", "75", "-X", "1024", "-Y768", "-r", "1", "a.jpg", "-o", "m.swf"});
     ASSERT_EQ(line.action, CommandAction::Encode) << line.error;
     EXPECT_TRUE(line.options.compressed);
@@ -54,8 +55,7 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(ParseCommandLine({"-V"}).action, CommandAction::ShowVersion);
 }
 
-TEST(CommandLine, ReadsSteeringAndSlideTimes)
-{
+TEST(CommandLine, ReadsSteeringAndSlideTimes) {
     struct Case {
         Args arguments;
         bool steer, manual;
@@ -77,8 +77,7 @@ TEST(CommandLine, ReadsSteeringAndSlideTimes)
     }
 }
 
-TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
-{
+TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues) {
     struct Case {
         Args arguments;
         CommandAction action;
@@ -111,10 +110,15 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
         {{"-r", "1", "-Y", "tall", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "HEIGHT"},
         {{"--steer", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "no RATE"},
         {{"--durations", "1,2", "--durations-file", "t.txt", "a.jpg", "b.jpg", "-o", "m.swf"},
-         CommandAction::UsageError, "slide times given twice"},
-        {{"--durations", "1,,2", "a.jpg", "b.jpg", "-o", "m.swf"}, CommandAction::BadValue, "time 2: '' is not a number"},
+         CommandAction::UsageError,
+         "slide times given twice"},
+        {{"--durations", "1,,2", "a.jpg", "b.jpg", "-o", "m.swf"},
+         CommandAction::BadValue,
+         "time 2: '' is not a number"},
         {{"--durations", "1,2,", "a.jpg", "b.jpg", "-o", "m.swf"}, CommandAction::BadValue, "time 3"},
-        {{"--durations", "1,2", "a.jpg", "b.jpg", "c.jpg", "-o", "m.swf"}, CommandAction::BadValue, "2 slide times for 3"},
+        {{"--durations", "1,2", "a.jpg", "b.jpg", "c.jpg", "-o", "m.swf"},
+         CommandAction::BadValue,
+         "2 slide times for 3"},
         {{"--durations", "nan", "a.jpg", "-o", "m.swf"}, CommandAction::BadValue, "not a number"},
         {{"--stear", "-r", "1", "a.jpg", "-o", "m.swf"}, CommandAction::UsageError, "unknown option --stear"},
         {{"-r", "1", "a.jpg", "-o", "m.swf", "--metadata"}, CommandAction::UsageError, "--metadata needs a value"},
@@ -127,14 +131,12 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues)
     }
 }
 
-TEST(CommandLine, ReadsRatesTheSameInEveryLocale)
-{
+TEST(CommandLine, ReadsRatesTheSameInEveryLocale) {
     // Under a locale with a decimal comma (where one is installed), "0.33"
     // must still be 0.33 and not 0 or 33.
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
-        if (!std::setlocale(LC_NUMERIC, locale))
-            continue;
+        if (!std::setlocale(LC_NUMERIC, locale)) continue;
         struct Case {
             const char* text;
             double value;

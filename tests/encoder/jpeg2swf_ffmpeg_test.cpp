@@ -22,12 +22,11 @@ struct Slide {
 // share one size and can be compared as raw frames.
 constexpr int kWidth = 64, kHeight = 48;
 
-TEST(Jpeg2SwfFfmpeg, DecodesOnePicturePerSlideInOrder)
-{
+TEST(Jpeg2SwfFfmpeg, DecodesOnePicturePerSlideInOrder) {
     const std::vector<Slide> slides = {
-        {JpegKind::Baseline420, {220, 30, 30}}, {JpegKind::Progressive, {30, 200, 30}},
-        {JpegKind::Cmyk, {30, 30, 220}},        {JpegKind::Gray, {128, 128, 128}},
-        {JpegKind::Arithmetic, {240, 240, 20}}, {JpegKind::Rgb, {20, 200, 200}},
+        {JpegKind::Baseline420, {220, 30, 30}},  {JpegKind::Progressive, {30, 200, 30}},
+        {JpegKind::Cmyk, {30, 30, 220}},         {JpegKind::Gray, {128, 128, 128}},
+        {JpegKind::Arithmetic, {240, 240, 20}},  {JpegKind::Rgb, {20, 200, 200}},
         {JpegKind::Baseline444, {120, 60, 200}},
     };
     TempDir dir;
@@ -42,9 +41,9 @@ TEST(Jpeg2SwfFfmpeg, DecodesOnePicturePerSlideInOrder)
     const auto encoded = enctest::Run(enctest::Jpeg2Swf(), arguments);
     ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
 
-    const auto probe = enctest::Run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0",
-                                                "-show_entries", "stream=codec_name,nb_read_packets", "-of",
-                                                "default=noprint_wrappers=1", movie});
+    const auto probe =
+        enctest::Run("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                                 "stream=codec_name,nb_read_packets", "-of", "default=noprint_wrappers=1", movie});
     ASSERT_EQ(probe.exitCode, 0) << probe.err;
     EXPECT_EQ(probe.err, "");
     EXPECT_NE(probe.out.find("codec_name=mjpeg"), std::string::npos) << probe.out;
@@ -59,8 +58,7 @@ TEST(Jpeg2SwfFfmpeg, DecodesOnePicturePerSlideInOrder)
     for (size_t i = 0; i < slides.size(); ++i) {
         SCOPED_TRACE("slide " + std::to_string(i + 1) + " " + enctest::KindName(slides[i].kind));
         double sum[3] = {0, 0, 0};
-        for (size_t p = 0; p < frameSize; ++p)
-            sum[p % 3] += static_cast<uint8_t>(decoded.out[i * frameSize + p]);
+        for (size_t p = 0; p < frameSize; ++p) sum[p % 3] += static_cast<uint8_t>(decoded.out[i * frameSize + p]);
         const Colour& expected = slides[i].colour;
         const double pixels = kWidth * kHeight;
         // Gray keeps only the luma; everything else must keep its colour.

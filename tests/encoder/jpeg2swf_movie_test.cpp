@@ -33,66 +33,54 @@ struct MovieCase {
     std::vector<Image> images;
     std::vector<std::string> options;  // besides -r, the images and -o
     double rate;
-    int stageWidth, stageHeight;                   // expected stage
-    std::vector<std::pair<int, int>> shownSizes;   // expected bitmap size per slide
-    std::vector<bool> embeddedAsIs;                // expected: source bytes kept per slide
-    std::vector<double> times = {};  // each slide's own time, when the options give one
-    std::string timesFile = {};      // given, it is written and passed with --durations-file
+    int stageWidth, stageHeight;                  // expected stage
+    std::vector<std::pair<int, int>> shownSizes;  // expected bitmap size per slide
+    std::vector<bool> embeddedAsIs;               // expected: source bytes kept per slide
+    std::vector<double> times = {};               // each slide's own time, when the options give one
+    std::string timesFile = {};                   // given, it is written and passed with --durations-file
 };
 
-const Colour kColours[] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {240, 240, 20}, {20, 200, 200}, {120, 60, 200}, {90, 90, 90}};
+const Colour kColours[] = {{220, 30, 30},  {30, 200, 30},  {30, 30, 220}, {240, 240, 20},
+                           {20, 200, 200}, {120, 60, 200}, {90, 90, 90}};
 
-bool Has(const std::vector<std::string>& options, const std::string& flag)
-{
+bool Has(const std::vector<std::string>& options, const std::string& flag) {
     return std::find(options.begin(), options.end(), flag) != options.end();
 }
 
-void PrintTo(const MovieCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const MovieCase& c, std::ostream* out) { *out << c.name; }
 
 class Jpeg2SwfMovie : public ::testing::TestWithParam<MovieCase> {};
 
 using enctest::SwfAction;
 using enctest::SwfActions;
 
-SwfAction Push(const std::string& text, std::optional<bool> boolean = std::nullopt)
-{
+SwfAction Push(const std::string& text, std::optional<bool> boolean = std::nullopt) {
     // A string (type 0), closed; then a Boolean (type 5).
     std::string data = std::string(1, '\0') + text + std::string(1, '\0');
-    if (boolean)
-        data += std::string{'\5', *boolean ? '\1' : '\0'};
+    if (boolean) data += std::string{'\5', *boolean ? '\1' : '\0'};
     return {0x96, std::vector<uint8_t>(data.begin(), data.end())};
 }
 
-SwfAction GotoFrame(int frame)
-{
-    return {0x81, {static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)}};
-}
+SwfAction GotoFrame(int frame) { return {0x81, {static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8)}}; }
 
 const SwfAction kPlay{0x06, {}}, kStop{0x07, {}};
 
 // Frames (0-based) whose actions stop the movie.
-std::set<int> StopFrames(const enctest::SwfMovie& movie)
-{
+std::set<int> StopFrames(const enctest::SwfMovie& movie) {
     std::set<int> frames;
     for (const auto& [frame, lists] : movie.frameActions)
         for (const SwfActions& actions : lists)
-            if (std::find(actions.begin(), actions.end(), kStop) != actions.end())
-                frames.insert(frame);
+            if (std::find(actions.begin(), actions.end(), kStop) != actions.end()) frames.insert(frame);
     return frames;
 }
 
 // What the viewer's keys and click do, read back from a steered movie.
-void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& starts, bool manual, bool loop)
-{
+void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& starts, bool manual, bool loop) {
     const int slides = static_cast<int>(starts.size()) - 1;
     // One solid shape the size of the stage: the buttons' hit area, shown nowhere.
     std::vector<int> solid;
     for (const auto& [id, shape] : movie.shapes)
-        if (shape.fillType == 0x00)
-            solid.push_back(id);
+        if (shape.fillType == 0x00) solid.push_back(id);
     ASSERT_EQ(solid.size(), 1u);
     const auto& area = movie.shapes.at(solid[0]);
     EXPECT_EQ(std::make_tuple(area.xMin, area.yMin, area.xMax, area.yMax),
@@ -101,8 +89,7 @@ void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& star
 
     // Each slide's first frame carries its label, and no other frame one.
     std::map<int, std::string> labels;
-    for (int slide = 0; slide < slides; ++slide)
-        labels[starts[slide]] = "slide" + std::to_string(slide + 1);
+    for (int slide = 0; slide < slides; ++slide) labels[starts[slide]] = "slide" + std::to_string(slide + 1);
     EXPECT_EQ(movie.frameLabels, labels);
 
     ASSERT_EQ(movie.buttons.size(), static_cast<size_t>(slides));
@@ -121,16 +108,15 @@ void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& star
         ASSERT_EQ(button.records.size(), 1u);
         EXPECT_EQ(button.records[0].states, 8);
         EXPECT_EQ(button.records[0].characterId, solid[0]);
-        EXPECT_EQ(std::make_tuple(button.records[0].translateX, button.records[0].translateY,
-                                  button.records[0].scaleX, button.records[0].scaleY),
+        EXPECT_EQ(std::make_tuple(button.records[0].translateX, button.records[0].translateY, button.records[0].scaleX,
+                                  button.records[0].scaleY),
                   std::make_tuple(0, 0, 1.0, 1.0));
 
         // Trigger ("click", "key N") -> actions; each trigger answered once.
         std::map<std::string, SwfActions> answers;
         for (const auto& condAction : button.condActions) {
             std::vector<std::string> triggers;
-            if (condAction.Key())
-                triggers.push_back("key " + std::to_string(condAction.Key()));
+            if (condAction.Key()) triggers.push_back("key " + std::to_string(condAction.Key()));
             if (condAction.Transitions() == 0x08)
                 triggers.push_back("click");
             else
@@ -143,18 +129,15 @@ void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& star
         // unless every slide waits.
         auto goTo = [&](int target) {
             SwfActions actions{GotoFrame(starts[target])};
-            if (!manual)
-                actions.push_back(kPlay);
+            if (!manual) actions.push_back(kPlay);
             return actions;
         };
         std::map<std::string, SwfActions> expected;
         const int next = slide + 1 < slides ? slide + 1 : loop ? 0 : -1;
         for (const char* trigger : {"key 2", "key 15", "key 17", "key 32", "key 13", "click"})
-            if (next >= 0)
-                expected[trigger] = goTo(next);
+            if (next >= 0) expected[trigger] = goTo(next);
         for (const char* trigger : {"key 1", "key 14", "key 16", "key 8"})
-            if (slide > 0)
-                expected[trigger] = goTo(slide - 1);
+            if (slide > 0) expected[trigger] = goTo(slide - 1);
         expected["key 3"] = goTo(0);
         expected["key 4"] = goTo(slides - 1);
         EXPECT_EQ(answers, expected);
@@ -169,13 +152,11 @@ void ExpectSteering(const enctest::SwfMovie& movie, const std::vector<int>& star
     EXPECT_TRUE(std::equal(arrow.begin(), arrow.end(), first.begin()));
 }
 
-TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
-{
+TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages) {
     const MovieCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> arguments = c.options;
-    if (c.rate > 0)
-        arguments.insert(arguments.end(), {"-r", std::to_string(c.rate)});
+    if (c.rate > 0) arguments.insert(arguments.end(), {"-r", std::to_string(c.rate)});
     if (!c.timesFile.empty()) {
         enctest::WriteBytes(dir / "times.txt", std::vector<uint8_t>(c.timesFile.begin(), c.timesFile.end()));
         arguments.insert(arguments.end(), {"--durations-file", dir / "times.txt"});
@@ -253,8 +234,7 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     EXPECT_EQ(movie.displayListPeak, steered ? 2 : 1);
     EXPECT_EQ(movie.bitmaps.size(), c.images.size());
     std::vector<int> starts{0};
-    for (const auto& slide : slides)
-        starts.push_back(starts.back() + slide.frames);
+    for (const auto& slide : slides) starts.push_back(starts.back() + slide.frames);
     // The movie stops on its last frame unless it loops; slides that wait stop on their frame.
     std::set<int> stops;
     if (manual)
@@ -271,8 +251,7 @@ TEST_P(Jpeg2SwfMovie, IsAValidSlideshowOfItsImages)
     }
     std::vector<enctest::SwfPlacement> slidePlacements;
     for (const auto& placement : movie.placements)
-        if (placement.depth == 1)
-            slidePlacements.push_back(placement);
+        if (placement.depth == 1) slidePlacements.push_back(placement);
     for (size_t i = 0; i < slides.size(); ++i) {
         SCOPED_TRACE("slide " + std::to_string(i + 1));
         if (manual) {
@@ -322,52 +301,153 @@ using K = JpegKind;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Jpeg2SwfMovie,
     ::testing::Values(
-        MovieCase{"ThreeBaselineSizes", {{K::Baseline420, 64, 48}, {K::Baseline420, 80, 60}, {K::Baseline444, 48, 36}},
-                  {}, 1.0, 80, 60, {{64, 48}, {80, 60}, {48, 36}}, {true, true, true}},
+        MovieCase{"ThreeBaselineSizes",
+                  {{K::Baseline420, 64, 48}, {K::Baseline420, 80, 60}, {K::Baseline444, 48, 36}},
+                  {},
+                  1.0,
+                  80,
+                  60,
+                  {{64, 48}, {80, 60}, {48, 36}},
+                  {true, true, true}},
         MovieCase{"EveryKind",
-                  {{K::Baseline420, 40, 30}, {K::Progressive, 40, 30}, {K::Gray, 40, 30}, {K::Cmyk, 40, 30},
-                   {K::Arithmetic, 40, 30}, {K::Rgb, 40, 30}, {K::Baseline444, 40, 30}},
-                  {}, 0.5, 40, 30, {{40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}},
+                  {{K::Baseline420, 40, 30},
+                   {K::Progressive, 40, 30},
+                   {K::Gray, 40, 30},
+                   {K::Cmyk, 40, 30},
+                   {K::Arithmetic, 40, 30},
+                   {K::Rgb, 40, 30},
+                   {K::Baseline444, 40, 30}},
+                  {},
+                  0.5,
+                  40,
+                  30,
+                  {{40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}, {40, 30}},
                   {true, false, true, false, false, false, true}},
-        MovieCase{"Compressed", {{K::Baseline420, 33, 17}, {K::Progressive, 17, 33}}, {"-z"}, 2.0, 33, 33,
-                  {{33, 17}, {17, 33}}, {true, false}},
-        MovieCase{"Looping", {{K::Baseline420, 20, 20}, {K::Baseline420, 21, 21}}, {"-l"}, 0.33, 21, 21,
-                  {{20, 20}, {21, 21}}, {true, true}},
-        MovieCase{"QualityReencodesAll", {{K::Baseline420, 24, 24}, {K::Gray, 24, 24}}, {"-q", "50"}, 1.0, 24, 24,
-                  {{24, 24}, {24, 24}}, {false, false}},
-        MovieCase{"LowestQualityStaysBaseline", {{K::Progressive, 24, 24}}, {"-q", "1"}, 1.0, 24, 24, {{24, 24}},
-                  {false}},
-        MovieCase{"StageFitsBoth", {{K::Baseline420, 80, 60}, {K::Progressive, 30, 60}, {K::Baseline420, 20, 10}},
-                  {"-X", "40", "-Y", "40"}, 1.0, 40, 40, {{40, 30}, {20, 40}, {20, 10}}, {false, false, true}},
-        MovieCase{"StageWidthOnly", {{K::Baseline420, 100, 50}, {K::Baseline420, 40, 80}}, {"-X", "50"}, 4.0, 50, 80,
-                  {{50, 25}, {40, 80}}, {false, true}},
-        MovieCase{"OverTheLimitScaledDown", {{K::Baseline420, 8200, 16}}, {"-X", "4100"}, 1.0, 4100, 8, {{4100, 8}},
-                  {false}},
-        MovieCase{"FiveSecondSlides", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}}, {}, 0.2, 16, 16,
-                  {{16, 16}, {16, 16}}, {true, true}},
-        MovieCase{"HundredPerSecond", {{K::Gray, 8, 8}, {K::Gray, 8, 8}, {K::Gray, 8, 8}}, {}, 100.0, 8, 8,
-                  {{8, 8}, {8, 8}, {8, 8}}, {true, true, true}},
+        MovieCase{"Compressed",
+                  {{K::Baseline420, 33, 17}, {K::Progressive, 17, 33}},
+                  {"-z"},
+                  2.0,
+                  33,
+                  33,
+                  {{33, 17}, {17, 33}},
+                  {true, false}},
+        MovieCase{"Looping",
+                  {{K::Baseline420, 20, 20}, {K::Baseline420, 21, 21}},
+                  {"-l"},
+                  0.33,
+                  21,
+                  21,
+                  {{20, 20}, {21, 21}},
+                  {true, true}},
+        MovieCase{"QualityReencodesAll",
+                  {{K::Baseline420, 24, 24}, {K::Gray, 24, 24}},
+                  {"-q", "50"},
+                  1.0,
+                  24,
+                  24,
+                  {{24, 24}, {24, 24}},
+                  {false, false}},
+        MovieCase{
+            "LowestQualityStaysBaseline", {{K::Progressive, 24, 24}}, {"-q", "1"}, 1.0, 24, 24, {{24, 24}}, {false}},
+        MovieCase{"StageFitsBoth",
+                  {{K::Baseline420, 80, 60}, {K::Progressive, 30, 60}, {K::Baseline420, 20, 10}},
+                  {"-X", "40", "-Y", "40"},
+                  1.0,
+                  40,
+                  40,
+                  {{40, 30}, {20, 40}, {20, 10}},
+                  {false, false, true}},
+        MovieCase{"StageWidthOnly",
+                  {{K::Baseline420, 100, 50}, {K::Baseline420, 40, 80}},
+                  {"-X", "50"},
+                  4.0,
+                  50,
+                  80,
+                  {{50, 25}, {40, 80}},
+                  {false, true}},
+        MovieCase{
+            "OverTheLimitScaledDown", {{K::Baseline420, 8200, 16}}, {"-X", "4100"}, 1.0, 4100, 8, {{4100, 8}}, {false}},
+        MovieCase{"FiveSecondSlides",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {},
+                  0.2,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}},
+                  {true, true}},
+        MovieCase{"HundredPerSecond",
+                  {{K::Gray, 8, 8}, {K::Gray, 8, 8}, {K::Gray, 8, 8}},
+                  {},
+                  100.0,
+                  8,
+                  8,
+                  {{8, 8}, {8, 8}, {8, 8}},
+                  {true, true, true}},
         // The hit area covers the stage, not only the smaller slides.
-        MovieCase{"Steered", {{K::Baseline420, 20, 20}, {K::Baseline420, 30, 10}, {K::Progressive, 16, 16}},
-                  {"--steer"}, 1.0, 30, 20, {{20, 20}, {30, 10}, {16, 16}}, {true, true, false}},
-        MovieCase{"SteeredLoopingCompressed", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
-                  {"--steer", "-l", "-z"}, 0.5, 16, 16, {{16, 16}, {16, 16}}, {true, true}},
+        MovieCase{"Steered",
+                  {{K::Baseline420, 20, 20}, {K::Baseline420, 30, 10}, {K::Progressive, 16, 16}},
+                  {"--steer"},
+                  1.0,
+                  30,
+                  20,
+                  {{20, 20}, {30, 10}, {16, 16}},
+                  {true, true, false}},
+        MovieCase{"SteeredLoopingCompressed",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--steer", "-l", "-z"},
+                  0.5,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}},
+                  {true, true}},
         MovieCase{"OneSteeredSlide", {{K::Baseline420, 16, 16}}, {"--steer"}, 0.2, 16, 16, {{16, 16}}, {true}},
-        MovieCase{"ManualWithoutRate", {{K::Baseline420, 16, 16}, {K::Gray, 16, 16}, {K::Baseline420, 16, 16}},
-                  {"--manual"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}},
-        MovieCase{"ManualLoopingWithRate", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}}, {"--manual", "-l"}, 1.0,
-                  16, 16, {{16, 16}, {16, 16}}, {true, true}},
-        MovieCase{"OwnTimes", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
-                  {"--durations", "2,5,3.5"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}, {2, 5, 3.5}},
-        MovieCase{"OwnTimesFromAFile", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
-                  {}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}}, {true, true, true}, {1.23, 0.07, 12}, "1.23\n\n 0.07\r\n12\n"},
-        MovieCase{"SteeredOwnTimes", {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
-                  {"--steer", "--durations", "1.5, 0.33,4"}, 0, 16, 16, {{16, 16}, {16, 16}, {16, 16}},
-                  {true, true, true}, {1.5, 0.33, 4}}),
+        MovieCase{"ManualWithoutRate",
+                  {{K::Baseline420, 16, 16}, {K::Gray, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--manual"},
+                  0,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}, {16, 16}},
+                  {true, true, true}},
+        MovieCase{"ManualLoopingWithRate",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--manual", "-l"},
+                  1.0,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}},
+                  {true, true}},
+        MovieCase{"OwnTimes",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--durations", "2,5,3.5"},
+                  0,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}, {16, 16}},
+                  {true, true, true},
+                  {2, 5, 3.5}},
+        MovieCase{"OwnTimesFromAFile",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {},
+                  0,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}, {16, 16}},
+                  {true, true, true},
+                  {1.23, 0.07, 12},
+                  "1.23\n\n 0.07\r\n12\n"},
+        MovieCase{"SteeredOwnTimes",
+                  {{K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}, {K::Baseline420, 16, 16}},
+                  {"--steer", "--durations", "1.5, 0.33,4"},
+                  0,
+                  16,
+                  16,
+                  {{16, 16}, {16, 16}, {16, 16}},
+                  {true, true, true},
+                  {1.5, 0.33, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes)
-{
+TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes) {
     TempDir dir;
     auto jpeg = enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3});
     auto withTail = jpeg;
@@ -382,12 +462,12 @@ TEST(Jpeg2SwfMovie, KeepsOnlyTheJpegStreamOfAFileWithTrailingBytes)
 
 // A description of the movie rides in its Metadata tag, text for text,
 // announced by FileAttributes; the slides are those of a movie without it.
-TEST(Jpeg2SwfMovie, CarriesItsDescriptionInAMetadataTag)
-{
+TEST(Jpeg2SwfMovie, CarriesItsDescriptionInAMetadataTag) {
     TempDir dir;
     enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
-    const std::string xml = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                            "<rdf:Description about=\"caf\xC3\xA9 &amp; &lt;1&gt;\"/></rdf:RDF>";
+    const std::string xml =
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description about=\"caf\xC3\xA9 &amp; &lt;1&gt;\"/></rdf:RDF>";
     for (const bool compressed : {false, true}) {
         std::vector<std::string> arguments{"-r", "1", dir / "a.jpg", "-o", dir / "m.swf", "--metadata", xml};
         if (compressed) arguments.push_back("-z");
@@ -412,19 +492,15 @@ struct ReplaceCase {
     const char* name;
     bool unnamedFiles;  // false: the file system cannot make unnamed files
     mode_t umask;
-    mode_t mode;  // expected of the movie
+    mode_t mode;            // expected of the movie
     size_t nameLength = 5;  // of the movie's file name; 255 is the most a name may have
 };
 
-void PrintTo(const ReplaceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
 
 class Jpeg2SwfReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
-TEST_P(Jpeg2SwfReplace, ReplacesAnOlderMovieAndLeavesNothingElse)
-{
+TEST_P(Jpeg2SwfReplace, ReplacesAnOlderMovieAndLeavesNothingElse) {
     const ReplaceCase& c = GetParam();
     TempDir dir;
     enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
@@ -459,8 +535,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Jpeg2SwfReplace,
                                            ReplaceCase{"LongNameNamedFile", false, 022, 0644, 255}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides)
-{
+TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides) {
     TempDir dir;
     enctest::WriteBytes(dir / "a.jpg", enctest::MakeJpeg(JpegKind::Baseline420, 16, 16, {1, 2, 3}));
     const auto run = enctest::Run(enctest::Jpeg2Swf(), {"-r", "1", dir / "a.jpg", dir / "a.jpg", "-o", dir / "m.swf"});
@@ -470,8 +545,7 @@ TEST(Jpeg2SwfMovie, TakesTheSameImageTwiceAsTwoSlides)
     EXPECT_EQ(movie.bitmaps.size(), 2u);
 }
 
-TEST(Jpeg2SwfProgram, PrintsHelpAndVersion)
-{
+TEST(Jpeg2SwfProgram, PrintsHelpAndVersion) {
     for (const char* option : {"-h", "--help"}) {
         const auto help = enctest::Run(enctest::Jpeg2Swf(), {option});
         EXPECT_EQ(help.exitCode, 0) << option;

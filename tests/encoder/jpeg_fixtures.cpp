@@ -8,22 +8,27 @@
 
 namespace enctest {
 
-const char* KindName(JpegKind kind)
-{
+const char* KindName(JpegKind kind) {
     switch (kind) {
-    case JpegKind::Baseline420: return "Baseline420";
-    case JpegKind::Baseline444: return "Baseline444";
-    case JpegKind::Progressive: return "Progressive";
-    case JpegKind::Gray: return "Gray";
-    case JpegKind::Cmyk: return "Cmyk";
-    case JpegKind::Arithmetic: return "Arithmetic";
-    case JpegKind::Rgb: return "Rgb";
+        case JpegKind::Baseline420:
+            return "Baseline420";
+        case JpegKind::Baseline444:
+            return "Baseline444";
+        case JpegKind::Progressive:
+            return "Progressive";
+        case JpegKind::Gray:
+            return "Gray";
+        case JpegKind::Cmyk:
+            return "Cmyk";
+        case JpegKind::Arithmetic:
+            return "Arithmetic";
+        case JpegKind::Rgb:
+            return "Rgb";
     }
     return "?";
 }
 
-std::vector<uint8_t> MakeJpeg(JpegKind kind, int width, int height, Colour colour, int quality)
-{
+std::vector<uint8_t> MakeJpeg(JpegKind kind, int width, int height, Colour colour, int quality) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -44,9 +49,7 @@ std::vector<uint8_t> MakeJpeg(JpegKind kind, int width, int height, Colour colou
         cinfo.in_color_space = JCS_CMYK;
         // Inks from RGB, stored inverted (255 = no ink).
         const int black = 255 - std::max({colour.red, colour.green, colour.blue});
-        auto ink = [&](int value) {
-            return black == 255 ? 0 : (255 - value - black) * 255 / (255 - black);
-        };
+        auto ink = [&](int value) { return black == 255 ? 0 : (255 - value - black) * 255 / (255 - black); };
         pixel = {static_cast<uint8_t>(255 - ink(colour.red)), static_cast<uint8_t>(255 - ink(colour.green)),
                  static_cast<uint8_t>(255 - ink(colour.blue)), static_cast<uint8_t>(255 - black)};
     } else {
@@ -59,20 +62,15 @@ std::vector<uint8_t> MakeJpeg(JpegKind kind, int width, int height, Colour colou
     if (kind == JpegKind::Baseline444 || kind == JpegKind::Rgb || kind == JpegKind::Cmyk)
         for (int c = 0; c < cinfo.num_components; ++c)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
-    if (kind == JpegKind::Progressive)
-        jpeg_simple_progression(&cinfo);
-    if (kind == JpegKind::Arithmetic)
-        cinfo.arith_code = TRUE;
-    if (kind == JpegKind::Rgb)
-        jpeg_set_colorspace(&cinfo, JCS_RGB);
+    if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::Arithmetic) cinfo.arith_code = TRUE;
+    if (kind == JpegKind::Rgb) jpeg_set_colorspace(&cinfo, JCS_RGB);
 
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(width) * pixel.size());
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = pixel[i % pixel.size()];
+    for (size_t i = 0; i < row.size(); ++i) row[i] = pixel[i % pixel.size()];
     JSAMPROW rows[1] = {row.data()};
-    while (cinfo.next_scanline < cinfo.image_height)
-        jpeg_write_scanlines(&cinfo, rows, 1);
+    while (cinfo.next_scanline < cinfo.image_height) jpeg_write_scanlines(&cinfo, rows, 1);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::vector<uint8_t> jpeg(buffer, buffer + size);
@@ -80,8 +78,7 @@ std::vector<uint8_t> MakeJpeg(JpegKind kind, int width, int height, Colour colou
     return jpeg;
 }
 
-FrameHeader ReadFrameHeader(const std::vector<uint8_t>& jpeg)
-{
+FrameHeader ReadFrameHeader(const std::vector<uint8_t>& jpeg) {
     FrameHeader header;
     size_t pos = 2;
     while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
@@ -97,8 +94,7 @@ FrameHeader ReadFrameHeader(const std::vector<uint8_t>& jpeg)
             header.components = jpeg[pos + 9];
             return header;
         }
-        if (marker == 0xDA)
-            break;
+        if (marker == 0xDA) break;
         pos += 2 + length;
     }
     return header;

@@ -13,9 +13,9 @@ enum class JpegKind {
     Baseline444,
     Progressive,
     Gray,
-    Cmyk,        // Adobe YCCK with inverted inks, as Photoshop writes it
+    Cmyk,  // Adobe YCCK with inverted inks, as Photoshop writes it
     Arithmetic,
-    Rgb,         // three components without the YCbCr transform
+    Rgb,  // three components without the YCbCr transform
 };
 
 const char* KindName(JpegKind kind);

@@ -13,8 +13,7 @@ using swfenc::InspectJpeg;
 using swfenc::JpegCoding;
 using swfenc::JpegColour;
 
-TEST(JpegInspect, ClassifiesEveryKind)
-{
+TEST(JpegInspect, ClassifiesEveryKind) {
     struct Case {
         JpegKind kind;
         JpegCoding coding;
@@ -47,19 +46,16 @@ TEST(JpegInspect, ClassifiesEveryKind)
     }
 }
 
-TEST(JpegInspect, StreamEndsAtEoiEvenWithBytesAfterIt)
-{
+TEST(JpegInspect, StreamEndsAtEoiEvenWithBytesAfterIt) {
     auto jpeg = MakeJpeg(JpegKind::Baseline420, 16, 16, {0, 0, 255});
     const size_t imageSize = jpeg.size();
-    for (uint8_t byte : {0x00, 0xFF, 0xD9, 0x41})
-        jpeg.push_back(byte);
+    for (uint8_t byte : {0x00, 0xFF, 0xD9, 0x41}) jpeg.push_back(byte);
     const auto result = InspectJpeg(jpeg);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.info.streamEnd, imageSize);
 }
 
-TEST(JpegInspect, EveryTruncationIsRefused)
-{
+TEST(JpegInspect, EveryTruncationIsRefused) {
     for (JpegKind kind : {JpegKind::Baseline420, JpegKind::Progressive, JpegKind::Gray}) {
         SCOPED_TRACE(enctest::KindName(kind));
         const auto jpeg = MakeJpeg(kind, 40, 24, {10, 200, 90});
@@ -72,8 +68,7 @@ TEST(JpegInspect, EveryTruncationIsRefused)
     }
 }
 
-TEST(JpegInspect, FrameHeaderLookNeedsOnlyTheStart)
-{
+TEST(JpegInspect, FrameHeaderLookNeedsOnlyTheStart) {
     const auto jpeg = MakeJpeg(JpegKind::Baseline420, 300, 200, {1, 2, 3});
     const enctest::FrameHeader frame = enctest::ReadFrameHeader(jpeg);
     ASSERT_TRUE(frame.found);
@@ -87,12 +82,10 @@ TEST(JpegInspect, FrameHeaderLookNeedsOnlyTheStart)
 }
 
 // Damage at a known place, and the words the message must contain.
-TEST(JpegInspect, NamesTheFaultOfDamagedImages)
-{
+TEST(JpegInspect, NamesTheFaultOfDamagedImages) {
     const auto good = MakeJpeg(JpegKind::Baseline420, 32, 32, {90, 90, 90});
     size_t sof = 2;  // offset of the SOF marker
-    while (!(good[sof] == 0xFF && good[sof + 1] == 0xC0))
-        sof += 2 + (good[sof + 2] << 8 | good[sof + 3]);
+    while (!(good[sof] == 0xFF && good[sof + 1] == 0xC0)) sof += 2 + (good[sof + 2] << 8 | good[sof + 3]);
 
     struct Case {
         const char* name;
@@ -113,9 +106,26 @@ TEST(JpegInspect, NamesTheFaultOfDamagedImages)
         {"12-bit", patched(sof + 4, 12), "12-bit"},
         {"lossless", patched(sof + 1, 0xC3), "lossless"},
         {"hierarchical", patched(sof + 1, 0xC5), "hierarchical"},
-        {"zero width", [&] { auto b = patched(sof + 7, 0); b[sof + 8] = 0; return b; }(), "width 0"},
-        {"segment length 1", [&] { auto b = patched(sof + 2, 0); b[sof + 3] = 1; return b; }(), "length"},
-        {"segment past the end", [&] { auto b = patched(sof + 2, 0xFF); return b; }(), "truncated"},
+        {"zero width",
+         [&] {
+             auto b = patched(sof + 7, 0);
+             b[sof + 8] = 0;
+             return b;
+         }(),
+         "width 0"},
+        {"segment length 1",
+         [&] {
+             auto b = patched(sof + 2, 0);
+             b[sof + 3] = 1;
+             return b;
+         }(),
+         "length"},
+        {"segment past the end",
+         [&] {
+             auto b = patched(sof + 2, 0xFF);
+             return b;
+         }(),
+         "truncated"},
         {"two components", patched(sof + 9, 2), "components"},
         {"no EOI", std::vector<uint8_t>(good.begin(), good.end() - 2), "truncated"},
     };

@@ -7,8 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-static int OpenOrRefuse(const char* path, int flags, va_list rest)
-{
+static int OpenOrRefuse(const char* path, int flags, va_list rest) {
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
@@ -17,8 +16,7 @@ static int OpenOrRefuse(const char* path, int flags, va_list rest)
     return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
 }
 
-int open(const char* path, int flags, ...)
-{
+int open(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
     const int fd = OpenOrRefuse(path, flags, rest);
@@ -26,8 +24,7 @@ int open(const char* path, int flags, ...)
     return fd;
 }
 
-int open64(const char* path, int flags, ...)
-{
+int open64(const char* path, int flags, ...) {
     va_list rest;
     va_start(rest, flags);
     const int fd = OpenOrRefuse(path, flags, rest);

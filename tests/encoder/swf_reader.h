@@ -1,7 +1,7 @@
 // The tests' own SWF reader: just enough of the format to check a slideshow
 // (header, tag sequence with FileAttributes, bitmaps, shapes, placements,
-// frames, and what steers a movie: buttons, frame labels and actions). It throws std::runtime_error on anything malformed, so a broken
-// movie fails loudly.
+// frames, and what steers a movie: buttons, frame labels and actions). It throws std::runtime_error on anything
+// malformed, so a broken movie fails loudly.
 #pragma once
 
 #include <cstdint>
@@ -85,15 +85,15 @@ struct SwfMovie {
     std::map<int, SwfShape> shapes;
     std::vector<SwfPlacement> placements;
     std::vector<int> frameShapes;  // per frame: the shape at depth 1 (0: none)
-    int displayListPeak = 0;      // most characters on the display list at once
-    int stopFrame = -1;           // the last frame (0-based) whose actions are ActionStop alone
+    int displayListPeak = 0;       // most characters on the display list at once
+    int stopFrame = -1;            // the last frame (0-based) whose actions are ActionStop alone
     std::map<int, SwfButton> buttons;
-    std::vector<int> frameButtons;  // per frame: the character at depth 2 (0: none)
-    std::map<int, std::string> frameLabels;           // frame -> its label
+    std::vector<int> frameButtons;                        // per frame: the character at depth 2 (0: none)
+    std::map<int, std::string> frameLabels;               // frame -> its label
     std::map<int, std::vector<SwfActions>> frameActions;  // frame -> its DoAction tags
-    std::vector<int> definedIds;  // in order of definition
-    uint32_t fileAttributes = 0;  // FileAttributes' flags, as a little-endian UI32
-    bool hasMetadata = false;     // a Metadata tag, whose text is `metadata`
+    std::vector<int> definedIds;                          // in order of definition
+    uint32_t fileAttributes = 0;                          // FileAttributes' flags, as a little-endian UI32
+    bool hasMetadata = false;                             // a Metadata tag, whose text is `metadata`
     std::string metadata;
 
     std::vector<SwfSlide> Slides() const;  // consecutive frames showing the same shape

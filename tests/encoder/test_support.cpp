@@ -16,22 +16,18 @@ extern char** environ;
 
 namespace enctest {
 
-TempDir::TempDir()
-{
+TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "jpeg2swf-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::List() const
-{
+std::vector<std::string> TempDir::List() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
         names.push_back(entry.path().filename().string());
@@ -39,20 +35,16 @@ std::vector<std::string> TempDir::List() const
     return names;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
+std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 namespace {
@@ -61,8 +53,7 @@ namespace {
 // fresh process has them (a test runner may ignore or block some), and
 // environment (NAME=VALUE) on top of ours.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment, const std::string& outPath, const std::string& errPath)
-{
+            const std::vector<std::string>& environment, const std::string& outPath, const std::string& errPath) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -86,30 +77,26 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
             variables.push_back(entry);
     }
     std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
+    for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     std::string name = program;
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv{name.data()};
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
+    for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
     int status = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (status != 0)
-        throw std::runtime_error("cannot start " + program);
+    if (status != 0) throw std::runtime_error("cannot start " + program);
     return pid;
 }
 
 }  // namespace
 
 ProcessResult Run(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment)
-{
+                  const std::vector<std::string>& environment) {
     TempDir scratch;
     const std::string outPath = scratch / "out", errPath = scratch / "err";
     const int waitStatus = WaitFor(Spawn(program, arguments, environment, outPath, errPath));
@@ -125,31 +112,24 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
 }
 
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment)
-{
+            const std::vector<std::string>& environment) {
     return Spawn(program, arguments, environment, "/dev/null", "/dev/null");
 }
 
-int WaitFor(pid_t pid)
-{
+int WaitFor(pid_t pid) {
     int waitStatus = 0;
     while (waitpid(pid, &waitStatus, 0) < 0) {
     }
     return waitStatus;
 }
 
-std::string Jpeg2Swf()
-{
-    return JPEG2SWF_PATH;
-}
+std::string Jpeg2Swf() { return JPEG2SWF_PATH; }
 
-std::vector<std::string> WithoutUnnamedFiles()
-{
+std::vector<std::string> WithoutUnnamedFiles() {
     // The stand-in comes before the sanitizer runtime, which would object.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string options = sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "";
-    return {std::string("LD_PRELOAD=") + NO_UNNAMED_FILES_PATH,
-            "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
+    return {std::string("LD_PRELOAD=") + NO_UNNAMED_FILES_PATH, "ASAN_OPTIONS=" + options + "verify_asan_link_order=0"};
 }
 
 }  // namespace enctest

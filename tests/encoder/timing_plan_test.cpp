@@ -16,8 +16,7 @@ constexpr double kTolerance = 0.005;
 constexpr uint32_t kCeiling = 16000;
 constexpr double kSlack = 1e-9;  // exactly 0.5 % off counts as within
 
-bool WithinTolerance(double frames, double rate88, double seconds, double tolerance = kTolerance)
-{
+bool WithinTolerance(double frames, double rate88, double seconds, double tolerance = kTolerance) {
     return std::fabs(frames * 256.0 / rate88 / seconds - 1.0) <= tolerance + kSlack;
 }
 
@@ -28,41 +27,34 @@ struct Oracle {
     double seconds;
 
     // Some 8.8 rate of at least minRate88 times these frames right.
-    bool Feasible(uint32_t frames, uint32_t minRate88, double tolerance = kTolerance) const
-    {
+    bool Feasible(uint32_t frames, uint32_t minRate88, double tolerance = kTolerance) const {
         const double lowest = 256.0 * frames / (seconds * (1 + tolerance));
         const double start = std::max<double>(minRate88, std::floor(lowest) - 1);
         for (double rate88 = start; rate88 <= 0xFFFF && rate88 <= start + 3; ++rate88)
-            if (rate88 >= 1 && WithinTolerance(frames, rate88, seconds, tolerance))
-                return true;
+            if (rate88 >= 1 && WithinTolerance(frames, rate88, seconds, tolerance)) return true;
         return false;
     }
     // The fewest frames per slide that time equal slides at 4 fps or more
     // within the close tolerance; 0 when none do.
-    uint32_t CloseEqualFrames() const
-    {
+    uint32_t CloseEqualFrames() const {
         for (uint32_t perSlide = 1; perSlide * slides <= kCeiling; ++perSlide)
-            if (Feasible(perSlide * slides, swfenc::kBriskFrameRate88, swfenc::kCloseTolerance))
-                return perSlide;
+            if (Feasible(perSlide * slides, swfenc::kBriskFrameRate88, swfenc::kCloseTolerance)) return perSlide;
         return 0;
     }
     // Some plan at rate88 or faster exists.
-    bool AnyAtOrAbove(uint32_t minRate88) const
-    {
+    bool AnyAtOrAbove(uint32_t minRate88) const {
         for (uint32_t rate88 = minRate88; rate88 <= 0xFFFF; ++rate88) {
             const double exact = seconds * rate88 / 256.0;
             const double low = std::max<double>(slides, std::ceil(exact * (1 - kTolerance) - 1e-9));
             const double high = std::min<double>(kCeiling, std::floor(exact * (1 + kTolerance) + 1e-9));
             for (double frames = low; frames <= high; ++frames)
-                if (WithinTolerance(frames, rate88, seconds))
-                    return true;
+                if (WithinTolerance(frames, rate88, seconds)) return true;
         }
         return false;
     }
 };
 
-std::vector<uint32_t> FramesPerSlide(const TimingPlan& plan)
-{
+std::vector<uint32_t> FramesPerSlide(const TimingPlan& plan) {
     std::vector<uint32_t> frames;
     for (uint32_t slide = 0; slide < plan.slideCount; ++slide)
         frames.push_back(plan.FirstFrameOfSlide(slide + 1) - plan.FirstFrameOfSlide(slide));
@@ -70,8 +62,7 @@ std::vector<uint32_t> FramesPerSlide(const TimingPlan& plan)
 }
 
 // The rule for one rate and slide count; a failed assertion ends this row only.
-void CheckTimingRule(double rate, uint32_t slides)
-{
+void CheckTimingRule(double rate, uint32_t slides) {
     const double seconds = slides / rate;
     const auto result = PlanTiming(slides, rate);
     const Oracle oracle{slides, seconds};
@@ -142,10 +133,9 @@ void CheckTimingRule(double rate, uint32_t slides)
 
 // Every rate with every slide count, in one process: the table is checked
 // in well under a second.
-TEST(TimingRule, HoldsForEveryRateAndSlideCount)
-{
-    for (const double rate : {0.01, 0.0117, 0.03, 0.1, 0.12, 0.2, 0.25, 0.33, 0.5, 0.7, 1.0, 1.5, 2.0, 3.0, 3.99, 4.0,
-                              4.3, 7.0, 12.5, 24.0, 30.0, 59.94, 99.9, 100.0})
+TEST(TimingRule, HoldsForEveryRateAndSlideCount) {
+    for (const double rate : {0.01, 0.0117, 0.03, 0.1, 0.12, 0.2, 0.25, 0.33, 0.5,  0.7,   1.0,  1.5,
+                              2.0,  3.0,    3.99, 4.0, 4.3,  7.0, 12.5, 24.0, 30.0, 59.94, 99.9, 100.0})
         for (const uint32_t slides : {1u, 2u, 3u, 7u, 12u, 100u, 999u, 3000u, 16000u}) {
             SCOPED_TRACE(std::to_string(slides) + " slides at " + std::to_string(rate) + " slides per second");
             CheckTimingRule(rate, slides);
@@ -153,8 +143,7 @@ TEST(TimingRule, HoldsForEveryRateAndSlideCount)
 }
 
 // Plans worked out by hand from the rule.
-TEST(TimingPlan, MatchesHandWorkedExamples)
-{
+TEST(TimingPlan, MatchesHandWorkedExamples) {
     struct Case {
         uint32_t slides;
         double rate;
@@ -162,14 +151,14 @@ TEST(TimingPlan, MatchesHandWorkedExamples)
         uint32_t frames;
     };
     const Case cases[] = {
-        {3, 1.0, 1024, 12},     // 4 frames of 1/4 s per slide
-        {1, 0.2, 1024, 20},     // 5 s at 4 fps
-        {10, 100.0, 25600, 10}, // fast enough for one frame per slide
-        {1, 0.05, 1024, 80},    // 20 s at 4 fps; 79 frames would be 1.25 % short
-        {3, 1.0 / 60, 1024, 720},   // 60 s a slide at 4 fps; 239 frames would be 0.42 % short
-        {1, 1.0 / 600, 1024, 2399}, // 599.75 s at 4 fps (0.04 % short), not 2388 frames 0.5 % short
-        {5, 0.33, 1098, 65},    // 12 frames per slide would be 1 % short at 4 fps; 13 at 1098/256 fps
-        {1000, 0.2, 819, 16000},  // the ceiling: 16 frames per slide at 3.2 fps
+        {3, 1.0, 1024, 12},          // 4 frames of 1/4 s per slide
+        {1, 0.2, 1024, 20},          // 5 s at 4 fps
+        {10, 100.0, 25600, 10},      // fast enough for one frame per slide
+        {1, 0.05, 1024, 80},         // 20 s at 4 fps; 79 frames would be 1.25 % short
+        {3, 1.0 / 60, 1024, 720},    // 60 s a slide at 4 fps; 239 frames would be 0.42 % short
+        {1, 1.0 / 600, 1024, 2399},  // 599.75 s at 4 fps (0.04 % short), not 2388 frames 0.5 % short
+        {5, 0.33, 1098, 65},         // 12 frames per slide would be 1 % short at 4 fps; 13 at 1098/256 fps
+        {1000, 0.2, 819, 16000},     // the ceiling: 16 frames per slide at 3.2 fps
     };
     for (const Case& c : cases) {
         const auto result = PlanTiming(c.slides, c.rate);
@@ -179,20 +168,19 @@ TEST(TimingPlan, MatchesHandWorkedExamples)
     }
 }
 
-TEST(TimingPlan, RefusesWhatCannotBeTimed)
-{
+TEST(TimingPlan, RefusesWhatCannotBeTimed) {
     struct Case {
         uint32_t slides;
         double rate;
     };
     const Case cases[] = {
-        {0, 1.0},                    // no slides
-        {16001, 100.0},              // more slides than frames allowed
-        {3, 0.0},                    // no rate
-        {3, -1.0},                   // negative rate
-        {3, std::nan("")},           // not a number
-        {3, 1000.0},                 // faster than 255.99 fps
-        {16000, 1e-6},               // longer than 16,000 frames at 1/256 fps
+        {0, 1.0},           // no slides
+        {16001, 100.0},     // more slides than frames allowed
+        {3, 0.0},           // no rate
+        {3, -1.0},          // negative rate
+        {3, std::nan("")},  // not a number
+        {3, 1000.0},        // faster than 255.99 fps
+        {16000, 1e-6},      // longer than 16,000 frames at 1/256 fps
     };
     for (const Case& c : cases) {
         const auto result = PlanTiming(c.slides, c.rate);
@@ -206,8 +194,7 @@ TEST(TimingPlan, RefusesWhatCannotBeTimed)
 // 4 fps or more that would do as well.
 // Frames at rate88 that time every slide within tolerance (any count, not only
 // the nearest), within the ceiling.
-bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tolerance)
-{
+bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tolerance) {
     uint32_t total = 0;
     for (double time : times) {
         const double exact = time * rate88 / 256.0;
@@ -217,15 +204,13 @@ bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tole
                 fits = true;
                 total += static_cast<uint32_t>(frames);
             }
-        if (!fits)
-            return false;
+        if (!fits) return false;
     }
     return total <= kCeiling;
 }
 
 // The rule for one list of times; a failed assertion ends this row only.
-void CheckSlideTimesRule(const std::vector<double>& times)
-{
+void CheckSlideTimesRule(const std::vector<double>& times) {
     const auto result = swfenc::PlanSlideTimes(times);
     ASSERT_TRUE(result.ok) << result.error;
     const TimingPlan& plan = result.plan;
@@ -256,10 +241,15 @@ void CheckSlideTimesRule(const std::vector<double>& times)
             << slower << "/256 fps would do";
 }
 
-TEST(SlideTimesRule, HoldsForEveryListOfTimes)
-{
-    const std::vector<double> lists[] = {{2, 5, 3.5}, {0.01}, {600}, {1.23, 4.56, 7.89}, {0.33, 0.5, 12, 30},
-                                         {0.01, 0.02, 0.05}, {600, 600, 600, 1}, std::vector<double>(300, 5.0),
+TEST(SlideTimesRule, HoldsForEveryListOfTimes) {
+    const std::vector<double> lists[] = {{2, 5, 3.5},
+                                         {0.01},
+                                         {600},
+                                         {1.23, 4.56, 7.89},
+                                         {0.33, 0.5, 12, 30},
+                                         {0.01, 0.02, 0.05},
+                                         {600, 600, 600, 1},
+                                         std::vector<double>(300, 5.0),
                                          {59.94, 1.001, 2.5, 0.7}};
     for (const std::vector<double>& times : lists) {
         std::string name;
@@ -269,8 +259,7 @@ TEST(SlideTimesRule, HoldsForEveryListOfTimes)
     }
 }
 
-TEST(SlideTimes, WorkedOutByHand)
-{
+TEST(SlideTimes, WorkedOutByHand) {
     // Whole quarter seconds at 4 fps.
     auto plan = swfenc::PlanSlideTimes({2, 5, 3.5});
     ASSERT_TRUE(plan.ok) << plan.error;
@@ -284,15 +273,14 @@ TEST(SlideTimes, WorkedOutByHand)
     EXPECT_EQ(plan.plan.frameCount, 1u);
 }
 
-TEST(SlideTimes, RefusesWhatCannotBeTimed)
-{
+TEST(SlideTimes, RefusesWhatCannotBeTimed) {
     const std::vector<double> cases[] = {
-        {},                                   // no slides
-        {2, 0.009},                           // shorter than 0.01 s
-        {600.5},                              // longer than 600 s
-        {1, std::nan("")},                    // not a number
-        {0.01, 600},                          // 100 fps for the first, 60,000 frames for the second
-        std::vector<double>(16001, 1.0),      // more slides than frames allowed
+        {},                               // no slides
+        {2, 0.009},                       // shorter than 0.01 s
+        {600.5},                          // longer than 600 s
+        {1, std::nan("")},                // not a number
+        {0.01, 600},                      // 100 fps for the first, 60,000 frames for the second
+        std::vector<double>(16001, 1.0),  // more slides than frames allowed
     };
     for (const auto& times : cases) {
         const auto result = swfenc::PlanSlideTimes(times);

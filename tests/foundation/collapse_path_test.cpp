@@ -16,11 +16,11 @@ TEST(CollapsePathSlashes, CollapsesInOnePass) {
         {"", ""},
         {"talk.ppt", "talk.ppt"},
         {"home/ann//talk.ppt", "home/ann/talk.ppt"},
-        {"a///b", "a//b"},           // one pass: three become two
-        {"a////b", "a//b"},          // four become two
+        {"a///b", "a//b"},   // one pass: three become two
+        {"a////b", "a//b"},  // four become two
         {"a/////b", "a///b"},
         {"/home/ann/talk.ppt", "/home/ann/talk.ppt"},
-        {"//home//ann", "/home/ann"},   // a leading run comes back as one
+        {"//home//ann", "/home/ann"},  // a leading run comes back as one
         {"////home/ann", "/home/ann"},
         {"///", "/"},
         {"/", "/"},

@@ -9,12 +9,15 @@ namespace orvellis {
 namespace {
 
 TEST(SlideDelay, RateHasTwoDecimalsWhereExactElseEnoughDigitsToKeepTheDelay) {
-    struct { const char* delay; const char* rate; } cases[] = {
-        {"5", "0.2"},  {"2", "0.5"},   {"0.5", "2"},     {"1", "1"},      {"40", "0.025"},
-        {" 4 ", "0.25"}, {"0.25", "4"}, {"1e1", "0.1"},  {"+10", "0.1"},  {".5", "2"},
-        {"0.01", "100"}, {"600", "0.001666667"}, {"3", "0.3333333"}, {"7", "0.1428571"},
-        {"8", "0.125"},  {"1.6", "0.625"}, {"60", "0.01666667"}, {"30", "0.03333333"},
-        {"0.03", "33.33333"}, {"2.5", "0.4"}, {"0.3", "3.333333"}, {"0.07", "14.28571"},
+    struct {
+        const char* delay;
+        const char* rate;
+    } cases[] = {
+        {"5", "0.2"},        {"2", "0.5"},           {"0.5", "2"},         {"1", "1"},           {"40", "0.025"},
+        {" 4 ", "0.25"},     {"0.25", "4"},          {"1e1", "0.1"},       {"+10", "0.1"},       {".5", "2"},
+        {"0.01", "100"},     {"600", "0.001666667"}, {"3", "0.3333333"},   {"7", "0.1428571"},   {"8", "0.125"},
+        {"1.6", "0.625"},    {"60", "0.01666667"},   {"30", "0.03333333"}, {"0.03", "33.33333"}, {"2.5", "0.4"},
+        {"0.3", "3.333333"}, {"0.07", "14.28571"},
     };
     for (const auto& c : cases) EXPECT_EQ(SlideDelay::Parse(c.delay).RateText(), c.rate) << "delay " << c.delay;
 }
@@ -33,12 +36,15 @@ TEST(SlideDelay, EveryDelayInRangeIsKeptToAMillionth) {
 }
 
 TEST(SlideDelay, NonNumbersAndDelaysOutOfRangeFail) {
-    struct { const char* delay; int number; } cases[] = {
-        {"0", kErrInvalidArgument}, {"-0", kErrInvalidArgument}, {"-5", kErrInvalidArgument},
+    struct {
+        const char* delay;
+        int number;
+    } cases[] = {
+        {"0", kErrInvalidArgument},      {"-0", kErrInvalidArgument},      {"-5", kErrInvalidArgument},
         {"0.0099", kErrInvalidArgument}, {"600.001", kErrInvalidArgument}, {"1000", kErrInvalidArgument},
         {"1e999", kErrInvalidArgument},  {"-1e999", kErrInvalidArgument},  {"1e-999", kErrInvalidArgument},
-        {"", kErrTypeMismatch},    {"abc", kErrTypeMismatch},   {"5s", kErrTypeMismatch},
-        {"1,5", kErrTypeMismatch}, {"inf", kErrTypeMismatch},   {"0x10", kErrTypeMismatch},
+        {"", kErrTypeMismatch},          {"abc", kErrTypeMismatch},        {"5s", kErrTypeMismatch},
+        {"1,5", kErrTypeMismatch},       {"inf", kErrTypeMismatch},        {"0x10", kErrTypeMismatch},
     };
     for (const auto& c : cases) {
         try {
@@ -64,8 +70,8 @@ TEST(SlideDelay, WhatReadsAsANumber) {
 // range, never "not a number", so the window's box, -d and the run cannot
 // disagree about a text.
 TEST(SlideDelay, ANumberIsADelayOrOutOfRangeNeverAMismatch) {
-    for (const char* text : {"5", " 7 ", "+2", "1e3", "2.5E-1", "0", "-3", "1e999", "1e-999", "5.", ".5",
-                             "\t4\n", "0.01", "600"}) {
+    for (const char* text :
+         {"5", " 7 ", "+2", "1e3", "2.5E-1", "0", "-3", "1e999", "1e-999", "5.", ".5", "\t4\n", "0.01", "600"}) {
         ASSERT_TRUE(SlideDelay::IsNumber(text)) << text;
         try {
             const SlideDelay delay = SlideDelay::Parse(text);
@@ -93,8 +99,8 @@ TEST(SlideWidth, Table) {
         const char* text;
         int pixels;  // -1: refused
     } cases[] = {
-        {"", 0},     {"0", 0},        {" 800 ", 800}, {"16", 16},  {"4096", 4096}, {"15", -1},
-        {"4097", -1}, {"-16", -1},    {"wide", -1},   {"1.5", -1}, {"99999", -1},  {"1920", 1920},
+        {"", 0},      {"0", 0},    {" 800 ", 800}, {"16", 16},  {"4096", 4096}, {"15", -1},
+        {"4097", -1}, {"-16", -1}, {"wide", -1},   {"1.5", -1}, {"99999", -1},  {"1920", 1920},
     };
     for (const auto& c : cases) {
         const auto width = SlideWidth::Parse(c.text);

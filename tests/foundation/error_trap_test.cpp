@@ -36,8 +36,9 @@ TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
     EXPECT_EQ(box.title, "Application Error");
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(box.text, "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102\r\r"
-                        "Please email screenshot of this message to support@orvellis.example");
+    EXPECT_EQ(box.text,
+              "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102\r\r"
+              "Please email screenshot of this message to support@orvellis.example");
 }
 
 TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
@@ -47,13 +48,17 @@ TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
     EXPECT_FALSE(trap.Test(104, [] { return false; }));
     EXPECT_TRUE(trap.Test(144, []() -> bool { throw PlatformError(kErrTypeMismatch, "Type mismatch"); }));
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Type mismatch\r\nin Quarnet2021/08/31.Form1.Form_Load at line 144\r\r"));
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith("Type mismatch\r\nin Quarnet2021/08/31.Form1.Form_Load at line 144\r\r"));
 }
 
 TEST(ErrorTrap, ForeignExceptionsAreDescribedToo) {
     testing::ScriptedDialogs dialogs;
     ErrorTrap trap("in X ", ReportInBox(dialogs));
-    trap.Do(1, [] { throw std::filesystem::filesystem_error("x", "/no/such", std::make_error_code(std::errc::no_such_file_or_directory)); });
+    trap.Do(1, [] {
+        throw std::filesystem::filesystem_error("x", "/no/such",
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    });
     trap.Do(2, [] { throw std::runtime_error("plain failure"); });
     trap.Do(3, [] { throw 42; });
     const QStringList texts = dialogs.MessageTexts();

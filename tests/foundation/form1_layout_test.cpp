@@ -32,20 +32,13 @@ TEST(Form1Layout, ControlsSitWhereTheDrawingPutsThem) {
         QRect rect;
         QWidget* parent;
     } rows[] = {
-        {form.ListView1, {8, 8, 520, 169}, &form},
-        {form.PushButton1, {8, 183, 256, 27}, &form},
-        {form.PushButton3, {272, 183, 256, 27}, &form},
-        {form.PushButton4, {8, 217, 256, 27}, &form},
-        {form.PushButton5, {272, 217, 256, 27}, &form},
-        {form.Frame1, {8, 247, 520, 51}, &form},
-        {form.Text1, {16, 20, 489, 22}, form.Frame1},
-        {form.Frame3, {8, 302, 520, 121}, &form},
-        {form.Frame4, {32, 34, 456, 54}, form.Frame3},
-        {form.Text2, {16, 20, 378, 23}, form.Frame4},
-        {form.PushButton7, {400, 20, 40, 23}, form.Frame4},
-        {form.Option1, {16, 20, 241, 17}, form.Frame3},
-        {form.Option2, {16, 94, 241, 17}, form.Frame3},
-        {form.PushButton2, {8, 431, 520, 27}, &form},
+        {form.ListView1, {8, 8, 520, 169}, &form},          {form.PushButton1, {8, 183, 256, 27}, &form},
+        {form.PushButton3, {272, 183, 256, 27}, &form},     {form.PushButton4, {8, 217, 256, 27}, &form},
+        {form.PushButton5, {272, 217, 256, 27}, &form},     {form.Frame1, {8, 247, 520, 51}, &form},
+        {form.Text1, {16, 20, 489, 22}, form.Frame1},       {form.Frame3, {8, 302, 520, 121}, &form},
+        {form.Frame4, {32, 34, 456, 54}, form.Frame3},      {form.Text2, {16, 20, 378, 23}, form.Frame4},
+        {form.PushButton7, {400, 20, 40, 23}, form.Frame4}, {form.Option1, {16, 20, 241, 17}, form.Frame3},
+        {form.Option2, {16, 94, 241, 17}, form.Frame3},     {form.PushButton2, {8, 431, 520, 27}, &form},
         {form.ProgressBar1, {8, 466, 520, 27}, &form},
     };
     for (const Row& r : rows) {
@@ -99,14 +92,14 @@ TEST(Form1Layout, ProgressBarShowsItsTextInTheBar) {
 TEST(Form1Layout, FontsAreBoldArialOrItsMetricTwin) {
     testing::TestServices services;
     Form1 form(services.Window());
-    for (QWidget* w : std::initializer_list<QWidget*>{form.ListView1, form.Text1, form.Text2, form.Frame1,
-                                                      form.Option1}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{form.ListView1, form.Text1, form.Text2, form.Frame1, form.Option1}) {
         EXPECT_TRUE(w->font().bold()) << w->objectName().toStdString();
         EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 9.0) << w->objectName().toStdString();
         EXPECT_EQ(w->font().family(), "Arial");
     }
-    for (QPushButton* b : {form.PushButton1, form.PushButton2, form.PushButton3, form.PushButton4,
-                           form.PushButton5, form.PushButton7}) {
+    for (QPushButton* b :
+         {form.PushButton1, form.PushButton2, form.PushButton3, form.PushButton4, form.PushButton5, form.PushButton7}) {
         EXPECT_TRUE(b->font().bold());
         EXPECT_DOUBLE_EQ(b->font().pointSizeF(), 11.25) << b->objectName().toStdString();
     }
@@ -118,10 +111,9 @@ TEST(Form1Layout, FontsAreBoldArialOrItsMetricTwin) {
 TEST(Form1Layout, TabOrderFollowsTheDrawing) {
     testing::TestServices services;
     Form1 form(services.Window());
-    const std::vector<QWidget*> expected = {form.ListView1,   form.Text1,       form.PushButton1,
-                                            form.PushButton3, form.PushButton2, form.PushButton4,
-                                            form.PushButton5, form.Option2,     form.Option1,
-                                            form.Text2,       form.PushButton7};
+    const std::vector<QWidget*> expected = {form.ListView1,   form.Text1,       form.PushButton1, form.PushButton3,
+                                            form.PushButton2, form.PushButton4, form.PushButton5, form.Option2,
+                                            form.Option1,     form.Text2,       form.PushButton7};
     QWidget* w = expected.front();
     for (std::size_t i = 1; i < expected.size(); ++i) {
         do {

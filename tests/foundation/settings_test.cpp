@@ -79,7 +79,7 @@ TEST_F(SettingsTest, EveryByteRoundTrips) {
         QByteArray("\"quoted\"; semi=colon [x] #hash"),
         QByteArray("line\r\nbreak\rcr"),
         QByteArray("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"),  // UTF-8 text
-        QByteArray("\xFF\xFE\x80"),                      // not UTF-8
+        QByteArray("\xFF\xFE\x80"),                    // not UTF-8
         QByteArray(" leading and trailing "),
     };
     int n = 0;
@@ -117,15 +117,16 @@ TEST_F(SettingsTest, TwoCopiesWritingAtOnceLoseNothing) {
 TEST_F(SettingsTest, HandBrokenFileIsReadAsFarAsPossible) {
     QFile f(FilePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("garbage line without equals\n"
-            "[Orvellis\n"
-            "\x01\x02\xff\n"
-            "[Orvellis]\n"
-            "Delay=7\n"
-            "=no key\n"
-            "Text2=/tmp/out/\n"
-            "Option1=@ByteArray(unterminated\n"
-            "Extension=a, b\n");
+    f.write(
+        "garbage line without equals\n"
+        "[Orvellis\n"
+        "\x01\x02\xff\n"
+        "[Orvellis]\n"
+        "Delay=7\n"
+        "=no key\n"
+        "Text2=/tmp/out/\n"
+        "Option1=@ByteArray(unterminated\n"
+        "Extension=a, b\n");
     f.close();
     EXPECT_EQ(Get("Delay", "5"), "7");
     EXPECT_EQ(Get("Text2"), "/tmp/out/");
@@ -223,9 +224,12 @@ TEST(SettingsStore, FailedWritesAreKeptInMemoryAndToldOnce) {
 TEST(BooleanText, ReadingRules) {
     EXPECT_EQ(BooleanText(true), "True");
     EXPECT_EQ(BooleanText(false), "False");
-    struct { const char* text; bool value; } cases[] = {
+    struct {
+        const char* text;
+        bool value;
+    } cases[] = {
         {"True", true}, {"true", true}, {"TRUE", true}, {"False", false}, {"false", false},
-        {"1", true}, {"0", false}, {"-1", true}, {"2.5", true}, {"0.0", false},
+        {"1", true},    {"0", false},   {"-1", true},   {"2.5", true},    {"0.0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ToBoolean(c.text), c.value) << c.text;
     for (const char* bad : {"maybe", "", "yes", "Truee"}) EXPECT_THROW(ToBoolean(bad), PlatformError) << bad;

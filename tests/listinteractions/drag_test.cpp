@@ -143,18 +143,18 @@ TEST_F(Drag, ARemovedEntryIsNeverDraggedAgain) {
         form->ListView1->Clear();
         Fill({"A", "B", "C"});
         switch (how) {
-        case ByDelete:
-            Click(Viewport(), EntryPoint(1));
-            Key(Qt::Key_Delete);
-            break;
-        case ByDoubleClick:
-            DoubleClick(Viewport(), EntryPoint(1));
-            break;
-        case ByClear:
-            Click(Viewport(), EntryPoint(1));
-            form->PushButton4->click();
-            Fill({"B", "C"});
-            break;
+            case ByDelete:
+                Click(Viewport(), EntryPoint(1));
+                Key(Qt::Key_Delete);
+                break;
+            case ByDoubleClick:
+                DoubleClick(Viewport(), EntryPoint(1));
+                break;
+            case ByClear:
+                Click(Viewport(), EntryPoint(1));
+                form->PushButton4->click();
+                Fill({"B", "C"});
+                break;
         }
         ASSERT_EQ(Texts(), QStringList({"B", "C"}));
         EXPECT_EQ(form->DraggedItem, nullptr);

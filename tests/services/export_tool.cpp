@@ -14,8 +14,8 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "rendering/presentation.h"
-#include "rendering/soffice_renderer.h"
 #include "rendering/resident_renderer.h"
+#include "rendering/soffice_renderer.h"
 
 #include <QCoreApplication>
 
@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         orvellis::QtEventPump pump;
         std::unique_ptr<orvellis::SlideRenderer> renderer;
         if (resident)
-            renderer = std::make_unique<orvellis::ResidentRenderer>(orvellis::ResidentRenderer::Settings{
-                .rendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/") + orvellis::ResidentRenderer::kProgramName});
+            renderer = std::make_unique<orvellis::ResidentRenderer>(
+                orvellis::ResidentRenderer::Settings{.rendererProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/") +
+                                                                        orvellis::ResidentRenderer::kProgramName});
         else
             renderer = std::make_unique<orvellis::SofficeRenderer>();
         auto application = renderer->Open(arguments[0], scratch, 0, pump);

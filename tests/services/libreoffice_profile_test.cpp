@@ -1,5 +1,5 @@
-#include "platform/filesystem.h"
 #include "rendering/libreoffice_profile.h"
+#include "platform/filesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +40,14 @@ TEST(LibreOfficeProfileTest, KeptProfilesAreLockedAndTheNinthUserGetsATemporaryO
     // Released: the next opening gets the first kept profile again.
     EXPECT_EQ(LibreOfficeProfile::Lease()->folder(), kept);
 
-    if (savedCache.isNull()) qunsetenv("XDG_CACHE_HOME");
-    else qputenv("XDG_CACHE_HOME", savedCache);
-    if (savedTemp.isNull()) qunsetenv("TEMP");
-    else qputenv("TEMP", savedTemp);
+    if (savedCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", savedCache);
+    if (savedTemp.isNull())
+        qunsetenv("TEMP");
+    else
+        qputenv("TEMP", savedTemp);
 }
 
 }  // namespace

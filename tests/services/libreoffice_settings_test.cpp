@@ -39,9 +39,10 @@ TEST(LibreOfficeSettingsTest, OursAreSetWhateverTheFileSaidAndTheRestIsKept) {
         EXPECT_EQ(MergedProfileSettings(merged), merged);
     }
     // Links followed: only that one setting differs.
-    EXPECT_EQ(MergedProfileSettings(existing, true).count(
-                  Item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "false")),
-              1);
+    EXPECT_EQ(
+        MergedProfileSettings(existing, true)
+            .count(Item("/org.openoffice.Office.Common/Security/Scripting", "BlockUntrustedRefererLinks", "false")),
+        1);
 
     QTemporaryDir profile;
     WriteProfileSettings(profile.path());

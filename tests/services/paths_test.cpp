@@ -18,10 +18,10 @@ namespace {
 // as the text it is.
 TEST(PathsTest, EveryByteOfANameSurvivesTheRoundTrip) {
     const QByteArray names[] = {
-        "plain.pptx", "caf\xc3\xa9.pptx", "caf\xe9.pptx",          // UTF-8, then Latin-1
-        "\xff\xfe\x80", "\xc0\xaf", "\xed\xa0\x80",              // never UTF-8: bytes, overlong, surrogate
-        "\xe2\x82", "a\xe2\x82\xac\xe2", "\xf0\x9f\x9a\x80 deck",  // cut short; a euro then a cut; an emoji
-        "\xf4\x90\x80\x80", "\xed\xb2\x80",                     // past U+10FFFF; an escape's own code as UTF-8
+        "plain.pptx",       "caf\xc3\xa9.pptx",  "caf\xe9.pptx",           // UTF-8, then Latin-1
+        "\xff\xfe\x80",     "\xc0\xaf",          "\xed\xa0\x80",           // never UTF-8: bytes, overlong, surrogate
+        "\xe2\x82",         "a\xe2\x82\xac\xe2", "\xf0\x9f\x9a\x80 deck",  // cut short; a euro then a cut; an emoji
+        "\xf4\x90\x80\x80", "\xed\xb2\x80",  // past U+10FFFF; an escape's own code as UTF-8
     };
     for (const QByteArray& name : names) {
         const QString text = PathFromNative(name);
@@ -31,7 +31,8 @@ TEST(PathsTest, EveryByteOfANameSurvivesTheRoundTrip) {
         }
     }
     EXPECT_EQ(PathFromNative("caf\xe9").size(), 4);
-    EXPECT_EQ(NativeFromPath(QString::fromUtf8("\xf0\x9f\x9a\x80")), QByteArray("\xf0\x9f\x9a\x80"));  // a pair stays a pair
+    EXPECT_EQ(NativeFromPath(QString::fromUtf8("\xf0\x9f\x9a\x80")),
+              QByteArray("\xf0\x9f\x9a\x80"));  // a pair stays a pair
 }
 
 TEST(PathsTest, FolderAndFileNameOfPath) {

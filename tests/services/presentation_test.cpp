@@ -1,25 +1,25 @@
 // Presentation export through a real LibreOffice.
 
+#include "rendering/presentation.h"
 #include "filelist/probes.h"
 #include "platform/controls.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "rendering/presentation.h"
-#include "rendering/soffice_renderer.h"
-#include "rendering/slide_images.h"
-#include "support/environment.h"
-#include "support/zip_edit.h"
-#include "support/test_services.h"
 #include "platform/process.h"
+#include "rendering/slide_images.h"
+#include "rendering/soffice_renderer.h"
+#include "support/environment.h"
+#include "support/test_services.h"
+#include "support/zip_edit.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +87,8 @@ QByteArray FlatDeck(int slides, const QList<int>& hidden) {
 </office:automatic-styles>
 <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
 <office:body><office:presentation>
-)" + pages + "</office:presentation></office:body></office:document>\n";
+)" + pages +
+           "</office:presentation></office:body></office:document>\n";
 }
 
 // Processes whose command line mentions `text`.
@@ -103,8 +104,10 @@ protected:
     }
     void TearDown() override {
         RemoveScratchFolder(scratch_);
-        if (savedCache_.isNull()) qunsetenv("XDG_CACHE_HOME");
-        else qputenv("XDG_CACHE_HOME", savedCache_);
+        if (savedCache_.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", savedCache_);
         // Nothing we started is left running.
         EXPECT_EQ(testing::ChildCount(), 0);
         EXPECT_EQ(testing::ProcessesMentioning(cache_.path()), QStringList());
@@ -211,23 +214,28 @@ TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
 }
 
 TEST(SlidePixelSize, NoRowOrColumnOfThePageIsCut) {
-    struct { double width, height; int asked; QSize size; } cases[] = {
-        {960, 540, 0, {1280, 720}},              // 13.33 x 7.5 inches: whole pixels stay whole
+    struct {
+        double width, height;
+        int asked;
+        QSize size;
+    } cases[] = {
+        {960, 540, 0, {1280, 720}},                  // 13.33 x 7.5 inches: whole pixels stay whole
         {793.7007874, 446.4566929, 0, {1059, 596}},  // 28 x 15.75 cm
-        {793.757, 446.513, 0, {1059, 596}},      // the same as LibreOffice writes it
-        {793.757, 446.513, 1920, {1920, 1080}},  // 1080.05: a rounding, not a row
-        {720, 540, 0, {960, 720}},               // 4:3
-        {595.2756, 841.8898, 0, {794, 1123}},    // A4 portrait
+        {793.757, 446.513, 0, {1059, 596}},          // the same as LibreOffice writes it
+        {793.757, 446.513, 1920, {1920, 1080}},      // 1080.05: a rounding, not a row
+        {720, 540, 0, {960, 720}},                   // 4:3
+        {595.2756, 841.8898, 0, {794, 1123}},        // A4 portrait
         {960, 540, 1920, {1920, 1080}},
         {720, 540, 1920, {1920, 1440}},
         {595.2756, 841.8898, 800, {800, 1132}},  // 1131.4 -> 1132
         {960, 540, 16, {16, 9}},
-        {960, 541.6, 1920, {1920, 1084}},        // 1083.2: a row of the page
+        {960, 541.6, 1920, {1920, 1084}},  // 1083.2: a row of the page
         {1, 10000, 0, {2, 13334}},
         {10000, 1, 0, {13334, 2}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SlidePixelSize(c.width, c.height, c.asked), c.size) << c.width << " x " << c.height << " at " << c.asked;
+        EXPECT_EQ(SlidePixelSize(c.width, c.height, c.asked), c.size)
+            << c.width << " x " << c.height << " at " << c.asked;
     }
 }
 
@@ -240,7 +248,8 @@ TEST(FillPastThePage, APageEndingEarlyInTheLastPixelGivesThatPixelTheLastWholeOn
     std::vector<unsigned char> pixels(kWidth * kHeight * 3, 0);
     const auto at = [&](int x, int y) { return pixels.data() + (y * kWidth + x) * 3; };
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) std::fill_n(at(x, y), 3, static_cast<unsigned char>(x == 39 || y == 29 ? 60 : x + y));
+        for (int x = 0; x < kWidth; ++x)
+            std::fill_n(at(x, y), 3, static_cast<unsigned char>(x == 39 || y == 29 ? 60 : x + y));
     const std::vector<unsigned char> drawn = pixels;
 
     FillPastThePage(pixels.data(), kWidth, kHeight, kWidth * 3, 3, 40.0, 30.0);
@@ -346,9 +355,8 @@ TEST_F(PresentationTest, TheSlowerWayIsShutInAndBoundedToo) {
         return text.replace("LINK-TARGET", QUrl::fromLocalFile(planted.path() + "/secret.png").toEncoded());
     }));
 
-    SofficeRenderer confined(SofficeRenderer::Settings{std::chrono::minutes(2),
-                                                       QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer"),
-                                                       512 * 1024});
+    SofficeRenderer confined(SofficeRenderer::Settings{
+        std::chrono::minutes(2), QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-renderer"), 512 * 1024});
     {
         auto application = confined.Open(deck, scratch_, 0, pump_);
         auto presentation = application->ActivePresentation();

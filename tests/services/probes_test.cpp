@@ -43,9 +43,8 @@ TEST_F(ProbesTest, IsExistingFileAcceptsOnlyRegularFiles) {
         const char* name;
         bool expected;
     } cases[] = {
-        {"plain.ppt", true},   {".hidden.ppt", true}, {"readonly.ppt", true},
-        {"link.ppt", true},    {"folder", false},     {"pipe.ppt", false},
-        {"broken.ppt", false}, {"folderlink", false}, {"missing.ppt", false},
+        {"plain.ppt", true}, {".hidden.ppt", true}, {"readonly.ppt", true}, {"link.ppt", true},     {"folder", false},
+        {"pipe.ppt", false}, {"broken.ppt", false}, {"folderlink", false},  {"missing.ppt", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsExistingFile(Path(c.name)), c.expected) << c.name;
@@ -95,8 +94,9 @@ TEST_F(ProbesTest, ListingTakesFilesOnlyInNaturalOrderWithOrWithoutTrailingSlash
         std::fclose(f);
     }
 
-    const QStringList expected = {".hidden.jpg", "alias.jpg",   PathFromNative("bad\xff.jpg"), "readonly.jpg",
-                                  "Slide1.jpg",  "slide2.JPG",  "Slide03.jpg",                  "Slide10.jpg"};
+    const QStringList expected = {".hidden.jpg",  "alias.jpg",  PathFromNative("bad\xff.jpg"),
+                                  "readonly.jpg", "Slide1.jpg", "slide2.JPG",
+                                  "Slide03.jpg",  "Slide10.jpg"};
     for (const QString& folder : {dir_.path(), dir_.path() + "/"}) {
         EXPECT_EQ(ListFilesInFolder(folder, "*.jpg").names(), expected) << folder.toStdString();
     }
@@ -117,13 +117,27 @@ TEST(WildcardTest, MatchesAsTheDirectorySearchDoes) {
         const char* name;
         bool expected;
     } cases[] = {
-        {"*.*", "README", true},       {"*.*", "talk.ppt", true},     {"*.*", ".hidden", true},
-        {"*.jpg", "Slide1.JPG", true}, {"*.jpg", "Slide1.jpeg", false}, {"*.jpg", "jpg", false},
-        {"*.ppt", "talk.pptx", true},  {"*.ppt", "talk.ppt", true},   {"*.ppt", "talk.pps", false},
-        {"*.ppt", "talk.ppt.bak", false}, {"*.pptx", "talk.ppt", false}, {"*.pptx", "talk.pptxx", false},
-        {"*.p*", "talk.pptx", true},   {"*.p*", "talk.odp", false},   {"Slide?.jpg", "Slide7.jpg", true},
-        {"Slide?.jpg", "Slide17.jpg", false}, {"*", "anything", true}, {"a*b", "ab", true},
-        {"a*b", "axxbxxb", true},      {"a*b", "axxbx", false},       {"*.PPT", "deck.ppt", true},
+        {"*.*", "README", true},
+        {"*.*", "talk.ppt", true},
+        {"*.*", ".hidden", true},
+        {"*.jpg", "Slide1.JPG", true},
+        {"*.jpg", "Slide1.jpeg", false},
+        {"*.jpg", "jpg", false},
+        {"*.ppt", "talk.pptx", true},
+        {"*.ppt", "talk.ppt", true},
+        {"*.ppt", "talk.pps", false},
+        {"*.ppt", "talk.ppt.bak", false},
+        {"*.pptx", "talk.ppt", false},
+        {"*.pptx", "talk.pptxx", false},
+        {"*.p*", "talk.pptx", true},
+        {"*.p*", "talk.odp", false},
+        {"Slide?.jpg", "Slide7.jpg", true},
+        {"Slide?.jpg", "Slide17.jpg", false},
+        {"*", "anything", true},
+        {"a*b", "ab", true},
+        {"a*b", "axxbxxb", true},
+        {"a*b", "axxbx", false},
+        {"*.PPT", "deck.ppt", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WildcardMatches(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
@@ -131,11 +145,25 @@ TEST(WildcardTest, MatchesAsTheDirectorySearchDoes) {
 }
 
 TEST(NaturalOrderTest, DigitRunsCompareAsNumbers) {
-    QStringList names = {"Slide10.jpg", "Slide2.jpg", "slide1.jpg", "Slide100.jpg", "Slide02.jpg",
-                         "a",           "B",          "Slide9.jpg", "Slide99999999999999999999.jpg"};
+    QStringList names = {"Slide10.jpg",
+                         "Slide2.jpg",
+                         "slide1.jpg",
+                         "Slide100.jpg",
+                         "Slide02.jpg",
+                         "a",
+                         "B",
+                         "Slide9.jpg",
+                         "Slide99999999999999999999.jpg"};
     std::sort(names.begin(), names.end(), NaturalLess);
-    const QStringList expected = {"a",          "B",           "slide1.jpg",   "Slide2.jpg", "Slide02.jpg",
-                                  "Slide9.jpg", "Slide10.jpg", "Slide100.jpg", "Slide99999999999999999999.jpg"};
+    const QStringList expected = {"a",
+                                  "B",
+                                  "slide1.jpg",
+                                  "Slide2.jpg",
+                                  "Slide02.jpg",
+                                  "Slide9.jpg",
+                                  "Slide10.jpg",
+                                  "Slide100.jpg",
+                                  "Slide99999999999999999999.jpg"};
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(NaturalLess("x", "x"));
 }

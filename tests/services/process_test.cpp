@@ -1,5 +1,5 @@
-#include "platform/error.h"
 #include "platform/process.h"
+#include "platform/error.h"
 #include "support/environment.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +10,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <map>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <vector>
 
 namespace orvellis {
 namespace {
@@ -245,8 +245,9 @@ TEST(ChildProcessTest, HandedOverDescriptorsReachTheChildAtTheirNumbers) {
             handed.push_back({fds[1], number});
         }
         ChildProcess child("/bin/sh",
-                           {"-c", "echo out; echo err >&2; echo three >&3; "
-                                  "if [ -e /proc/self/fd/7 ]; then echo seven >&7; fi"},
+                           {"-c",
+                            "echo out; echo err >&2; echo three >&3; "
+                            "if [ -e /proc/self/fd/7 ]; then echo seven >&7; fi"},
                            {}, handed);
         for (const auto& [fd, number] : handed) ::close(fd);
         ASSERT_TRUE(child.WaitForEnd(10000));

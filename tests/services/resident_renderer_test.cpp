@@ -2,23 +2,23 @@
 // LibreOffice: one LibreOffice for many presentations, and what happens when
 // it crashes, hangs, meets a password or a macro, or cannot start at all.
 
+#include "rendering/resident_renderer.h"
 #include "filelist/probes.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "rendering/resident_renderer.h"
 #include "platform/process.h"
-#include "rendering/renderer_protocol.h"
 #include "platform/stop_signals.h"
+#include "rendering/renderer_protocol.h"
 #include "support/environment.h"
 #include "support/pixels.h"
 #include "support/test_services.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QColor>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -144,9 +144,10 @@ TEST_F(ResidentRendererTest, OneLibreOfficeServesPresentationAfterPresentation) 
 QByteArray TextDeck(const QStringList& texts) {
     QByteArray pages;
     for (const QString& text : texts) {
-        pages += "<draw:page draw:master-page-name=\"Default\"><draw:frame svg:x=\"1cm\" svg:y=\"4cm\" "
-                 "svg:width=\"30cm\" svg:height=\"8cm\"><draw:text-box><text:p><text:span text:style-name=\"T1\">" +
-                 text.toUtf8() + "</text:span></text:p></draw:text-box></draw:frame></draw:page>\n";
+        pages +=
+            "<draw:page draw:master-page-name=\"Default\"><draw:frame svg:x=\"1cm\" svg:y=\"4cm\" "
+            "svg:width=\"30cm\" svg:height=\"8cm\"><draw:text-box><text:p><text:span text:style-name=\"T1\">" +
+            text.toUtf8() + "</text:span></text:p></draw:text-box></draw:frame></draw:page>\n";
     }
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
@@ -156,7 +157,8 @@ QByteArray TextDeck(const QStringList& texts) {
 </office:automatic-styles>
 <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
 <office:body><office:presentation>
-)" + pages + "</office:presentation></office:body></office:document>\n";
+)" + pages +
+           "</office:presentation></office:body></office:document>\n";
 }
 
 using testing::DifferentPixels;
@@ -225,7 +227,8 @@ TEST_F(ResidentRendererTest, ChineseJapaneseKoreanAndEmojiAreDrawn) {
     auto application = renderer_->Open(deck, scratch.path(), 0, pump_);
     application->ActivePresentation()->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
     QList<QImage> slides;
-    for (int k = 1; k <= texts.size(); ++k) slides << QImage(scratch.path() + QStringLiteral("/temp/Slide%1.jpg").arg(k));
+    for (int k = 1; k <= texts.size(); ++k)
+        slides << QImage(scratch.path() + QStringLiteral("/temp/Slide%1.jpg").arg(k));
     application->Quit();
     ASSERT_EQ(slides.size(), 5);
     for (const QImage& slide : slides) ASSERT_EQ(slide.size(), slides[0].size());
@@ -372,9 +375,11 @@ TEST_F(ResidentRendererTest, HiddenSlidesStayOutAndTheSlidesReachTheirEdgesInEve
             ASSERT_EQ(slide.size(), QSize(1059, 596));
             int wrong = 0;
             for (int x = 0; x < slide.width(); ++x)
-                for (int y : {0, 1, slide.height() - 2, slide.height() - 1}) wrong += !near(slide.pixelColor(x, y), shown[k]);
+                for (int y : {0, 1, slide.height() - 2, slide.height() - 1})
+                    wrong += !near(slide.pixelColor(x, y), shown[k]);
             for (int y = 0; y < slide.height(); ++y)
-                for (int x : {0, 1, slide.width() - 2, slide.width() - 1}) wrong += !near(slide.pixelColor(x, y), shown[k]);
+                for (int x : {0, 1, slide.width() - 2, slide.width() - 1})
+                    wrong += !near(slide.pixelColor(x, y), shown[k]);
             EXPECT_EQ(wrong, 0);
             EXPECT_TRUE(near(slide.pixelColor(530, 298), shown[k]));
         }
@@ -436,8 +441,7 @@ TEST_F(ResidentRendererTest, AHangPastTheTimeLimitIsStoppedAndReported) {
     pump_.hook = [&] { ::kill(hung, SIGSTOP); };
     // Drawn slowly enough for the pump to come by meanwhile.
     const QString deck = Write("slow.pptx", "pages 5 wait 500\n");
-    EXPECT_EQ(Failure(deck),
-              "LibreOffice took longer than 2 seconds to open \"" + deck + "\" and was stopped.");
+    EXPECT_EQ(Failure(deck), "LibreOffice took longer than 2 seconds to open \"" + deck + "\" and was stopped.");
     pump_.hook = {};
     EXPECT_NE(::kill(hung, 0), 0);  // gone, not left stopped
     EXPECT_EQ(Export(deck).size(), 5);
@@ -500,7 +504,8 @@ TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
     settings.rendererProgram = home_.path() + "/no-such-renderer";
     // The slower way is the one soffice per presentation found on PATH: here
     // the stand-in, which draws "pages N" decks as LibreOffice's PDF would.
-    const testing::ScopedEnv path("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
+    const testing::ScopedEnv path("PATH",
+                                  QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
     Make(settings);
     renderer_->Start();
     EXPECT_EQ(Export(Write("four.odp", "pages 4\n")).size(), 4);
@@ -517,7 +522,8 @@ TEST_F(ResidentRendererTest, WithoutTheRendererTheSlowerWayIsTakenAndToldOnce) {
 TEST_F(ResidentRendererTest, ARendererOfAnotherVersionIsNotUsedAndTheSlowerWayIsTaken) {
     const QString standIn = QStringLiteral(ORVELLIS_TEST_DIR "/stand-in-renderer");
     // The slower way's soffice is the stand-in that draws "pages N" decks.
-    const testing::ScopedEnv path("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
+    const testing::ScopedEnv path("PATH",
+                                  QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + qEnvironmentVariable("PATH"));
     const QString deck = Write("four.odp", "pages 4\n");
     const struct {
         const char* said;  // what the stand-in is told to say

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
 #include <csignal>
 #include <map>
-#include <sys/wait.h>
 
 namespace orvellis {
 namespace {
@@ -41,9 +41,7 @@ public:
     }
 
     // A child that runs until the flag file appears, then exits with 5.
-    QStringList WaiterArguments() const {
-        return {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done; exit 5", flag_};
-    }
+    QStringList WaiterArguments() const { return {"-c", "while [ ! -e \"$0\" ]; do sleep 0.02; done; exit 5", flag_}; }
 
     int pauses_ = 0;
     // Bar text and value after poll N (0: before the first poll).
@@ -104,11 +102,32 @@ TEST(RunAndWaitTest, ProgressFollowsTheEntrysShare) {
         int endAtPoll;
         std::map<int, double> values;  // after poll N
     } cases[] = {
-        {"4 entries, first", 4, 25, "Processing: talk.ppt", 1860,
-         {{49, 0}, {50, 25}, {199, 25}, {200, 27}, {349, 27}, {350, 29}, {1700, 47}, {1849, 47}, {1850, 48}, {1860, 48}}},
-        {"4 entries, last", 4, 100, "Processing: talk.ppt", 1900,
+        {"4 entries, first",
+         4,
+         25,
+         "Processing: talk.ppt",
+         1860,
+         {{49, 0},
+          {50, 25},
+          {199, 25},
+          {200, 27},
+          {349, 27},
+          {350, 29},
+          {1700, 47},
+          {1849, 47},
+          {1850, 48},
+          {1860, 48}}},
+        {"4 entries, last",
+         4,
+         100,
+         "Processing: talk.ppt",
+         1900,
          {{50, 100}, {200, 102}, {1700, 122}, {1850, 123}, {1900, 123}}},
-        {"1 entry", 1, 100, "Processing: talk.ppt", 1560,
+        {"1 entry",
+         1,
+         100,
+         "Processing: talk.ppt",
+         1560,
          {{49, 0}, {50, 100}, {200, 110}, {1250, 180}, {1400, 190}, {1550, 190}}},
         {"3 entries", 3, 33, "Processing: talk.ppt", 1560, {{50, 33}, {200, 36}, {1400, 60}, {1550, 63}}},
         {"20 entries", 20, 5, "", 400, {{49, 0}, {50, 5}, {200, 5}, {350, 5}}},
@@ -121,8 +140,8 @@ TEST(RunAndWaitTest, ProgressFollowsTheEntrysShare) {
         bar.SetText(c.baseText);
         RunnerHarness harness(&bar, c.endAtPoll);
         RunOutput output;
-        const int result = RunAndWait("/bin/sh", harness.WaiterArguments(), 0, &bar, c.baseText, c.startValue,
-                                      c.total, harness.Pacing(), &output);
+        const int result = RunAndWait("/bin/sh", harness.WaiterArguments(), 0, &bar, c.baseText, c.startValue, c.total,
+                                      harness.Pacing(), &output);
         EXPECT_EQ(result, 5);
         // The exit is read at the top of the poll after the one it happened
         // in, and that poll still sleeps and updates the bar.
@@ -147,8 +166,7 @@ TEST(RunAndWaitTest, ShortRunLeavesTheBarTextAlone) {
     bar.SetText("Processing: talk.ppt");
     bar.SetValue(25);
     RunnerHarness harness(&bar, 3);
-    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), std::nullopt, &bar, bar.Text(), 25, 4,
-                         harness.Pacing()),
+    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), std::nullopt, &bar, bar.Text(), 25, 4, harness.Pacing()),
               5);
     EXPECT_EQ(harness.pauses_, 4);
     for (const auto& [poll, text] : harness.texts_) EXPECT_EQ(text, "Processing: talk.ppt") << poll;
@@ -158,8 +176,7 @@ TEST(RunAndWaitTest, ShortRunLeavesTheBarTextAlone) {
 
 TEST(RunAndWaitTest, WithoutABarItOnlyWaits) {
     RunnerHarness harness(nullptr, 120);
-    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), 0, nullptr, "Processing: x", 0, 1, harness.Pacing()),
-              5);
+    EXPECT_EQ(RunAndWait("/bin/sh", harness.WaiterArguments(), 0, nullptr, "Processing: x", 0, 1, harness.Pacing()), 5);
     EXPECT_EQ(harness.pauses_, 121);
     ExpectAnsweredEveryPoll(harness);
     EXPECT_TRUE(harness.waited_.empty());
@@ -186,9 +203,9 @@ TEST(RunAndWaitTest, ReturnsTheExitCodeAndTheChildsMessage) {
     RunOutput output;
     const int before = testing::ChildCount();
     QtEventPump pump;
-    EXPECT_EQ(RunAndWait("/bin/sh", {"-c", "echo 'cannot read a.jpg' >&2; exit 2"}, 0, nullptr, "", 0, 1, {pump},
-                         &output),
-              2);
+    EXPECT_EQ(
+        RunAndWait("/bin/sh", {"-c", "echo 'cannot read a.jpg' >&2; exit 2"}, 0, nullptr, "", 0, 1, {pump}, &output),
+        2);
     EXPECT_EQ(output.text, "cannot read a.jpg\n");
     EXPECT_EQ(testing::ChildCount(), before);
 }

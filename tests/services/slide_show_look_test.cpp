@@ -5,9 +5,9 @@
 #include "filelist/probes.h"
 #include "platform/filesystem.h"
 #include "rendering/presentation.h"
-#include "rendering/soffice_renderer.h"
 #include "rendering/resident_renderer.h"
 #include "rendering/slide_images.h"
+#include "rendering/soffice_renderer.h"
 #include "support/environment.h"
 #include "support/test_services.h"
 

@@ -5,9 +5,9 @@
 
 #include "common/application_title.h"
 #include "common/environment.h"
-#include "window/environment_qt.h"
 #include "platform/error.h"
 #include "rendering/presentation.h"
+#include "window/environment_qt.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,16 +12,16 @@
 #include "platform/settings.h"
 #include "window/form1.h"
 
+#include <unistd.h>
 #include <QApplication>
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace orvellis::testing {
 namespace {
@@ -80,10 +80,8 @@ TEST_F(FormLoad, StoredOptionsSelectTheButtonsAndFrame4Follows) {
         const char* option2;
         bool checked1, checked2, frame4;
     } cases[] = {
-        {"False", "True", false, true, false},
-        {"0", "-1", false, true, false},
-        {"true", "false", true, false, true},
-        {"False", "False", false, false, false},
+        {"False", "True", false, true, false}, {"0", "-1", false, true, false},
+        {"true", "false", true, false, true},  {"False", "False", false, false, false},
         {"True", "True", false, true, false},  // the buttons exclude each other
     };
     for (const Case& c : cases) {
@@ -264,9 +262,9 @@ TEST_F(FormLoad, SkinFileRecoloursTheWindowAndBecomesItsStyleSheet) {
     EXPECT_TRUE(dialogs->Messages().empty());
     const QColor face = QApplication::palette().color(QPalette::Button);
     ASSERT_NE(face, white);
-    for (QWidget* w : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Option1),
-                       static_cast<QWidget*>(form.Option2), static_cast<QWidget*>(form.Frame1),
-                       static_cast<QWidget*>(form.Frame3), static_cast<QWidget*>(form.Frame4)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.Option1), static_cast<QWidget*>(form.Option2),
+          static_cast<QWidget*>(form.Frame1), static_cast<QWidget*>(form.Frame3), static_cast<QWidget*>(form.Frame4)})
         EXPECT_EQ(w->palette().color(QPalette::Window), face) << w->objectName().toStdString();
     EXPECT_EQ(form.PushButton1->palette().color(QPalette::Window), white);
     EXPECT_EQ(form.styleSheet(), QString::fromUtf8(sheet));

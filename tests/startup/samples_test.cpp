@@ -136,8 +136,8 @@ TEST_F(SampleRecord, SameTextIsNotAddedTwiceButADifferentCaseIs) {
     WriteProgramFile("Samples/Beta.ppt", "x");
     RecordSampleFiles(Samples());
     Form1 form(services->Window());
-    form.ListView1->Add(Sample("Alpha.ppt"));   // added earlier another way
-    form.ListView1->Add(Sample("BETA.PPT"));    // the same file for a case-blind eye
+    form.ListView1->Add(Sample("Alpha.ppt"));  // added earlier another way
+    form.ListView1->Add(Sample("BETA.PPT"));   // the same file for a case-blind eye
     form.PushButton5_Click();
     ASSERT_EQ(form.ListView1->Count(), 3);
     EXPECT_EQ(form.ListView1->Text(3), Sample("Beta.ppt"));

@@ -4,14 +4,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
-#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
+#include <functional>
 
 namespace orvellis::testing {
 
@@ -19,7 +19,8 @@ namespace orvellis::testing {
 // old value (or its absence) back afterwards.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+    ScopedEnv(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
         qputenv(name, value.toUtf8());
     }
     ~ScopedEnv() {
@@ -50,8 +51,7 @@ public:
             QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner);
     }
     ~UnwritableFolder() {
-        if (::geteuid() == 0)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+        if (::geteuid() == 0) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     UnwritableFolder(const UnwritableFolder&) = delete;

@@ -30,8 +30,8 @@ std::string Pdf(int pages) {
     for (int i = 0; i < pages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     for (int i = 0; i < pages; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 405] /Contents " + std::to_string(4 + 2 * i) +
-                          " 0 R >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 720 405] /Contents " +
+                          std::to_string(4 + 2 * i) + " 0 R >>");
         const std::string fill = std::string(kPageColours[i % 5]) + " rg 0 0 720 405 re f";
         objects.push_back("<< /Length " + std::to_string(fill.size()) + " >>\nstream\n" + fill + "\nendstream");
     }

@@ -20,8 +20,8 @@
 #include "rendering/renderer_protocol.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -42,13 +42,15 @@ orvellis::RendererAnswer Draw(const orvellis::RendererRequest& request) {
     const int slides = (words.size() == 2 || words.size() == 4) && words[0] == "pages" ? words[1].toInt() : 0;
     if (words.size() == 4 && words[2] == "wait") ::usleep(static_cast<useconds_t>(words[3].toInt()) * 1000);
     if (slides < 1)
-        return RendererFailure{RendererFailureKind::kNotPresentation, QStringLiteral("No presentation for the stand-in.")};
+        return RendererFailure{RendererFailureKind::kNotPresentation,
+                               QStringLiteral("No presentation for the stand-in.")};
     const int width = request.width > 0 ? request.width : 320;
     QImage slide(width, width * 9 / 16, QImage::Format_RGB32);
     for (int k = 1; k <= slides; ++k) {
         slide.fill(QColor::fromHsv(k * 40 % 360, 0, 100 + k * 10 % 150));
         if (!slide.save(QFile::decodeName(request.folder) + QStringLiteral("/Slide%1.jpg").arg(k), "JPEG", 90))
-            return RendererFailure{RendererFailureKind::kOther, QStringLiteral("The stand-in cannot write its slides.")};
+            return RendererFailure{RendererFailureKind::kOther,
+                                   QStringLiteral("The stand-in cannot write its slides.")};
     }
     return RendererDrawn{slides};
 }

@@ -16,7 +16,6 @@
 
 #include <sys/stat.h>
 
-
 namespace orvellis::testing {
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "common/settings_store.h"
 #include "platform/event_pump.h"
+#include "platform/stop_signals.h"
 #include "rendering/presentation.h"
 #include "rendering/soffice_renderer.h"
-#include "platform/stop_signals.h"
 #include "support/memory_settings.h"
 #include "support/scripted_dialogs.h"
 #include "window/window_services.h"
@@ -35,8 +35,8 @@ private:
 // writes chosen images, or fails), else with the real LibreOffice.
 class ScriptedRenderer : public SlideRenderer {
 public:
-    using Opener = std::function<std::unique_ptr<PresentationApplication>(const QString& path,
-                                                                          const QString& scratchFolder)>;
+    using Opener =
+        std::function<std::unique_ptr<PresentationApplication>(const QString& path, const QString& scratchFolder)>;
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
 

@@ -24,8 +24,8 @@ bool EditZipEntry(const QString& path, const char* name, const std::function<QBy
     zip_fclose(file);
     // libzip reads the new content when the package is closed.
     const QByteArray edited = edit(content);
-    zip_source_t* source = read ? zip_source_buffer(zip, edited.constData(), static_cast<zip_uint64_t>(edited.size()), 0)
-                                : nullptr;
+    zip_source_t* source =
+        read ? zip_source_buffer(zip, edited.constData(), static_cast<zip_uint64_t>(edited.size()), 0) : nullptr;
     if (source == nullptr || zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
         if (source != nullptr) zip_source_free(source);
         zip_discard(zip);
