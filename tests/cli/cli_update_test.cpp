@@ -23,12 +23,31 @@ protected:
     CliRun Run(const QStringList& options) {
         return Convert(QStringList{"-o", R("out")} + options + QStringList{a_, b_}, 60000, true);
     }
-    // Both movies made afresh with the plain options.
+    // Both movies made afresh with the plain options, and kept, with the
+    // presentations as they were, for Restore.
     void Baseline() {
         QFile::remove(R("out/a.swf"));
         QFile::remove(R("out/b.swf"));
         const CliRun r = Run({"-d", "2"});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        kept_.clear();
+        for (const QString& path : {a_, b_, R("out/a.swf"), R("out/b.swf")}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(path.toUtf8().constData(), &info), 0);
+            kept_.append({path, Bytes(path), info.st_atim, info.st_mtim});
+        }
+    }
+    // The presentations and movies as Baseline left them, times included:
+    // as if converted afresh, without converting again.
+    void Restore() {
+        for (const Kept& k : kept_) {
+            QFile f(k.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(k.bytes);
+            f.close();
+            const struct timespec times[2] = {k.accessed, k.modified};
+            ASSERT_EQ(::utimensat(AT_FDCWD, k.path.toUtf8().constData(), times, 0), 0);
+        }
     }
     // The files a run converted, by their line; the others must say "up to date".
     static QStringList Converted(const CliRun& r) {
@@ -58,6 +77,12 @@ protected:
         if (!metadata.isEmpty()) args << "--metadata" << QString::fromUtf8(metadata);
         ASSERT_EQ(QProcess::execute(QStringLiteral(ORVELLIS_PROGRAM_DIR "/jpeg2swf"), args), 0);
     }
+    struct Kept {
+        QString path;
+        QByteArray bytes;
+        struct timespec accessed, modified;
+    };
+    QList<Kept> kept_;
     QString a_, b_;
 };
 
@@ -124,8 +149,9 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
         {"not a movie at all", [this] { Make("out/b.swf", "not a movie"); }, {"-d", "2"}, {"b.pptx"}},
         {"no movie", [this] { QFile::remove(R("out/a.swf")); }, {"-d", "2"}, {"a.pptx"}},
     };
+    Baseline();
     for (const auto& c : cases) {
-        Baseline();
+        Restore();
         if (c.change) c.change();
         // --list --update names exactly what --update then converts.
         const CliRun listed = Run(c.options + QStringList{"--update", "--list"});
