@@ -17,16 +17,6 @@ constexpr char kResultWord[] = "result";
 // The fields of a result before its causes and notices.
 constexpr qsizetype kResultFields = 8;
 
-void AppendNumber(QByteArray& out, quint32 value) {
-    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<quint32>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
 // A count or a size: decimal digits, a minus sign before them at most (a
 // movie's size is -1 when it could not be read), as QByteArray::number
 // writes them. QByteArray::toLongLong would also take spaces and a plus.

@@ -79,6 +79,18 @@ private:
     std::optional<int> exitCode_;
 };
 
+// The numbers of the messages on the pipes between our processes (lengths
+// and counts): four bytes, least significant first. NumberAt reads the four
+// bytes at `at`, which the caller has checked are there.
+inline void AppendNumber(QByteArray& out, quint32 value) {
+    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+inline quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i) value |= static_cast<quint32>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return value;
+}
+
 // Writes all of `data` to the pipe or file `fd`, going on after signals.
 // False when it could not; a reader that has gone (a child that died) is
 // such a failure, never a SIGPIPE that ends the program: the signal is held

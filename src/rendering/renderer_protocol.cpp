@@ -16,16 +16,6 @@ namespace {
 // More fields than any message of ours has: the stream is not ours.
 constexpr quint32 kMaxFields = 64;
 
-void AppendNumber(QByteArray& out, quint32 value) {
-    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<quint32>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-}
-
 // The words of the messages and of the failure kinds on the wire.
 constexpr char kOpenWord[] = "open";
 constexpr char kReadyWord[] = "ready";
