@@ -32,7 +32,9 @@ QStringList WorkerArguments(const BatchOptions& o) {
                      QStringLiteral("--width"),
                      QString::number(o.slideWidth),
                      QStringLiteral("--max-memory"),
-                     QString::number(o.maxMemoryMiB)};
+                     QString::number(o.maxMemoryMiB),
+                     QStringLiteral("--keep-warm"),
+                     QString::number(o.keepWarmSeconds)};
     if (o.allowLinks) args << QStringLiteral("--allow-links");
     if (o.allowNetwork) args << QStringLiteral("--allow-network");
     if (o.movie.manualAdvance) args << QStringLiteral("--manual");
@@ -57,7 +59,8 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
-        "[--page [--player-url URL]] [--update] [--shard K/N] PATH...\n"
+        "[--page [--player-url URL]] [--update] [--shard K/N] [--keep-warm SECONDS] PATH...\n"
+        "   or: orvellis-convert --stop-service\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
         "  PATH            a presentation, or a folder: every file in it and in all folders\n"
@@ -105,6 +108,12 @@ QString BatchUsage() {
         "  --shard K/N     convert only part K of N parts of the batch (every Nth file, from\n"
         "                  the Kth), naming every movie as one run over the whole batch does,\n"
         "                  so parts run anywhere can share one output folder\n"
+        "  --keep-warm SECONDS  keep LibreOffice running this long after the call, for the\n"
+        "                  next calls, in a background service of yours (orvellis-service)\n"
+        "                  that calls of the same user share; 0: none is started or used and\n"
+        "                  LibreOffice ends with the call, as with ORVELLIS_NO_SERVICE=1 in the\n"
+        "                  environment (default 600)\n"
+        "  --stop-service  end that service now\n"
         "  --list          show what would be converted and where, convert nothing (with\n"
         "                  --update, only what is missing or out of date)\n"
         "  -h, --help      show this help\n"
@@ -213,6 +222,15 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
                 return fail("--shard needs K/N, part K of N parts, 1 <= K <= N <= 10000, not \"" + v + "\"");
             o.shardIndex = k;
             o.shardCount = n;
+        } else if (a == "--keep-warm") {
+            QString v;
+            bool ok = false;
+            if (!value(&v)) return fail("--keep-warm needs a number of seconds");
+            o.keepWarmSeconds = v.toInt(&ok);
+            if (!ok || o.keepWarmSeconds < 0 || o.keepWarmSeconds > 7 * 24 * 60 * 60)
+                return fail("--keep-warm needs a number of seconds from 0 to 604800");
+        } else if (a == "--stop-service") {
+            o.stopService = true;
         } else if (a == "--update") {
             o.update = true;
         } else if (a == "--list") {
@@ -239,7 +257,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             return fail("unknown option " + a);
         }
     }
-    if (o.help || o.version) return o;
+    if (o.help || o.version || (o.stopService && o.paths.isEmpty())) return o;
     if (folder && beside) return fail("-o and --beside exclude each other");
     if (o.paths.isEmpty() && !o.worker) return fail("no presentation or folder given");
 

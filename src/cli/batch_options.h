@@ -39,7 +39,11 @@ struct BatchOptions {
     int shardIndex = 1;
     int shardCount = 1;
     bool InShard(qsizetype fileIndex) const { return fileIndex % shardCount == shardIndex - 1; }
-    bool worker = false;  // internal: one of the parallel workers
+    // How long LibreOffice stays warm for later calls after this one (the
+    // renderer service); 0: it ends with this call.
+    int keepWarmSeconds = 600;
+    bool stopService = false;  // end the renderer service, convert nothing
+    bool worker = false;       // internal: one of the parallel workers
     int parent = 0;       // internal: the process a worker works for, 0 for none
     bool help = false;
     bool version = false;

@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
 #include "rendering/resident_renderer.h"
+#include "service/service_renderer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,7 +117,20 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
     return report.Summary();
 }
 
+// ORVELLIS_NO_SERVICE set (to anything but 0): LibreOffice ends with each
+// call, as with --keep-warm 0.
+bool ServiceTurnedOff() {
+    const QByteArray value = qgetenv("ORVELLIS_NO_SERVICE");
+    return !value.isEmpty() && value != "0";
+}
+
 int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop) {
+    if (options.stopService) {
+        const bool stopped = StopRendererService(ProgramFolder() + '/' + ServiceRenderer::kProgramName,
+                                                 ProgramFolder() + '/' + ResidentRenderer::kProgramName);
+        std::printf("%s\n", stopped ? "The renderer service has ended." : "No renderer service was running.");
+        return 0;
+    }
     if (options.worker) {
         // A worker dies with the batch that started it, also when that is
         // killed outright; one whose parent is already gone stops before
@@ -127,16 +141,23 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         for (const int fd : {kLaneRequestFd, kLaneAnswerFd}) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     QtEventPump pump(&stop, &stopSignals);
-    // Each lane keeps one LibreOffice running; it starts now, while the
-    // folders are searched.
-    ResidentRenderer renderer(
-        {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
-         .timeLimit = options.timeLimit,
-         .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
-         .warmUp = false,
-         .followLocalLinks = options.allowLinks,
-         .useNetwork = options.allowNetwork,
-         .notice = [](const QString& text) { std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text)); }});
+    // Each lane keeps one LibreOffice running, in the user's renderer
+    // service where it stays warm for the next call; it starts now, while
+    // the folders are searched.
+    ServiceRenderer renderer(
+        {.renderer = {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+                      .timeLimit = options.timeLimit,
+                      .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
+                      .warmUp = false,
+                      .followLocalLinks = options.allowLinks,
+                      .useNetwork = options.allowNetwork,
+                      .notice =
+                          [](const QString& text) {
+                              std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
+                          }},
+         .serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName,
+         .keepWarm = std::chrono::seconds(options.keepWarmSeconds),
+         .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff()});
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;

@@ -98,6 +98,13 @@ inline quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
 // back, whatever the rest of the program does with SIGPIPE.
 bool WriteAll(int fd, const QByteArray& data);
 
+// Starts `program` with `arguments` as a process of its own, in a session
+// of its own, not our child (nobody waits for it, it outlives us), with
+// /dev/null as its standard streams and no descriptor of ours but
+// `passedFd`, which it gets as descriptor 3 (-1: none). False when it could
+// not be started.
+bool StartDetached(const QString& program, const QStringList& arguments, int passedFd);
+
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ProcessResidentKiB(pid_t pid);
 // That of every process in the process group `group` together (a child of

@@ -332,4 +332,52 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
     return total;
 }
 
+bool StartDetached(const QString& program, const QStringList& arguments, int passedFd) {
+    // Everything the new process needs is made before the fork: between
+    // fork and exec only calls that are safe in a copy of a threaded
+    // program run.
+    const QByteArray programBytes = NativeFromPath(program);
+    std::vector<QByteArray> storage{programBytes};
+    for (const QString& argument : arguments) storage.push_back(NativeFromPath(argument));
+    std::vector<char*> argv;
+    for (QByteArray& bytes : storage) argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        // The middle process only starts the real one and ends, so that
+        // one is nobody's child but init's.
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null < 0) ::_exit(127);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        int firstClosed = 3;
+        if (passedFd >= 0) {
+            if (passedFd == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(passedFd, 3);
+            firstClosed = 4;
+        }
+        ::close_range(firstClosed, ~0U, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execv(programBytes.constData(), argv.data());
+        ::_exit(127);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (middle < 0) return false;
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace orvellis

@@ -154,6 +154,22 @@ ResidentRenderer::ResidentRenderer(Settings settings)
 
 ResidentRenderer::~ResidentRenderer() = default;
 
+std::unique_ptr<PresentationApplication> ResidentRenderer::DrawnSlides(const QString& source, const QString& folder) {
+    return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(source, folder));
+}
+
+void ResidentRenderer::SetLimits(std::chrono::milliseconds timeLimit, qint64 deckMemoryLimitKiB) {
+    settings_.timeLimit = timeLimit;
+    settings_.deckMemoryLimitKiB = deckMemoryLimitKiB;
+}
+
+std::unique_ptr<PresentationApplication> ResidentRenderer::OpenWithFallback(const QString& path,
+                                                                            const QString& scratchFolder,
+                                                                            int slideWidth, EventPump& pump) {
+    if (!settings_.fallBack) throw Unavailable{fallbackWhy_};
+    return fallback_.Open(path, scratchFolder, slideWidth, pump);
+}
+
 pid_t ResidentRenderer::RendererPid() const { return running_ && running_->child ? running_->child->pid() : 0; }
 
 QString ResidentRenderer::LinkFolderFor(const QString& absolute) const {
@@ -252,7 +268,8 @@ void ResidentRenderer::FallBack(const QString& why) {
     Retire();
     if (useFallback_) return;
     useFallback_ = true;
-    if (settings_.notice) {
+    fallbackWhy_ = why;
+    if (settings_.notice && settings_.fallBack) {
         settings_.notice(QStringLiteral("LibreOffice could not be kept running in the background (%1). Each "
                                         "presentation now starts LibreOffice of its own, which takes a few seconds "
                                         "longer.")
@@ -389,7 +406,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         const QString linkFolder = LinkFolderFor(absolute);
         if (!ahead && running_ && running_->linkFolder != linkFolder) Retire();
         Start(linkFolder);
-        if (useFallback_) return fallback_.Open(path, scratchFolder, slideWidth, pump);
+        if (useFallback_) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
 
         if (!ahead && !running_->ready) {
             Silence silence = Silence::kGone;
@@ -398,7 +415,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
                                     : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, false, &silence);
             if (const auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) {
                 FallBack(*why);
-                return fallback_.Open(path, scratchFolder, slideWidth, pump);
+                return OpenWithFallback(path, scratchFolder, slideWidth, pump);
             }
             running_->ready = true;
         }

@@ -56,6 +56,15 @@ public:
         bool useNetwork = false;
         // Told once, when presentations go to the slower renderer instead.
         std::function<void(const QString& text)> notice = {};
+        // Whether presentations go to the slower renderer when no renderer
+        // can be kept running. Without, Open throws RendererUnavailable
+        // then (the renderer service: its callers draw themselves).
+        bool fallBack = true;
+    };
+    // Thrown by Open, without `fallBack`, when no renderer can be kept
+    // running; `why` says what went wrong.
+    struct Unavailable {
+        QString why;
     };
 
     explicit ResidentRenderer(Settings settings);
@@ -74,6 +83,13 @@ public:
     // is used only if the file is still the same (size and time) when its
     // turn comes.
     bool Expect(const QString& path, int slideWidth) override;
+
+    // New bounds for the presentations from now on.
+    void SetLimits(std::chrono::milliseconds timeLimit, qint64 deckMemoryLimitKiB);
+    // The slides drawn into `folder` for the presentation `source`, as an
+    // open presentation whose SaveAs moves them where they are asked for:
+    // what Open returns, for a caller whose slides another process drew.
+    static std::unique_ptr<PresentationApplication> DrawnSlides(const QString& source, const QString& folder);
 
     // The renderer process at work, 0 when none (tests).
     pid_t RendererPid() const;
@@ -109,6 +125,10 @@ private:
     void Retire();
     void Discard();
     void FallBack(const QString& why);
+    // Opens with the slower renderer, or throws Unavailable without
+    // `fallBack`.
+    std::unique_ptr<PresentationApplication> OpenWithFallback(const QString& path, const QString& scratchFolder,
+                                                              int slideWidth, EventPump& pump);
     // Whether the renderer has said it is ready, reading what it has said
     // so far without waiting.
     bool ReadyNow();
@@ -127,6 +147,7 @@ private:
     std::unique_ptr<Running> running_;
     SofficeRenderer fallback_;
     bool useFallback_ = false;
+    QString fallbackWhy_;
 };
 
 }  // namespace orvellis

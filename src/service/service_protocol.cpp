@@ -1,0 +1,123 @@
+#include "service/service_protocol.h"
+
+#include "platform/filesystem.h"
+
+#include <limits>
+
+namespace orvellis {
+namespace {
+
+// A number as QByteArray::number writes it: an optional minus and decimal
+// digits, nothing around them (error numbers may be negative).
+std::optional<int> NumberIn(const QByteArray& field) {
+    const bool negative = field.startsWith('-');
+    const QByteArray digits = negative ? field.mid(1) : field;
+    if (digits.isEmpty() || digits.size() > 10) return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<bool> FlagIn(const QByteArray& field) {
+    if (field == "0") return false;
+    if (field == "1") return true;
+    return std::nullopt;
+}
+
+QByteArray Bytes(const QString& text) { return NativeFromPath(text); }
+QString Text(const QByteArray& bytes) { return PathFromNative(bytes); }
+QByteArray Number(int value) { return QByteArray::number(value); }
+QByteArray Flag(bool value) { return value ? "1" : "0"; }
+
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
+}  // namespace
+
+RendererMessage EncodeServiceRequest(const ServiceRequest& request) {
+    return std::visit(
+        Overloaded{
+            [](const ServiceHello& m) -> RendererMessage {
+                return {"hello",
+                        Number(m.version),
+                        Number(m.keepWarmSeconds),
+                        Number(m.timeLimitSeconds),
+                        Number(m.deckMemoryMiB),
+                        Flag(m.followLocalLinks),
+                        Flag(m.useNetwork)};
+            },
+            [](const ServiceOpen& m) -> RendererMessage {
+                return {"open", Bytes(m.path), Bytes(m.scratch), Number(m.width)};
+            },
+            [](const ServiceExpect& m) -> RendererMessage { return {"expect", Bytes(m.path), Number(m.width)}; },
+            [](const ServiceStop&) -> RendererMessage { return {"stop"}; },
+        },
+        request);
+}
+
+std::optional<ServiceRequest> DecodeServiceRequest(const RendererMessage& m) {
+    if (m.isEmpty()) return std::nullopt;
+    const QByteArray& word = m[0];
+    if (word == "hello" && m.size() == 7) {
+        const auto version = NumberIn(m[1]), keepWarm = NumberIn(m[2]), limit = NumberIn(m[3]),
+                   memory = NumberIn(m[4]);
+        const auto links = FlagIn(m[5]), network = FlagIn(m[6]);
+        if (!version || !keepWarm || !limit || !memory || !links || !network) return std::nullopt;
+        if (*keepWarm < 0 || *limit < 1 || *memory < 0) return std::nullopt;
+        return ServiceHello{*version, *keepWarm, *limit, *memory, *links, *network};
+    }
+    if (word == "open" && m.size() == 4) {
+        const auto width = NumberIn(m[3]);
+        if (!width || *width < 0 || m[1].isEmpty() || m[2].isEmpty()) return std::nullopt;
+        return ServiceOpen{Text(m[1]), Text(m[2]), *width};
+    }
+    if (word == "expect" && m.size() == 3) {
+        const auto width = NumberIn(m[2]);
+        if (!width || *width < 0 || m[1].isEmpty()) return std::nullopt;
+        return ServiceExpect{Text(m[1]), *width};
+    }
+    if (word == "stop" && m.size() == 1) return ServiceStop{};
+    return std::nullopt;
+}
+
+RendererMessage EncodeServiceAnswer(const ServiceAnswer& answer) {
+    return std::visit(
+        Overloaded{
+            [](const ServiceWelcome& m) -> RendererMessage { return {"welcome", Number(m.version), Number(m.pid)}; },
+            [](const ServiceRefused& m) -> RendererMessage { return {"refused", Bytes(m.text)}; },
+            [](const ServiceDrawn&) -> RendererMessage { return {"drawn"}; },
+            [](const ServiceFailed& m) -> RendererMessage {
+                return {"failed", Number(m.number), Bytes(m.description)};
+            },
+            [](const ServiceUnavailable& m) -> RendererMessage { return {"unavailable", Bytes(m.why)}; },
+        },
+        answer);
+}
+
+std::optional<ServiceAnswer> DecodeServiceAnswer(const RendererMessage& m) {
+    if (m.isEmpty()) return std::nullopt;
+    const QByteArray& word = m[0];
+    if (word == "welcome" && m.size() == 3) {
+        const auto version = NumberIn(m[1]), pid = NumberIn(m[2]);
+        if (!version || !pid || *pid < 1) return std::nullopt;
+        return ServiceWelcome{*version, *pid};
+    }
+    if (word == "refused" && m.size() == 2) return ServiceRefused{Text(m[1])};
+    if (word == "drawn" && m.size() == 1) return ServiceDrawn{};
+    if (word == "failed" && m.size() == 3) {
+        const auto number = NumberIn(m[1]);
+        if (!number) return std::nullopt;
+        return ServiceFailed{*number, Text(m[2])};
+    }
+    if (word == "unavailable" && m.size() == 2) return ServiceUnavailable{Text(m[1])};
+    return std::nullopt;
+}
+
+}  // namespace orvellis

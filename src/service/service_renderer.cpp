@@ -1,0 +1,218 @@
+#include "service/service_renderer.h"
+
+#include "platform/error.h"
+#include "platform/event_pump.h"
+#include "platform/local_socket.h"
+#include "platform/process.h"
+#include "platform/stop_signals.h"
+#include "service/service_address.h"
+
+#include <QDir>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a service may take to start listening, and to answer a hello.
+constexpr auto kServiceStartLimit = std::chrono::seconds(10);
+
+// Reads what has come on `fd` into `reader`, waiting up to `waitMs`: 1 when
+// something came, 0 when nothing did, -1 when the other end is gone.
+int ReadInto(int fd, RendererMessageReader& reader, int waitMs) {
+    pollfd item{fd, POLLIN, 0};
+    const int ready = ::poll(&item, 1, waitMs);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    if (ready == 0) return 0;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+        reader.Feed(buffer, n);
+        return 1;
+    }
+    return n < 0 && errno == EINTR ? 0 : -1;
+}
+
+// A connection to the service at `address` that is the user's own; -1 when
+// nobody listens there.
+int ConnectToOwnService(const ServiceAddress& address) {
+    const int fd = ConnectToLocalSocket(address.socket);
+    if (fd < 0) return -1;
+    LocalPeer peer;
+    if (!PeerOf(fd, &peer) || peer.uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+ServiceRenderer::ServiceRenderer(Settings settings) : settings_(std::move(settings)) {}
+
+ServiceRenderer::~ServiceRenderer() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ServiceRenderer::Tell(const QString& text) const {
+    if (settings_.renderer.notice) settings_.renderer.notice(text);
+}
+
+std::optional<ServiceAnswer> ServiceRenderer::Answer(EventPump* pump, Clock::time_point deadline) {
+    for (;;) {
+        if (auto message = reader_.Take()) return DecodeServiceAnswer(*message);
+        if (reader_.Broken() || reader_.TakeRefusal() || Clock::now() >= deadline) return std::nullopt;
+        const int got = ReadInto(fd_, reader_, 50);
+        if (got < 0) return std::nullopt;
+        if (got == 0 && pump != nullptr) pump->Pump();
+    }
+}
+
+bool ServiceRenderer::StartService() {
+    QString problem;
+    const auto address =
+        ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
+    if (!address) return false;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+    QStringList arguments{QStringLiteral("--socket"),
+                          address->socket,
+                          QStringLiteral("--lock"),
+                          address->lock,
+                          QStringLiteral("--renderer"),
+                          settings_.renderer.rendererProgram,
+                          QStringLiteral("--keep-warm"),
+                          QString::number(settings_.keepWarm.count())};
+    if (settings_.renderer.followLocalLinks) arguments << QStringLiteral("--links");
+    if (settings_.renderer.useNetwork) arguments << QStringLiteral("--network");
+    const bool started = StartDetached(settings_.serviceProgram, arguments, ready[1]);
+    ::close(ready[1]);
+    // The service says "ready" (or "running": another one was quicker) and
+    // closes its end; a service that could not start just closes it.
+    QByteArray said;
+    const auto deadline = Clock::now() + kServiceStartLimit;
+    while (started && Clock::now() < deadline) {
+        pollfd item{ready[0], POLLIN, 0};
+        if (::poll(&item, 1, 100) <= 0) continue;
+        char buffer[64];
+        const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, n);
+    }
+    ::close(ready[0]);
+    return said.startsWith("ready") || said.startsWith("running");
+}
+
+bool ServiceRenderer::Connect() {
+    QString problem;
+    const auto address =
+        ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
+    if (!address) {
+        Tell(QStringLiteral("LibreOffice is not kept running between calls: %1.").arg(problem));
+        return false;
+    }
+    int fd = ConnectToOwnService(*address);
+    if (fd < 0 && StartService()) fd = ConnectToOwnService(*address);
+    if (fd < 0) return false;
+    fd_ = fd;
+    const ServiceHello hello{kServiceProtocolVersion,
+                             static_cast<int>(settings_.keepWarm.count()),
+                             static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                  settings_.renderer.timeLimit)
+                                                  .count()),
+                             static_cast<int>(settings_.renderer.deckMemoryLimitKiB / 1024),
+                             settings_.renderer.followLocalLinks,
+                             settings_.renderer.useNetwork};
+    const auto answer = WriteRendererMessage(fd_, EncodeServiceRequest(hello))
+                            ? Answer(nullptr, Clock::now() + kServiceStartLimit)
+                            : std::nullopt;
+    if (const auto* welcome = answer ? std::get_if<ServiceWelcome>(&*answer) : nullptr) {
+        if (welcome->version == kServiceProtocolVersion) {
+            servicePid_ = welcome->pid;
+            return true;
+        }
+    } else if (const auto* refused = answer ? std::get_if<ServiceRefused>(&*answer) : nullptr) {
+        Tell(QStringLiteral("The renderer service refused this call (%1): LibreOffice is started for this call "
+                            "alone.")
+                 .arg(refused->text));
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+void ServiceRenderer::Start() {
+    if (tried_) return;
+    tried_ = true;
+    if (!settings_.useService || !Connect()) DrawHere();
+}
+
+void ServiceRenderer::DrawHere() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    servicePid_ = 0;
+    if (here_) return;
+    here_ = std::make_unique<ResidentRenderer>(settings_.renderer);
+    here_->Start();
+}
+
+std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& path, const QString& scratchFolder,
+                                                               int slideWidth, EventPump& pump) {
+    Start();
+    if (fd_ < 0) DrawHere();
+    if (here_) return here_->Open(path, scratchFolder, slideWidth, pump);
+    const ServiceOpen request{QDir(path).absolutePath(), scratchFolder, slideWidth};
+    std::optional<ServiceAnswer> answer;
+    if (WriteRendererMessage(fd_, EncodeServiceRequest(request))) {
+        // The service keeps the time limit; this only guards against a
+        // service that stopped answering altogether.
+        const auto deadline = Clock::now() + settings_.renderer.timeLimit + std::chrono::minutes(1);
+        try {
+            answer = Answer(&pump, deadline);
+        } catch (const StopRequested&) {
+            // The end of the connection tells the service to drop it.
+            ::close(fd_);
+            fd_ = -1;
+            throw;
+        }
+    }
+    if (answer && std::holds_alternative<ServiceDrawn>(*answer))
+        return ResidentRenderer::DrawnSlides(path, scratchFolder + QStringLiteral("/drawn"));
+    if (const auto* failed = answer ? std::get_if<ServiceFailed>(&*answer) : nullptr)
+        throw PlatformError(failed->number, failed->description);
+    // The service went, or cannot keep LibreOffice running: this
+    // presentation and the rest are drawn here.
+    DrawHere();
+    return here_->Open(path, scratchFolder, slideWidth, pump);
+}
+
+bool ServiceRenderer::Expect(const QString& path, int slideWidth) {
+    if (here_) return here_->Expect(path, slideWidth);
+    if (fd_ >= 0) WriteRendererMessage(fd_, EncodeServiceRequest(ServiceExpect{QDir(path).absolutePath(), slideWidth}));
+    return true;
+}
+
+bool StopRendererService(const QString& serviceProgram, const QString& rendererProgram) {
+    QString problem;
+    const auto address = ServiceAddressFor(serviceProgram, rendererProgram, &problem);
+    if (!address) return false;
+    const int fd = ConnectToOwnService(*address);
+    if (fd < 0) return false;
+    WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
+    WriteRendererMessage(fd, EncodeServiceRequest(ServiceStop{}));
+    // The service ends every connection as it ends.
+    RendererMessageReader reader;
+    const auto deadline = Clock::now() + kServiceStartLimit;
+    while (Clock::now() < deadline && ReadInto(fd, reader, 100) >= 0) {
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace orvellis
