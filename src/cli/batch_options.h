@@ -44,7 +44,7 @@ struct BatchOptions {
     int keepWarmSeconds = 600;
     bool stopService = false;  // end the renderer service, convert nothing
     bool worker = false;       // internal: one of the parallel workers
-    int parent = 0;       // internal: the process a worker works for, 0 for none
+    int parent = 0;            // internal: the process a worker works for, 0 for none
     bool help = false;
     bool version = false;
     QStringList paths;

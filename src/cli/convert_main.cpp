@@ -144,20 +144,19 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     // Each lane keeps one LibreOffice running, in the user's renderer
     // service where it stays warm for the next call; it starts now, while
     // the folders are searched.
-    ServiceRenderer renderer(
-        {.renderer = {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
-                      .timeLimit = options.timeLimit,
-                      .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
-                      .warmUp = false,
-                      .followLocalLinks = options.allowLinks,
-                      .useNetwork = options.allowNetwork,
-                      .notice =
-                          [](const QString& text) {
-                              std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
-                          }},
-         .serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName,
-         .keepWarm = std::chrono::seconds(options.keepWarmSeconds),
-         .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff()});
+    ServiceRenderer renderer({.renderer = {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
+                                           .timeLimit = options.timeLimit,
+                                           .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
+                                           .warmUp = false,
+                                           .followLocalLinks = options.allowLinks,
+                                           .useNetwork = options.allowNetwork,
+                                           .notice =
+                                               [](const QString& text) {
+                                                   std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
+                                               }},
+                              .serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName,
+                              .keepWarm = std::chrono::seconds(options.keepWarmSeconds),
+                              .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff()});
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;

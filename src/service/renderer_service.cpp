@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>

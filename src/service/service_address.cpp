@@ -20,7 +20,8 @@ namespace {
 // or where the renderers keep their files. The switch that turns the
 // service off is not one of them.
 bool Matters(const QByteArray& entry) {
-    static const char* const kExact[] = {"HOME=", "PATH=", "TMPDIR=", "TEMP=", "LANG=", "LANGUAGE=", "SAL_USE_VCLPLUGIN="};
+    static const char* const kExact[] = {
+        "HOME=", "PATH=", "TMPDIR=", "TEMP=", "LANG=", "LANGUAGE=", "SAL_USE_VCLPLUGIN="};
     static const char* const kPrefixes[] = {"LC_", "XDG_", "FONTCONFIG", "SAL_", "ORVELLIS_"};
     if (entry.startsWith("ORVELLIS_NO_SERVICE=")) return false;
     for (const char* exact : kExact)

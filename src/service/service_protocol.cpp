@@ -42,32 +42,32 @@ struct Overloaded : Visitors... {
 }  // namespace
 
 RendererMessage EncodeServiceRequest(const ServiceRequest& request) {
-    return std::visit(
-        Overloaded{
-            [](const ServiceHello& m) -> RendererMessage {
-                return {"hello",
-                        Number(m.version),
-                        Number(m.keepWarmSeconds),
-                        Number(m.timeLimitSeconds),
-                        Number(m.deckMemoryMiB),
-                        Flag(m.followLocalLinks),
-                        Flag(m.useNetwork)};
-            },
-            [](const ServiceOpen& m) -> RendererMessage {
-                return {"open", Bytes(m.path), Bytes(m.scratch), Number(m.width)};
-            },
-            [](const ServiceExpect& m) -> RendererMessage { return {"expect", Bytes(m.path), Number(m.width)}; },
-            [](const ServiceStop&) -> RendererMessage { return {"stop"}; },
-        },
-        request);
+    return std::visit(Overloaded{
+                          [](const ServiceHello& m) -> RendererMessage {
+                              return {"hello",
+                                      Number(m.version),
+                                      Number(m.keepWarmSeconds),
+                                      Number(m.timeLimitSeconds),
+                                      Number(m.deckMemoryMiB),
+                                      Flag(m.followLocalLinks),
+                                      Flag(m.useNetwork)};
+                          },
+                          [](const ServiceOpen& m) -> RendererMessage {
+                              return {"open", Bytes(m.path), Bytes(m.scratch), Number(m.width)};
+                          },
+                          [](const ServiceExpect& m) -> RendererMessage {
+                              return {"expect", Bytes(m.path), Number(m.width)};
+                          },
+                          [](const ServiceStop&) -> RendererMessage { return {"stop"}; },
+                      },
+                      request);
 }
 
 std::optional<ServiceRequest> DecodeServiceRequest(const RendererMessage& m) {
     if (m.isEmpty()) return std::nullopt;
     const QByteArray& word = m[0];
     if (word == "hello" && m.size() == 7) {
-        const auto version = NumberIn(m[1]), keepWarm = NumberIn(m[2]), limit = NumberIn(m[3]),
-                   memory = NumberIn(m[4]);
+        const auto version = NumberIn(m[1]), keepWarm = NumberIn(m[2]), limit = NumberIn(m[3]), memory = NumberIn(m[4]);
         const auto links = FlagIn(m[5]), network = FlagIn(m[6]);
         if (!version || !keepWarm || !limit || !memory || !links || !network) return std::nullopt;
         if (*keepWarm < 0 || *limit < 1 || *memory < 0) return std::nullopt;
@@ -88,17 +88,22 @@ std::optional<ServiceRequest> DecodeServiceRequest(const RendererMessage& m) {
 }
 
 RendererMessage EncodeServiceAnswer(const ServiceAnswer& answer) {
-    return std::visit(
-        Overloaded{
-            [](const ServiceWelcome& m) -> RendererMessage { return {"welcome", Number(m.version), Number(m.pid)}; },
-            [](const ServiceRefused& m) -> RendererMessage { return {"refused", Bytes(m.text)}; },
-            [](const ServiceDrawn&) -> RendererMessage { return {"drawn"}; },
-            [](const ServiceFailed& m) -> RendererMessage {
-                return {"failed", Number(m.number), Bytes(m.description)};
-            },
-            [](const ServiceUnavailable& m) -> RendererMessage { return {"unavailable", Bytes(m.why)}; },
-        },
-        answer);
+    return std::visit(Overloaded{
+                          [](const ServiceWelcome& m) -> RendererMessage {
+                              return {"welcome", Number(m.version), Number(m.pid)};
+                          },
+                          [](const ServiceRefused& m) -> RendererMessage {
+                              return {"refused", Bytes(m.text)};
+                          },
+                          [](const ServiceDrawn&) -> RendererMessage { return {"drawn"}; },
+                          [](const ServiceFailed& m) -> RendererMessage {
+                              return {"failed", Number(m.number), Bytes(m.description)};
+                          },
+                          [](const ServiceUnavailable& m) -> RendererMessage {
+                              return {"unavailable", Bytes(m.why)};
+                          },
+                      },
+                      answer);
 }
 
 std::optional<ServiceAnswer> DecodeServiceAnswer(const RendererMessage& m) {

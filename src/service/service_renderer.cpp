@@ -76,19 +76,14 @@ std::optional<ServiceAnswer> ServiceRenderer::Answer(EventPump* pump, Clock::tim
 
 bool ServiceRenderer::StartService() {
     QString problem;
-    const auto address =
-        ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
+    const auto address = ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
     if (!address) return false;
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-    QStringList arguments{QStringLiteral("--socket"),
-                          address->socket,
-                          QStringLiteral("--lock"),
-                          address->lock,
-                          QStringLiteral("--renderer"),
-                          settings_.renderer.rendererProgram,
-                          QStringLiteral("--keep-warm"),
-                          QString::number(settings_.keepWarm.count())};
+    QStringList arguments{QStringLiteral("--socket"),    address->socket,
+                          QStringLiteral("--lock"),      address->lock,
+                          QStringLiteral("--renderer"),  settings_.renderer.rendererProgram,
+                          QStringLiteral("--keep-warm"), QString::number(settings_.keepWarm.count())};
     if (settings_.renderer.followLocalLinks) arguments << QStringLiteral("--links");
     if (settings_.renderer.useNetwork) arguments << QStringLiteral("--network");
     const bool started = StartDetached(settings_.serviceProgram, arguments, ready[1]);
@@ -111,8 +106,7 @@ bool ServiceRenderer::StartService() {
 
 bool ServiceRenderer::Connect() {
     QString problem;
-    const auto address =
-        ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
+    const auto address = ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
     if (!address) {
         Tell(QStringLiteral("LibreOffice is not kept running between calls: %1.").arg(problem));
         return false;
@@ -121,14 +115,13 @@ bool ServiceRenderer::Connect() {
     if (fd < 0 && StartService()) fd = ConnectToOwnService(*address);
     if (fd < 0) return false;
     fd_ = fd;
-    const ServiceHello hello{kServiceProtocolVersion,
-                             static_cast<int>(settings_.keepWarm.count()),
-                             static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                  settings_.renderer.timeLimit)
-                                                  .count()),
-                             static_cast<int>(settings_.renderer.deckMemoryLimitKiB / 1024),
-                             settings_.renderer.followLocalLinks,
-                             settings_.renderer.useNetwork};
+    const ServiceHello hello{
+        kServiceProtocolVersion,
+        static_cast<int>(settings_.keepWarm.count()),
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(settings_.renderer.timeLimit).count()),
+        static_cast<int>(settings_.renderer.deckMemoryLimitKiB / 1024),
+        settings_.renderer.followLocalLinks,
+        settings_.renderer.useNetwork};
     const auto answer = WriteRendererMessage(fd_, EncodeServiceRequest(hello))
                             ? Answer(nullptr, Clock::now() + kServiceStartLimit)
                             : std::nullopt;

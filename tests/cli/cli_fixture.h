@@ -31,6 +31,8 @@ protected:
         QDir(root_.path()).mkpath("config");
         QDir(root_.path()).mkpath("out");
         QDir(root_.path()).mkpath("tmp");
+        QDir(root_.path()).mkpath("run");
+        QFile::setPermissions(R("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     // The program's environment: a home and settings of the test's own, and
@@ -42,6 +44,10 @@ protected:
         env.insert("TEMP", root_.path() + "/tmp");
         env.insert("TMPDIR", root_.path() + "/tmp");
         env.insert("XDG_CACHE_HOME", root_.path() + "/cache");
+        env.insert("XDG_RUNTIME_DIR", root_.path() + "/run");
+        // LibreOffice ends with each call unless the test is about the
+        // renderer service that keeps it for the next.
+        if (useService) env.remove("ORVELLIS_NO_SERVICE");
         if (fakeSoffice) env.insert("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:") + env.value("PATH"));
         return env;
     }
@@ -76,6 +82,7 @@ protected:
     QString R(const QString& relative) const { return root_.path() + "/" + relative; }
     QTemporaryDir root_;
     QString workingFolder;  // where orvellis-convert runs; the test's root when empty
+    bool useService = false;
 };
 
 inline int FfprobePackets(const QString& movie) { return orvellis::testing::FfprobePictureCount(movie); }

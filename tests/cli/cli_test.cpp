@@ -56,6 +56,12 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
          {R("single/talk.odp") + " -> " + R("single/talk.swf")}},
         {{"--list", "-j", "0", "--beside", R("single")}, 2, {}},
         {{"--list", "--beside", "-d"}, 2, {}},
+        {{"--list", "--keep-warm", "-1", "--beside", R("single")}, 2, {}},
+        {{"--list", "--keep-warm", "604801", "--beside", R("single")}, 2, {}},
+        {{"--list", "--keep-warm", "ten", "--beside", R("single")}, 2, {}},
+        {{"--list", "--keep-warm", "0", "--beside", R("single/talk.odp")},
+         0,
+         {R("single/talk.odp") + " -> " + R("single/talk.swf")}},
     };
     for (const Case& c : cases) {
         const CliRun r = Convert(c.args);
@@ -70,6 +76,34 @@ TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
             EXPECT_EQ(lines[1], "Try 'orvellis-convert --help' for more information.");
         }
     }
+}
+
+// With --keep-warm 0, or the switch in the environment, LibreOffice ends
+// with the call: no service is started and nothing stays running.
+TEST_F(CliTest, KeepWarmZeroOrTheSwitchStartsNoService) {
+    const QString deck = Make("in/two.pptx", "pages 2\n");
+    useService = true;
+    struct Case {
+        QStringList extra;
+        const char* switchValue;  // ORVELLIS_NO_SERVICE, nullptr: unset
+    } cases[] = {{{"--keep-warm", "0"}, nullptr}, {{}, "1"}, {{"--keep-warm", "0"}, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.join(' ').toStdString() + (c.switchValue ? c.switchValue : "-"));
+        QProcess p;
+        QProcessEnvironment env = Environment(true);
+        if (c.switchValue) env.insert("ORVELLIS_NO_SERVICE", c.switchValue);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+                QStringList{"-d", "1", "-o", R("out")} + c.extra + QStringList{deck});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(FfprobePackets(R("out/two.swf")), 2);
+        EXPECT_EQ(QDir(R("run")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(orvellis::testing::ProcessesMentioning(root_.path()), QStringList());
+    }
+    const CliRun stop = Convert({"--stop-service"});
+    EXPECT_EQ(stop.status, 0);
+    EXPECT_EQ(stop.out, "No renderer service was running.\n");
 }
 
 TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {

@@ -20,6 +20,9 @@ function workFolder(prefix, withTemp = false) {
     fs.mkdirSync(process.env[name], { recursive: true, mode: 0o700 });
   }
   if (withTemp) process.env.TEMP = process.env.TMPDIR;
+  // Nothing of a test stays running after it: LibreOffice ends with each
+  // call instead of waiting in a renderer service for the next.
+  process.env.ORVELLIS_NO_SERVICE = '1';
   return work;
 }
 

@@ -1,0 +1,149 @@
+// orvellis-convert with the renderer service that keeps LibreOffice warm
+// between calls: the real program, the real service and the real
+// LibreOffice.
+
+#include "cli/cli_fixture.h"
+
+#include <QThread>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+class CliServiceTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        useService = true;
+    }
+    void TearDown() override {
+        const CliRun stopped = Convert({"--stop-service"});
+        EXPECT_EQ(stopped.status, 0) << stopped.err.toStdString();
+        EXPECT_TRUE(orvellis::testing::WaitUntil(
+            [&] { return orvellis::testing::ProcessesMentioning(root_.path()).isEmpty(); }, 10000))
+            << orvellis::testing::ProcessesMentioning(root_.path()).join('\n').toStdString();
+    }
+
+    // The running service's process number, 0 for none.
+    int ServicePid() const {
+        for (const QString& name : QDir(R("run/orvellis")).entryList({"*.lock"}, QDir::Files)) {
+            QFile lock(R("run/orvellis/") + name);
+            if (!lock.open(QIODevice::ReadOnly)) continue;
+            const int pid = lock.readAll().trimmed().toInt();
+            if (pid > 0 && QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)) &&
+                !orvellis::testing::ProcessesMentioning(R("run")).filter(QStringLiteral("%1:").arg(pid)).isEmpty())
+                return pid;
+        }
+        return 0;
+    }
+
+    // Scratch left in the temporary folder: anything but the service's
+    // renderers' own folders, and any presentation inside those.
+    QStringList LeftInTemp() const {
+        QStringList left;
+        for (const QString& name : QDir(R("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (!name.startsWith("orvellis-renderer-"))
+                left << name;
+            else
+                for (const QString& job : QDir(R("tmp/") + name).entryList({"job-*"}, QDir::Dirs))
+                    left << name + "/" + job;
+        }
+        return left;
+    }
+
+    // A file's bytes by the bytes of its name.
+    static QByteArray NativeBytes(const QByteArray& path) {
+        QByteArray bytes;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+        ::close(fd);
+        return bytes;
+    }
+    QByteArray Bytes(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(CliServiceTest, CallsShareOneWarmLibreOfficeAndMakeTheSameMoviesAsWithout) {
+    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
+    const QString fixtures = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures");
+    const QString welcome = samples + "/Welcome to Orvellis.pptx";
+    const CliRun first = Convert({"-d", "2", "-o", R("out"), welcome});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    const int service = ServicePid();
+    ASSERT_GT(service, 0) << "no service stayed after the call";
+
+    // Hidden slides left out, a password refused at once, a name that is
+    // not UTF-8 kept byte for byte: as a call drawing alone does them.
+    QDir().mkpath(R("in/strange"));
+    const QByteArray strangeName = "caf\xe9 deck";
+    const QByteArray strange = R("in/strange/").toUtf8() + strangeName + ".odp";
+    ASSERT_TRUE(orvellis::testing::WriteFileBytes(strange, Bytes(samples + "/Colours and Shapes.odp")));
+    const QStringList decks{welcome, fixtures + "/hidden-slides.pptx", fixtures + "/protected.odp", "-e", "odp",
+                            R("in/strange")};
+    for (const char* folder : {"warm", "alone"}) QDir().mkpath(R(folder));
+    const CliRun warm = Convert(QStringList{"-d", "2", "-o", R("warm")} + decks);
+    const CliRun alone = Convert(QStringList{"-d", "2", "-o", R("alone"), "--keep-warm", "0"} + decks);
+    EXPECT_EQ(warm.status, 1) << warm.err.toStdString();
+    EXPECT_EQ(alone.status, 1) << alone.err.toStdString();
+    EXPECT_EQ(warm.err, alone.err);
+    EXPECT_TRUE(warm.err.contains("protected.odp")) << warm.err.toStdString();
+    for (const QByteArray& movie : {QByteArray("Welcome to Orvellis.swf"), QByteArray("hidden-slides.swf"),
+                                    strangeName + ".swf"}) {
+        const QByteArray made = NativeBytes(R("warm/").toUtf8() + movie);
+        EXPECT_FALSE(made.isEmpty()) << movie.toStdString();
+        EXPECT_EQ(made, NativeBytes(R("alone/").toUtf8() + movie)) << movie.toStdString();
+        ::unlink((R("warm/").toUtf8() + movie).constData());
+        ::unlink((R("alone/").toUtf8() + movie).constData());
+    }
+    ::unlink(strange.constData());
+
+    // Still the one service, with one renderer; nothing left of the calls.
+    EXPECT_EQ(ServicePid(), service);
+    EXPECT_EQ(LeftInTemp(), QStringList());
+    const CliRun stopped = Convert({"--stop-service"});
+    EXPECT_EQ(stopped.out, "The renderer service has ended.\n");
+    EXPECT_TRUE(orvellis::testing::WaitUntil([&] { return ServicePid() == 0; }, 5000));
+}
+
+TEST_F(CliServiceTest, ACallStoppedOrKilledMidDeckLeavesNothingAndTheNextIsServed) {
+    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
+    QDir().mkpath(R("in"));
+    QStringList args{"-d", "1", "-o", R("out")};
+    for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
+        ASSERT_TRUE(QFile::copy(samples + "/" + name, R("in/") + name));
+        for (int copy = 0; copy < 4; ++copy) args << R("in/") + name;
+    }
+    ASSERT_EQ(Convert({"-d", "1", "-o", R("out"), R("in/Slide Order Test.ppt")}).status, 0);
+    const int service = ServicePid();
+    ASSERT_GT(service, 0);
+    for (const int signal : {SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), args);
+        ASSERT_TRUE(p.waitForStarted());
+        // The service's LibreOffice at work on one of its presentations.
+        ASSERT_TRUE(orvellis::testing::WaitUntil([&] { return !LeftInTemp().filter("/job-").isEmpty(); }, 60000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        if (signal == SIGINT) {
+            EXPECT_EQ(p.exitCode(), 128 + SIGINT);
+        }
+        // What the call had in the service is dropped and its scratch
+        // removed, by itself or (killed) by the service.
+        EXPECT_TRUE(orvellis::testing::WaitUntil([&] { return LeftInTemp().isEmpty(); }, 5000))
+            << LeftInTemp().join(' ').toStdString();
+        EXPECT_EQ(ServicePid(), service);
+        const CliRun next = Convert({"-d", "1", "-o", R("out"), R("in/Colours and Shapes.odp")});
+        EXPECT_EQ(next.status, 0) << next.err.toStdString();
+    }
+}
+
+}  // namespace

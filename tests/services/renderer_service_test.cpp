@@ -1,0 +1,404 @@
+// The renderer service that keeps LibreOffice warm between calls: the real
+// orvellis-service program, started by the renderer the command line draws
+// through, with the stand-in renderer in place of LibreOffice (what the
+// service does with its renderers is the same whatever draws; the command
+// line's tests run it with the real one).
+
+#include "service/service_renderer.h"
+#include "filelist/probes.h"
+#include "platform/error.h"
+#include "platform/event_pump.h"
+#include "platform/filesystem.h"
+#include "platform/local_socket.h"
+#include "service/service_address.h"
+#include "service/service_protocol.h"
+#include "support/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvellis {
+namespace {
+
+const QString kStandInRenderer = QStringLiteral(ORVELLIS_TEST_DIR "/stand-in-renderer");
+const QString kServiceProgram = QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-service");
+
+// Lets every wait go on: the calls of these tests are not stopped.
+class PlainPump : public EventPump {
+public:
+    void Pump() override {}
+};
+
+// The live processes whose parent is `parent`.
+QList<pid_t> ChildrenOf(pid_t parent) {
+    QList<pid_t> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = entry.toInt(&numeric);
+        if (!numeric) continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == parent) children << pid;
+    }
+    return children;
+}
+
+bool Alive(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
+
+class RendererServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        ::chmod(runtime_.toUtf8().constData(), 0700);
+        ASSERT_TRUE(QDir().mkpath(root_.path() + "/tmp"));
+        four_ = Write("four.odp", "pages 4\n");
+        five_ = Write("five.pptx", "pages 5\n");
+    }
+    void TearDown() override {
+        // Whatever a test left running is stopped as a user would stop it,
+        // and nothing of it may be left.
+        const pid_t service = LockedPid();
+        if (service > 0 && Alive(service)) {
+            EXPECT_TRUE(StopRendererService(kServiceProgram, kStandInRenderer));
+            EXPECT_TRUE(testing::WaitUntil([&] { return !Alive(service); }, 10000));
+        }
+        EXPECT_EQ(testing::ProcessesMentioning(root_.path()), QStringList());
+        EXPECT_EQ(QDir(root_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    ServiceRenderer::Settings Settings(std::chrono::seconds keepWarm = std::chrono::minutes(10)) {
+        ServiceRenderer::Settings settings;
+        settings.renderer.rendererProgram = kStandInRenderer;
+        settings.renderer.warmUp = false;
+        settings.renderer.notice = [this](const QString& text) { notices_ << text; };
+        settings.serviceProgram = kServiceProgram;
+        settings.keepWarm = keepWarm;
+        return settings;
+    }
+
+    ServiceAddress Address() {
+        QString problem;
+        const auto address = ServiceAddressFor(kServiceProgram, kStandInRenderer, &problem);
+        EXPECT_TRUE(address) << qPrintable(problem);
+        return address.value_or(ServiceAddress{});
+    }
+    // The service's process number as its lock file holds it, 0 for none.
+    pid_t LockedPid() {
+        QString problem;
+        const auto address = ServiceAddressFor(kServiceProgram, kStandInRenderer, &problem);
+        if (!address) return 0;
+        QFile lock(address->lock);
+        return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toInt() : 0;
+    }
+
+    // Opens and saves as the conversion does, in a scratch folder of its
+    // own; the image names.
+    QStringList Export(ServiceRenderer& renderer, const QString& path, int width = 0) {
+        ScratchFolder scratch(root_.path() + "/tmp", "orvellis-");
+        PlainPump pump;
+        auto application = renderer.Open(path, scratch.path(), width, pump);
+        application->ActivePresentation()->SaveAs(scratch.path() + "/temp.jpg", kSaveAsJpegImages, 0);
+        const QStringList names = ListFilesInFolder(scratch.path() + "/temp", "*.jpg").names();
+        application->Quit();
+        return names;
+    }
+    QString Failure(ServiceRenderer& renderer, const QString& path) {
+        try {
+            Export(renderer, path);
+        } catch (const PlatformError& e) {
+            return e.description();
+        }
+        return {};
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = root_.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir root_;
+    const QString runtime_ = root_.path() + "/run";
+    // The service inherits these: it and its renderers are found by them.
+    testing::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_};
+    testing::ScopedEnv tempEnv_{"TEMP", root_.path() + "/tmp"};
+    QString four_, five_;
+    QStringList notices_;
+};
+
+TEST_F(RendererServiceTest, StartsOnceAndServesTheNextCallsWarm) {
+    pid_t service = 0;
+    pid_t renderer = 0;
+    {
+        ServiceRenderer first(Settings());
+        first.Start();
+        service = first.ServicePid();
+        ASSERT_GT(service, 0) << qPrintable(notices_.join('\n'));
+        EXPECT_EQ(Export(first, four_).size(), 4);
+        const QList<pid_t> renderers = ChildrenOf(service);
+        ASSERT_EQ(renderers.size(), 1);
+        renderer = renderers[0];
+    }
+    // The call ended; the service and its renderer stay, owner-only.
+    EXPECT_TRUE(Alive(service));
+    const ServiceAddress address = Address();
+    struct stat folder {}, socket {};
+    ASSERT_EQ(::lstat(address.folder.toUtf8().constData(), &folder), 0);
+    ASSERT_EQ(::lstat(address.socket.toUtf8().constData(), &socket), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+    EXPECT_EQ(socket.st_mode & 0777, 0600u);
+    EXPECT_EQ(LockedPid(), service);
+
+    ServiceRenderer second(Settings());
+    EXPECT_EQ(Export(second, five_, 640).size(), 5);
+    EXPECT_EQ(second.ServicePid(), service);
+    EXPECT_EQ(ChildrenOf(service), QList<pid_t>{renderer});
+    // A hint of the next presentation goes along, and what is asked for is
+    // drawn as asked.
+    second.Expect(four_, 0);
+    EXPECT_EQ(Export(second, four_).size(), 4);
+    second.Expect(four_, 0);
+    EXPECT_EQ(Export(second, five_).size(), 5);
+    EXPECT_EQ(notices_, QStringList());
+}
+
+TEST_F(RendererServiceTest, EndsWhenIdleForItsKeepWarmTimeAndOnStop) {
+    pid_t service = 0;
+    {
+        ServiceRenderer call(Settings(std::chrono::seconds(1)));
+        EXPECT_EQ(Export(call, four_).size(), 4);
+        service = call.ServicePid();
+        ASSERT_GT(service, 0);
+        // Not while a call is connected, however long it waits.
+        QThread::msleep(1500);
+        EXPECT_TRUE(Alive(service));
+    }
+    EXPECT_TRUE(testing::WaitUntil([&] { return !Alive(service); }, 5000));
+    EXPECT_FALSE(QFile::exists(Address().socket));
+
+    // Asked to stop, it ends at once, and a later call starts a new one.
+    ServiceRenderer again(Settings());
+    EXPECT_EQ(Export(again, five_).size(), 5);
+    const pid_t next = again.ServicePid();
+    ASSERT_GT(next, 0);
+    EXPECT_NE(next, service);
+    ::kill(next, SIGTERM);
+    EXPECT_TRUE(testing::WaitUntil([&] { return !Alive(next); }, 3000));
+    EXPECT_EQ(testing::ProcessesMentioning(root_.path()), QStringList());
+    // The call that had it draws on, in its own process.
+    EXPECT_EQ(Export(again, four_).size(), 4);
+    EXPECT_EQ(again.ServicePid(), 0);
+    EXPECT_FALSE(StopRendererService(kServiceProgram, kStandInRenderer));
+}
+
+TEST_F(RendererServiceTest, ASocketLeftByAServiceThatDiedIsReplaced) {
+    const ServiceAddress address = Address();
+    const int stale = ListenOnLocalSocket(address.socket);
+    ASSERT_GE(stale, 0);
+    ::close(stale);  // nobody listens, the socket file stays
+    ASSERT_TRUE(testing::WriteFileBytes(address.lock.toUtf8(), "999999\n"));
+
+    ServiceRenderer call(Settings());
+    EXPECT_EQ(Export(call, four_).size(), 4);
+    EXPECT_GT(call.ServicePid(), 0);
+    EXPECT_EQ(LockedPid(), call.ServicePid());
+    EXPECT_EQ(notices_, QStringList());
+}
+
+TEST_F(RendererServiceTest, ACrashOrHangFailsThatPresentationOnlyAndTheNextIsDrawn) {
+    struct Case {
+        const char* name;
+        QByteArray deck;
+        std::chrono::milliseconds limit;
+        bool crash;
+        std::function<QString(const QString& path)> text;
+    };
+    const Case cases[] = {
+        {"crash", "pages 2 wait 20000\n", std::chrono::minutes(1), true,
+         [](const QString& path) { return "LibreOffice stopped while opening \"" + path + "\"."; }},
+        {"hang", "pages 2 wait 20000\n", std::chrono::seconds(1), false,
+         [](const QString& path) {
+             return "LibreOffice took longer than 1 second to open \"" + path + "\" and was stopped.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRenderer::Settings settings = Settings();
+        settings.renderer.timeLimit = c.limit;
+        ServiceRenderer call(settings);
+        call.Start();
+        const pid_t service = call.ServicePid();
+        ASSERT_GT(service, 0);
+        const QString deck = Write(QStringLiteral("%1 deck.pptx").arg(c.name), c.deck);
+        std::thread killer;
+        if (c.crash) {
+            killer = std::thread([&] {
+                QThread::msleep(500);
+                for (const pid_t renderer : ChildrenOf(service)) ::kill(renderer, SIGKILL);
+            });
+        }
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Failure(call, deck), c.text(deck));
+        EXPECT_LT(timer.elapsed(), 10000);
+        if (killer.joinable()) killer.join();
+        EXPECT_EQ(Export(call, four_).size(), 4);
+        EXPECT_EQ(call.ServicePid(), service);
+    }
+}
+
+TEST_F(RendererServiceTest, ACallThatGoesMidDeckLeavesNothingInTheService) {
+    ServiceRenderer later(Settings());
+    later.Start();
+    const pid_t service = later.ServicePid();
+    ASSERT_GT(service, 0);
+    const QString slow = Write("slow.pptx", "pages 2 wait 20000\n");
+    const QString scratch = MakeScratchFolderIn(root_.path() + "/tmp", "orvellis-");
+    // A call killed outright, or stopped by a signal, ends as this one
+    // does: its connection closes in the middle of its presentation.
+    const int fd = ConnectToLocalSocket(Address().socket);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{})));
+    ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceOpen{slow, scratch, 0})));
+    QThread::msleep(700);
+    const QList<pid_t> busy = ChildrenOf(service);
+    ASSERT_EQ(busy.size(), 1);
+    ::close(fd);
+    // The presentation is dropped at once (its renderer stopped; a fresh
+    // one starts) and what the call left of its scratch folder removed.
+    EXPECT_TRUE(testing::WaitUntil([&] { return !QFileInfo::exists(scratch); }, 3000));
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] {
+            const QList<pid_t> now = ChildrenOf(service);
+            return now.size() == 1 && now != busy;
+        },
+        3000));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Export(later, four_).size(), 4);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(Alive(service));
+}
+
+TEST_F(RendererServiceTest, TwoCallsAtOnceEachHaveARendererOfTheirOwn) {
+    const QString a = Write("a.pptx", "pages 2 wait 1500\n");
+    const QString b = Write("b.pptx", "pages 3 wait 1500\n");
+    ServiceRenderer first(Settings());
+    ServiceRenderer second(Settings());
+    first.Start();
+    second.Start();
+    const pid_t service = first.ServicePid();
+    ASSERT_GT(service, 0);
+    EXPECT_EQ(second.ServicePid(), service);
+    QStringList drawnA, drawnB;
+    std::thread one([&] { drawnA = Export(first, a); });
+    std::thread two([&] { drawnB = Export(second, b); });
+    const int renderers = std::min<long>(2, ::sysconf(_SC_NPROCESSORS_ONLN));
+    EXPECT_TRUE(testing::WaitUntil([&] { return ChildrenOf(service).size() == renderers; }, 5000));
+    one.join();
+    two.join();
+    EXPECT_EQ(drawnA.size(), 2);
+    EXPECT_EQ(drawnB.size(), 3);
+}
+
+TEST_F(RendererServiceTest, ACallOfAnotherUserIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a second user's call needs root (to take another user id); run as root to test it";
+    ServiceRenderer call(Settings());
+    call.Start();
+    ASSERT_GT(call.ServicePid(), 0);
+    // Opened up for this test only, as if another user could reach the
+    // socket: the service itself still tells callers apart.
+    const ServiceAddress address = Address();
+    ::chmod(root_.path().toUtf8().constData(), 0755);
+    ::chmod(runtime_.toUtf8().constData(), 0755);
+    ::chmod(address.folder.toUtf8().constData(), 0755);
+    ::chmod(address.socket.toUtf8().constData(), 0666);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const QByteArray socket = address.socket.toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const int fd = ConnectToLocalSocket(QString::fromUtf8(socket));
+        if (fd < 0) ::_exit(4);
+        WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
+        RendererMessageReader reader;
+        const auto message = ReadRendererMessage(fd, reader);
+        const auto decoded = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        const auto* refused = decoded ? std::get_if<ServiceRefused>(&*decoded) : nullptr;
+        const QByteArray text = refused ? refused->text.toUtf8() : QByteArray("not refused");
+        (void)!::write(answer[1], text.constData(), text.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's call could not be made: " << status;
+    EXPECT_EQ(QString::fromUtf8(said), "the renderer service of user 0 serves no other user (you are user 65534)");
+    // The service's own user is served as before.
+    EXPECT_EQ(Export(call, four_).size(), 4);
+}
+
+TEST_F(RendererServiceTest, WithoutAServiceItDrawsInItsOwnProcess) {
+    struct Case {
+        const char* name;
+        std::function<void(ServiceRenderer::Settings&)> change;
+    };
+    const Case cases[] = {
+        {"no service program", [](ServiceRenderer::Settings& s) { s.serviceProgram = "/nonexistent/service"; }},
+        {"turned off", [](ServiceRenderer::Settings& s) { s.useService = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRenderer::Settings settings = Settings();
+        c.change(settings);
+        ServiceRenderer call(settings);
+        EXPECT_EQ(Export(call, five_).size(), 5);
+        EXPECT_EQ(call.ServicePid(), 0);
+        EXPECT_FALSE(QFile::exists(Address().socket));
+    }
+}
+
+TEST_F(RendererServiceTest, AFolderThatIsNotPrivateIsNotUsed) {
+    // A link planted where the service's folder goes.
+    ASSERT_TRUE(QDir().mkpath(root_.path() + "/elsewhere"));
+    ASSERT_EQ(::symlink((root_.path() + "/elsewhere").toUtf8().constData(), (runtime_ + "/orvellis").toUtf8().constData()),
+              0);
+    ServiceRenderer call(Settings());
+    EXPECT_EQ(Export(call, four_).size(), 4);
+    EXPECT_EQ(call.ServicePid(), 0);
+    EXPECT_EQ(notices_, QStringList{"LibreOffice is not kept running between calls: \"" + runtime_ +
+                                    "/orvellis\" is not a private folder of yours."});
+    EXPECT_EQ(QDir(root_.path() + "/elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+}  // namespace
+}  // namespace orvellis
