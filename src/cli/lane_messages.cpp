@@ -17,23 +17,6 @@ constexpr char kResultWord[] = "result";
 // The fields of a result before its causes and notices.
 constexpr qsizetype kResultFields = 8;
 
-// A count or a size: decimal digits, a minus sign before them at most (a
-// movie's size is -1 when it could not be read), as QByteArray::number
-// writes them. QByteArray::toLongLong would also take spaces and a plus.
-std::optional<qint64> IntegerIn(const QByteArray& field, qint64 smallest, qint64 largest) {
-    const bool negative = field.startsWith('-');
-    const QByteArray digits = negative ? field.mid(1) : field;
-    if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
-    qint64 value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (value < smallest || value > largest) return std::nullopt;
-    return value;
-}
-
 // A text as the file system's bytes of it, and back: the one pair that
 // keeps every byte of a name (see PathFromNative).
 QByteArray BytesOf(const QString& text) { return NativeFromPath(text); }
@@ -109,11 +92,12 @@ LaneMessage EncodeLaneAnswer(const FileResult& result) {
 std::optional<FileResult> DecodeLaneAnswer(const LaneMessage& message) {
     if (message.size() < kResultFields || message[0] != kResultWord) return std::nullopt;
     if (message[3] != "1" && message[3] != "0") return std::nullopt;
-    const auto slides = IntegerIn(message[4], 0, std::numeric_limits<int>::max());
+    const auto slides = DecimalIn(message[4], 0, std::numeric_limits<int>::max());
     bool isNumber = false;
     const double seconds = message[5].toDouble(&isNumber);
-    const auto bytes = IntegerIn(message[6], -1, std::numeric_limits<qint64>::max());
-    const auto errors = IntegerIn(message[7], 0, message.size() - kResultFields);
+    const auto bytes = DecimalIn(message[6], -1,  // -1: the size could not be read
+                                 std::numeric_limits<qint64>::max());
+    const auto errors = DecimalIn(message[7], 0, message.size() - kResultFields);
     if (!slides || !isNumber || !std::isfinite(seconds) || !bytes || !errors) return std::nullopt;
     FileResult result;
     result.source = TextOf(message[1]);

@@ -91,6 +91,12 @@ inline quint32 NumberAt(const QByteArray& bytes, qsizetype at) {
     return value;
 }
 
+// A number written in a message as QByteArray::number writes it: decimal
+// digits, a minus sign before them at most, nothing around them
+// (QByteArray::toLongLong would also take spaces and a plus). Nothing when
+// the field is not such a number or lies outside `smallest`..`largest`.
+std::optional<qint64> DecimalIn(const QByteArray& field, qint64 smallest, qint64 largest);
+
 // Writes all of `data` to the pipe or file `fd`, going on after signals.
 // False when it could not; a reader that has gone (a child that died) is
 // such a failure, never a SIGPIPE that ends the program: the signal is held

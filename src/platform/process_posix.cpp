@@ -332,6 +332,20 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
     return total;
 }
 
+std::optional<qint64> DecimalIn(const QByteArray& field, qint64 smallest, qint64 largest) {
+    const bool negative = field.startsWith('-');
+    const QByteArray digits = negative ? field.mid(1) : field;
+    if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < smallest || value > largest) return std::nullopt;
+    return value;
+}
+
 bool StartDetached(const QString& program, const QStringList& arguments, int passedFd) {
     // Everything the new process needs is made before the fork: between
     // fork and exec only calls that are safe in a copy of a threaded

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvellis-service: --socket, --lock and --renderer are needed\n");
         return 2;
     }
+    // Every path it is handed is absolute; it holds no folder of the caller's
+    // busy (one on a drive to be unmounted).
+    if (::chdir("/") != 0) return 1;
     StopSignals stopSignals;
     return RunRendererService(settings, stopSignals);
 }

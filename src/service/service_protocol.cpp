@@ -1,26 +1,17 @@
 #include "service/service_protocol.h"
 
 #include "platform/filesystem.h"
+#include "platform/process.h"
 
 #include <limits>
 
 namespace orvellis {
 namespace {
 
-// A number as QByteArray::number writes it: an optional minus and decimal
-// digits, nothing around them (error numbers may be negative).
+// Error numbers may be negative; the rest are checked where they are read.
 std::optional<int> NumberIn(const QByteArray& field) {
-    const bool negative = field.startsWith('-');
-    const QByteArray digits = negative ? field.mid(1) : field;
-    if (digits.isEmpty() || digits.size() > 10) return std::nullopt;
-    qint64 value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(value);
+    const auto value = DecimalIn(field, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 std::optional<bool> FlagIn(const QByteArray& field) {

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
 #include "platform/local_socket.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
@@ -112,7 +113,12 @@ bool ServiceRenderer::Connect() {
         return false;
     }
     int fd = ConnectToOwnService(*address);
-    if (fd < 0 && StartService()) fd = ConnectToOwnService(*address);
+    if (fd < 0 && StartService()) {
+        // Ours listens once it says so; one started by another call at the
+        // same moment may still be on its way to listening.
+        const auto deadline = Clock::now() + kServiceStartLimit;
+        while ((fd = ConnectToOwnService(*address)) < 0 && Clock::now() < deadline) ::usleep(20 * 1000);
+    }
     if (fd < 0) return false;
     fd_ = fd;
     const ServiceHello hello{
@@ -180,7 +186,8 @@ std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& pa
     if (const auto* failed = answer ? std::get_if<ServiceFailed>(&*answer) : nullptr)
         throw PlatformError(failed->number, failed->description);
     // The service went, or cannot keep LibreOffice running: this
-    // presentation and the rest are drawn here.
+    // presentation and the rest are drawn here, from a clean start.
+    RemoveScratchFolder(scratchFolder + QStringLiteral("/drawn"));
     DrawHere();
     return here_->Open(path, scratchFolder, slideWidth, pump);
 }

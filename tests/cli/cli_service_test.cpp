@@ -85,7 +85,7 @@ TEST_F(CliServiceTest, CallsShareOneWarmLibreOfficeAndMakeTheSameMoviesAsWithout
     const QByteArray strangeName = "caf\xe9 deck";
     const QByteArray strange = R("in/strange/").toUtf8() + strangeName + ".odp";
     ASSERT_TRUE(orvellis::testing::WriteFileBytes(strange, Bytes(samples + "/Colours and Shapes.odp")));
-    const QStringList decks{welcome, fixtures + "/hidden-slides.pptx", fixtures + "/protected.odp", "-e", "odp",
+    const QStringList decks{welcome,        fixtures + "/hidden-slides.pptx", fixtures + "/protected.odp", "-e", "odp",
                             R("in/strange")};
     for (const char* folder : {"warm", "alone"}) QDir().mkpath(R(folder));
     const CliRun warm = Convert(QStringList{"-d", "2", "-o", R("warm")} + decks);
@@ -94,8 +94,8 @@ TEST_F(CliServiceTest, CallsShareOneWarmLibreOfficeAndMakeTheSameMoviesAsWithout
     EXPECT_EQ(alone.status, 1) << alone.err.toStdString();
     EXPECT_EQ(warm.err, alone.err);
     EXPECT_TRUE(warm.err.contains("protected.odp")) << warm.err.toStdString();
-    for (const QByteArray& movie : {QByteArray("Welcome to Orvellis.swf"), QByteArray("hidden-slides.swf"),
-                                    strangeName + ".swf"}) {
+    for (const QByteArray& movie :
+         {QByteArray("Welcome to Orvellis.swf"), QByteArray("hidden-slides.swf"), strangeName + ".swf"}) {
         const QByteArray made = NativeBytes(R("warm/").toUtf8() + movie);
         EXPECT_FALSE(made.isEmpty()) << movie.toStdString();
         EXPECT_EQ(made, NativeBytes(R("alone/").toUtf8() + movie)) << movie.toStdString();

@@ -4,7 +4,6 @@
 // service does with its renderers is the same whatever draws; the command
 // line's tests run it with the real one).
 
-#include "service/service_renderer.h"
 #include "filelist/probes.h"
 #include "platform/error.h"
 #include "platform/event_pump.h"
@@ -12,6 +11,7 @@
 #include "platform/local_socket.h"
 #include "service/service_address.h"
 #include "service/service_protocol.h"
+#include "service/service_renderer.h"
 #include "support/environment.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,8 @@ TEST_F(RendererServiceTest, StartsOnceAndServesTheNextCallsWarm) {
     // The call ended; the service and its renderer stay, owner-only.
     EXPECT_TRUE(Alive(service));
     const ServiceAddress address = Address();
-    struct stat folder {}, socket {};
+    struct stat folder {
+    }, socket{};
     ASSERT_EQ(::lstat(address.folder.toUtf8().constData(), &folder), 0);
     ASSERT_EQ(::lstat(address.socket.toUtf8().constData(), &socket), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
@@ -307,8 +308,12 @@ TEST_F(RendererServiceTest, TwoCallsAtOnceEachHaveARendererOfTheirOwn) {
     const QString b = Write("b.pptx", "pages 3 wait 1500\n");
     ServiceRenderer first(Settings());
     ServiceRenderer second(Settings());
-    first.Start();
-    second.Start();
+    // Both find no service and start one at the same moment: one service
+    // comes of it, and both are its callers.
+    std::thread startOne([&] { first.Start(); });
+    std::thread startTwo([&] { second.Start(); });
+    startOne.join();
+    startTwo.join();
     const pid_t service = first.ServicePid();
     ASSERT_GT(service, 0);
     EXPECT_EQ(second.ServicePid(), service);
@@ -390,8 +395,9 @@ TEST_F(RendererServiceTest, WithoutAServiceItDrawsInItsOwnProcess) {
 TEST_F(RendererServiceTest, AFolderThatIsNotPrivateIsNotUsed) {
     // A link planted where the service's folder goes.
     ASSERT_TRUE(QDir().mkpath(root_.path() + "/elsewhere"));
-    ASSERT_EQ(::symlink((root_.path() + "/elsewhere").toUtf8().constData(), (runtime_ + "/orvellis").toUtf8().constData()),
-              0);
+    ASSERT_EQ(
+        ::symlink((root_.path() + "/elsewhere").toUtf8().constData(), (runtime_ + "/orvellis").toUtf8().constData()),
+        0);
     ServiceRenderer call(Settings());
     EXPECT_EQ(Export(call, four_).size(), 4);
     EXPECT_EQ(call.ServicePid(), 0);

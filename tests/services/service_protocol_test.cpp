@@ -51,11 +51,11 @@ TEST(ServiceProtocol, WhatIsNotOneOfOursIsRefused) {
     const RendererMessage requests[] = {
         {},
         {"hello"},
-        {"hello", "1", "600", "600", "2048", "0"},            // a field short
-        {"hello", "1", "-1", "600", "2048", "0", "0"},        // no negative idle time
-        {"hello", "1", "600", "0", "2048", "0", "0"},         // no time limit of nothing
-        {"hello", "1", "600", "600", "2048", "yes", "0"},     // flags are 0 or 1
-        {"hello", "1", " 600", "600", "2048", "0", "0"},      // nothing around a number
+        {"hello", "1", "600", "600", "2048", "0"},         // a field short
+        {"hello", "1", "-1", "600", "2048", "0", "0"},     // no negative idle time
+        {"hello", "1", "600", "0", "2048", "0", "0"},      // no time limit of nothing
+        {"hello", "1", "600", "600", "2048", "yes", "0"},  // flags are 0 or 1
+        {"hello", "1", " 600", "600", "2048", "0", "0"},   // nothing around a number
         {"hello", "1", "99999999999", "600", "2048", "0", "0"},
         {"open", "", "/tmp/x", "0"},
         {"open", "/a.pptx", "/tmp/x", "-5"},
