@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         if (soffice.isEmpty()) throw PlatformError(kErrAutomation, QStringLiteral("LibreOffice is not installed."));
         const QString programFolder = ProgramFolderOf(soffice);
         profile = LibreOfficeProfile::Lease();
-        WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty());
+        WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty(), InstalledSetupVersion(programFolder));
         UseFontSubstitutesOrSay(temp);
         ConfineOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder));
         session = std::make_unique<LokSession>(programFolder, profile->folder());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <array>
@@ -52,6 +53,10 @@ bool SetsSetting(const QByteArray& line, const ProfileSetting& setting) {
            line.contains(QByteArray("<prop oor:name=\"") + setting.name + "\"");
 }
 
+// The version the profile was last used with: ours to write, since
+// LibreOffice's own writing of it never comes (see the header).
+constexpr ProfileSetting kLastVersion{"/org.openoffice.Setup/Product", "ooSetupLastVersion", ""};
+
 constexpr const char* kHeader =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
@@ -60,7 +65,7 @@ constexpr const char* kEnd = "</oor:items>";
 
 }  // namespace
 
-QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks) {
+QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks, const QByteArray& setupVersion) {
     // A file that does not end as LibreOffice writes it is not ours to
     // patch: it is written anew, and LibreOffice fills in the rest.
     const qsizetype end = existing.lastIndexOf(kEnd);
@@ -71,6 +76,7 @@ QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks) {
         for (const QByteArray& line : existing.left(end).split('\n')) {
             bool ours = false;
             for (const ProfileSetting& setting : kSettings) ours = ours || SetsSetting(line, setting);
+            ours = ours || (!setupVersion.isEmpty() && SetsSetting(line, kLastVersion));
             if (!ours && !line.isEmpty()) merged += line + '\n';
         }
         tail = existing.mid(end);
@@ -78,17 +84,40 @@ QByteArray MergedProfileSettings(const QByteArray& existing, bool followLinks) {
         merged = kHeader;
     }
     for (const ProfileSetting& setting : kSettings) merged += ItemLine(setting, followLinks) + '\n';
+    if (!setupVersion.isEmpty()) {
+        const ProfileSetting lastVersion{kLastVersion.path, kLastVersion.name, setupVersion.constData()};
+        merged += ItemLine(lastVersion, followLinks) + '\n';
+    }
     return merged + tail;
 }
 
-void WriteProfileSettings(const QString& profileFolder, bool followLinks) {
+QByteArray InstalledSetupVersion(const QString& programFolder) {
+    QFile file(programFolder + QStringLiteral("/../share/registry/main.xcd"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = file.readAll();
+    // The schema declares the property with an empty value; the
+    // installation's own data sets it.
+    static const QByteArray prop = "<prop oor:name=\"ooSetupVersion\">";
+    for (qsizetype at = text.indexOf(prop); at >= 0; at = text.indexOf(prop, at + 1)) {
+        const qsizetype open = text.indexOf("<value>", at + prop.size());
+        const qsizetype close = text.indexOf("</value>", open);
+        if (open < 0 || close < 0) break;
+        const QByteArray version = text.mid(open + 7, close - open - 7).trimmed();
+        // Digits and points only: it goes into the settings file as it is.
+        static const QRegularExpression kVersion(QStringLiteral("^[0-9]{1,4}(\\.[0-9]{1,4}){0,3}$"));
+        if (kVersion.match(QString::fromLatin1(version)).hasMatch()) return version;
+    }
+    return {};
+}
+
+void WriteProfileSettings(const QString& profileFolder, bool followLinks, const QByteArray& setupVersion) {
     const QString folder = profileFolder + QStringLiteral("/user");
     const QString path = folder + QStringLiteral("/registrymodifications.xcu");
     QByteArray existing;
     QFile current(path);
     if (current.open(QIODevice::ReadOnly)) existing = current.readAll();
     current.close();
-    const QByteArray merged = MergedProfileSettings(existing, followLinks);
+    const QByteArray merged = MergedProfileSettings(existing, followLinks, setupVersion);
     if (merged == existing) return;
     QSaveFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(merged) != merged.size() ||

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvellis {
@@ -206,12 +207,18 @@ bool StopRendererService(const QString& serviceProgram, const QString& rendererP
     if (fd < 0) return false;
     WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
     WriteRendererMessage(fd, EncodeServiceRequest(ServiceStop{}));
-    // The service ends every connection as it ends.
+    // The service ends every connection as it ends, and holds its lock until
+    // its renderers are gone and it has ended.
     RendererMessageReader reader;
     const auto deadline = Clock::now() + kServiceStartLimit;
     while (Clock::now() < deadline && ReadInto(fd, reader, 100) >= 0) {
     }
     ::close(fd);
+    const int lock = ::open(NativeFromPath(address->lock).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock >= 0) {
+        while (Clock::now() < deadline && ::flock(lock, LOCK_SH | LOCK_NB) != 0) ::usleep(20 * 1000);
+        ::close(lock);
+    }
     return true;
 }
 
