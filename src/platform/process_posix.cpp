@@ -32,6 +32,25 @@ namespace {
 
 constexpr off_t kOutputKept = 64 * 1024;
 
+// A program and its arguments as execv and posix_spawn take them; paths
+// among the arguments keep the bytes of their names.
+class ArgumentVector {
+public:
+    ArgumentVector(const QString& program, const QStringList& arguments) {
+        bytes_.reserve(arguments.size() + 1);
+        bytes_.push_back(NativeFromPath(program));
+        for (const QString& argument : arguments) bytes_.push_back(NativeFromPath(argument));
+        for (QByteArray& bytes : bytes_) argv_.push_back(bytes.data());
+        argv_.push_back(nullptr);
+    }
+    const char* program() const { return bytes_.front().constData(); }
+    char** argv() { return argv_.data(); }
+
+private:
+    std::vector<QByteArray> bytes_;
+    std::vector<char*> argv_;
+};
+
 int StartErrorNumber(int err) {
     switch (err) {
         case ENOENT:
@@ -99,15 +118,7 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
 ChildProcess::ChildProcess(const QString& program, const QStringList& arguments, const QStringList& environment,
                            const std::vector<std::pair<int, int>>& descriptors) {
     if (program.isEmpty()) throw PlatformError(kErrFileNotFound, DescriptionOf(kErrFileNotFound));
-    // Paths among the arguments keep the bytes of their names.
-    const QByteArray programBytes = NativeFromPath(program);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(arguments.size() + 1);
-    argumentBytes.push_back(programBytes);
-    for (const QString& argument : arguments) argumentBytes.push_back(NativeFromPath(argument));
-    std::vector<char*> argv;
-    for (QByteArray& bytes : argumentBytes) argv.push_back(bytes.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
     std::vector<QByteArray> environmentBytes;
     std::vector<char*> envp;
     if (!environment.isEmpty()) {
@@ -160,10 +171,10 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
               "setflags");
 
         const bool search = !program.contains(u'/');
-        const int result = search ? posix_spawnp(&pid_, programBytes.constData(), &setup.actions_, &setup.attributes_,
-                                                 argv.data(), childEnvironment)
-                                  : posix_spawn(&pid_, programBytes.constData(), &setup.actions_, &setup.attributes_,
-                                                argv.data(), childEnvironment);
+        const int result = search ? posix_spawnp(&pid_, argv.program(), &setup.actions_, &setup.attributes_,
+                                                 argv.argv(), childEnvironment)
+                                  : posix_spawn(&pid_, argv.program(), &setup.actions_, &setup.attributes_, argv.argv(),
+                                                childEnvironment);
         if (result != 0) {
             const int number = StartErrorNumber(result);
             throw PlatformError(number, QStringLiteral("%1: %2").arg(program, std::strerror(result)));
@@ -350,12 +361,7 @@ bool StartDetached(const QString& program, const QStringList& arguments, int pas
     // Everything the new process needs is made before the fork: between
     // fork and exec only calls that are safe in a copy of a threaded
     // program run.
-    const QByteArray programBytes = NativeFromPath(program);
-    std::vector<QByteArray> storage{programBytes};
-    for (const QString& argument : arguments) storage.push_back(NativeFromPath(argument));
-    std::vector<char*> argv;
-    for (QByteArray& bytes : storage) argv.push_back(bytes.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv(program, arguments);
 
     sigset_t all, old;
     sigfillset(&all);
@@ -382,7 +388,7 @@ bool StartDetached(const QString& program, const QStringList& arguments, int pas
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(programBytes.constData(), argv.data());
+        ::execv(argv.program(), argv.argv());
         ::_exit(127);
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace orvellis {
@@ -123,6 +124,22 @@ std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader
         if (n <= 0) return std::nullopt;
         reader.Feed(buffer, n);
     }
+}
+
+int ReadAvailable(int fd, RendererMessageReader& reader, int waitMs) {
+    pollfd item{fd, POLLIN, 0};
+    int got = 0;
+    while (::poll(&item, 1, got > 0 ? 0 : waitMs) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            reader.Feed(buffer, n);
+            got = 1;
+        } else if (n == 0 || errno != EINTR) {
+            return -1;
+        }
+    }
+    return got;
 }
 
 void RendererMessageReader::Feed(const char* data, qsizetype size) {

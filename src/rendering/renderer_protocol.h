@@ -66,6 +66,12 @@ private:
 // comes back as an empty message with `*refused` set (when given).
 std::optional<RendererMessage> ReadRendererMessage(int fd, RendererMessageReader& reader, bool* refused = nullptr);
 
+// Reads what has come on `fd` into `reader`, waiting up to `waitMs` for the
+// first bytes and taking whatever else is there already: 1 when something
+// came, 0 when nothing did, -1 at the end of the stream (the other side is
+// gone) or on an error. For a side that does other things between messages.
+int ReadAvailable(int fd, RendererMessageReader& reader, int waitMs);
+
 // The descriptors the renderer finds its two pipes on, beside the standard
 // streams (which are LibreOffice's to chatter on).
 inline constexpr int kRendererRequestFd = 3;  // owner to renderer

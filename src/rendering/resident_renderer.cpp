@@ -218,21 +218,7 @@ void ResidentRenderer::Start(const QString& linkFolder) {
     running_ = std::move(running);
 }
 
-int ResidentRenderer::ReadAnswers(int waitMs) {
-    pollfd item{running_->answers, POLLIN, 0};
-    int got = 0;
-    while (::poll(&item, 1, got > 0 ? 0 : waitMs) > 0) {
-        char buffer[4096];
-        const ssize_t n = ::read(running_->answers, buffer, sizeof buffer);
-        if (n > 0) {
-            running_->reader.Feed(buffer, n);
-            got = 1;
-        } else if (n == 0 || errno != EINTR) {
-            return -1;  // the renderer is gone
-        }
-    }
-    return got;
-}
+int ResidentRenderer::ReadAnswers(int waitMs) { return ReadAvailable(running_->answers, running_->reader, waitMs); }
 
 std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
                                                         bool memoryBound, Silence* silence) {

@@ -198,17 +198,9 @@ private:
             if (auto message = reader_.Take()) return DecodeServiceRequest(*message);
             if (reader_.Broken() || reader_.TakeRefusal()) return std::nullopt;
             if (shared_.stopping) throw StopRequested{SIGTERM};
-            pollfd item{fd_, POLLIN, 0};
-            const int ready = ::poll(&item, 1, 100);
-            if (ready < 0 && errno != EINTR) return std::nullopt;
-            if (ready <= 0) {
-                OfferHint();
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n == 0 || (n < 0 && errno != EINTR)) return std::nullopt;
-            if (n > 0) reader_.Feed(buffer, n);
+            const int got = ReadAvailable(fd_, reader_, 100);
+            if (got < 0) return std::nullopt;
+            if (got == 0) OfferHint();
         }
     }
 
@@ -296,17 +288,13 @@ public:
     void Serve(int fd) {
         std::lock_guard lock(mutex_);
         waiting_.push_back(fd);
-        ++active_;
-        if (idleThreads_ == 0) {
-            threads_.emplace_back([this] { Work(); });
-        } else {
-            --idleThreads_;
-        }
+        // Every thread not serving a call takes one of those waiting.
+        if (threads_.size() - connected_.size() < waiting_.size()) threads_.emplace_back([this] { Work(); });
         work_.notify_one();
     }
     int Active() {
         std::lock_guard lock(mutex_);
-        return active_;
+        return static_cast<int>(waiting_.size() + connected_.size());
     }
     // Ends every connection, lets each call's session unwind, and joins.
     void StopAll() {
@@ -336,8 +324,6 @@ private:
             lock.lock();
             connected_.remove(fd);
             ::close(fd);
-            --active_;
-            ++idleThreads_;
             const char wakeUp = 'e';
             (void)!::write(shared_.wakeFd, &wakeUp, 1);
         }
@@ -349,8 +335,6 @@ private:
     std::list<std::thread> threads_;
     std::list<int> waiting_;
     std::list<int> connected_;
-    int active_ = 0;
-    int idleThreads_ = 0;
     bool ending_ = false;
 };
 

@@ -25,22 +25,6 @@ using Clock = std::chrono::steady_clock;
 // How long a service may take to start listening, and to answer a hello.
 constexpr auto kServiceStartLimit = std::chrono::seconds(10);
 
-// Reads what has come on `fd` into `reader`, waiting up to `waitMs`: 1 when
-// something came, 0 when nothing did, -1 when the other end is gone.
-int ReadInto(int fd, RendererMessageReader& reader, int waitMs) {
-    pollfd item{fd, POLLIN, 0};
-    const int ready = ::poll(&item, 1, waitMs);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    if (ready == 0) return 0;
-    char buffer[4096];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-        reader.Feed(buffer, n);
-        return 1;
-    }
-    return n < 0 && errno == EINTR ? 0 : -1;
-}
-
 // A connection to the service at `address` that is the user's own; -1 when
 // nobody listens there.
 int ConnectToOwnService(const ServiceAddress& address) {
@@ -70,20 +54,17 @@ std::optional<ServiceAnswer> ServiceRenderer::Answer(EventPump* pump, Clock::tim
     for (;;) {
         if (auto message = reader_.Take()) return DecodeServiceAnswer(*message);
         if (reader_.Broken() || reader_.TakeRefusal() || Clock::now() >= deadline) return std::nullopt;
-        const int got = ReadInto(fd_, reader_, 50);
+        const int got = ReadAvailable(fd_, reader_, 50);
         if (got < 0) return std::nullopt;
         if (got == 0 && pump != nullptr) pump->Pump();
     }
 }
 
-bool ServiceRenderer::StartService() {
-    QString problem;
-    const auto address = ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
-    if (!address) return false;
+bool ServiceRenderer::StartService(const ServiceAddress& address) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-    QStringList arguments{QStringLiteral("--socket"),    address->socket,
-                          QStringLiteral("--lock"),      address->lock,
+    QStringList arguments{QStringLiteral("--socket"),    address.socket,
+                          QStringLiteral("--lock"),      address.lock,
                           QStringLiteral("--renderer"),  settings_.renderer.rendererProgram,
                           QStringLiteral("--keep-warm"), QString::number(settings_.keepWarm.count())};
     if (settings_.renderer.followLocalLinks) arguments << QStringLiteral("--links");
@@ -114,7 +95,7 @@ bool ServiceRenderer::Connect() {
         return false;
     }
     int fd = ConnectToOwnService(*address);
-    if (fd < 0 && StartService()) {
+    if (fd < 0 && StartService(*address)) {
         // Ours listens once it says so; one started by another call at the
         // same moment may still be on its way to listening.
         const auto deadline = Clock::now() + kServiceStartLimit;
@@ -211,7 +192,7 @@ bool StopRendererService(const QString& serviceProgram, const QString& rendererP
     // its renderers are gone and it has ended.
     RendererMessageReader reader;
     const auto deadline = Clock::now() + kServiceStartLimit;
-    while (Clock::now() < deadline && ReadInto(fd, reader, 100) >= 0) {
+    while (Clock::now() < deadline && ReadAvailable(fd, reader, 100) >= 0) {
     }
     ::close(fd);
     const int lock = ::open(NativeFromPath(address->lock).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rendering/resident_renderer.h"
+#include "service/service_address.h"
 #include "service/service_protocol.h"
 
 #include <QString>
@@ -53,8 +54,9 @@ public:
 private:
     // Connects and says hello; false (with nothing open) when that fails.
     bool Connect();
-    // Starts the service and waits until it listens (or another does).
-    bool StartService();
+    // Starts the service at `address` and waits until it listens (or
+    // another does).
+    bool StartService(const ServiceAddress& address);
     // From now on draws in this process.
     void DrawHere();
     void Tell(const QString& text) const;

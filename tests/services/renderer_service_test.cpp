@@ -42,21 +42,7 @@ public:
     void Pump() override {}
 };
 
-// The live processes whose parent is `parent`.
-QList<pid_t> ChildrenOf(pid_t parent) {
-    QList<pid_t> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        if (!numeric) continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-        if (fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == parent) children << pid;
-    }
-    return children;
-}
+QList<pid_t> ChildrenOf(pid_t parent) { return testing::ChildrenOf(parent, true); }
 
 bool Alive(pid_t pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

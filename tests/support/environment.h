@@ -94,16 +94,13 @@ inline QStringList ProcessesMentioning(const QString& text) {
     return found;
 }
 
-// How many children this process has, as the system lists them: running,
-// or ended and not yet reaped. Whatever a test started, through the
-// program's process runner or any other way, is to be gone and reaped when
-// it ends, so a count taken after it is the count taken before.
-inline int ChildCount() {
-    const long ours = static_cast<long>(::getpid());
-    int count = 0;
+// The children of `parent`, as the system lists them: running, or (unless
+// `liveOnly`) ended and not yet reaped.
+inline QList<pid_t> ChildrenOf(pid_t parent, bool liveOnly = false) {
+    QList<pid_t> children;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
-        entry.toLong(&numeric);
+        const pid_t pid = entry.toInt(&numeric);
         if (!numeric) continue;
         QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
         if (!stat.open(QIODevice::ReadOnly)) continue;
@@ -111,10 +108,16 @@ inline int ChildCount() {
         // fields are counted from its closing parenthesis.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-        if (fields.size() > 1 && fields[1].toLong() == ours) ++count;
+        if (fields.size() > 1 && fields[1].toLong() == parent && !(liveOnly && fields[0] == "Z")) children << pid;
     }
-    return count;
+    return children;
 }
+
+// How many children this process has, as the system lists them: running,
+// or ended and not yet reaped. Whatever a test started, through the
+// program's process runner or any other way, is to be gone and reaped when
+// it ends, so a count taken after it is the count taken before.
+inline int ChildCount() { return static_cast<int>(ChildrenOf(::getpid()).size()); }
 
 // Waits up to `milliseconds` for `condition`; true when it came.
 inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
