@@ -4,6 +4,7 @@
 
 #include <linux/landlock.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include <fcntl.h>
@@ -19,6 +20,18 @@ namespace {
 // for where the kernel says it has it.
 constexpr std::uint64_t kRefer = 1ULL << 13;     // version 2
 constexpr std::uint64_t kTruncate = 1ULL << 14;  // version 3
+// Version 6: the domain's processes reach no abstract socket and signal no
+// process outside it.
+constexpr std::uint64_t kScopeAbstractSockets = 1ULL << 0;
+constexpr std::uint64_t kScopeSignals = 1ULL << 1;
+
+// The ruleset's attributes as later kernels read them; an older kernel
+// takes the first field and finds the rest zero.
+struct RulesetAttributes {
+    std::uint64_t handledAccessFs = 0;
+    std::uint64_t handledAccessNet = 0;
+    std::uint64_t scoped = 0;
+};
 
 constexpr std::uint64_t kRead = LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
 constexpr std::uint64_t kWrite = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
@@ -52,13 +65,18 @@ bool ConfineFiles(const FileConfinement& confinement) {
     std::uint64_t handled = kRead | kWrite;
     if (version >= 2) handled |= kRefer;
     if (version >= 3) handled |= kTruncate;
-    landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = handled;
-    const int ruleset = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    RulesetAttributes attributes;
+    attributes.handledAccessFs = handled;
+    if (version >= 6) attributes.scoped = kScopeAbstractSockets | kScopeSignals;
+    const std::size_t size = version >= 6 ? sizeof attributes : sizeof attributes.handledAccessFs;
+    const int ruleset = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
     if (ruleset < 0) return false;
     bool ruled = true;
     for (const QString& path : confinement.readable) ruled = ruled && AllowBelow(ruleset, path, kRead & handled);
     for (const QString& path : confinement.writable) ruled = ruled && AllowBelow(ruleset, path, handled);
+    for (const QString& path : confinement.devices)
+        ruled = ruled &&
+                AllowBelow(ruleset, path, (LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE) & handled);
     for (const QString& path : confinement.socketsOnly)
         ruled = ruled && AllowBelow(ruleset, path, LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_REMOVE_FILE);
     const bool confined = ruled && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&

@@ -1,26 +1,11 @@
 #include "platform/network_isolation.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "platform/user_namespace_linux.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 namespace orvellis {
-namespace {
-
-bool WriteProcFile(const char* path, const char* text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const auto length = static_cast<ssize_t>(std::strlen(text));
-    const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
-    ::close(fd);
-    return written;
-}
-
-}  // namespace
 
 bool LeaveNetworks() {
     // Root may make a network namespace as it is. Anyone else makes a user
@@ -30,12 +15,7 @@ bool LeaveNetworks() {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
-    char map[64];
-    std::snprintf(map, sizeof map, "%u %u 1\n", static_cast<unsigned>(uid), static_cast<unsigned>(uid));
-    if (!WriteProcFile("/proc/self/uid_map", map)) return false;
-    if (!WriteProcFile("/proc/self/setgroups", "deny\n")) return false;
-    std::snprintf(map, sizeof map, "%u %u 1\n", static_cast<unsigned>(gid), static_cast<unsigned>(gid));
-    return WriteProcFile("/proc/self/gid_map", map);
+    return MapOwnUser(uid, gid);
 }
 
 }  // namespace orvellis

@@ -113,6 +113,9 @@ bool StartDetached(const QString& program, const QStringList& arguments, int pas
 
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ProcessResidentKiB(pid_t pid);
+// That of a process and every process it started (and they started) that
+// still runs: a program that does its work in a process of its own.
+qint64 ProcessTreeResidentKiB(pid_t pid);
 // That of every process in the process group `group` together (a child of
 // ours leads a group of its own, and what it starts stays in it).
 qint64 ProcessGroupResidentKiB(pid_t group);

@@ -316,6 +316,35 @@ qint64 ProcessResidentKiB(pid_t pid) {
     return read ? qint64{resident} * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+qint64 ProcessTreeResidentKiB(pid_t pid) {
+    // A few levels are all our programs make; the bound keeps a loop in a
+    // list read while it changes from going on.
+    std::vector<pid_t> pending{pid};
+    qint64 total = 0;
+    for (int counted = 0; !pending.empty() && counted < 256; ++counted) {
+        const pid_t next = pending.back();
+        pending.pop_back();
+        total += ProcessResidentKiB(next);
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/task", static_cast<long>(next));
+        DIR* tasks = ::opendir(path);
+        if (tasks == nullptr) continue;
+        while (const dirent* task = ::readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            char children[384];
+            std::snprintf(children, sizeof children, "/proc/%ld/task/%s/children", static_cast<long>(next),
+                          task->d_name);
+            FILE* list = std::fopen(children, "re");
+            if (list == nullptr) continue;
+            long child = 0;
+            while (std::fscanf(list, "%ld", &child) == 1) pending.push_back(static_cast<pid_t>(child));
+            std::fclose(list);
+        }
+        ::closedir(tasks);
+    }
+    return total;
+}
+
 qint64 ProcessGroupResidentKiB(pid_t group) {
     qint64 total = 0;
     DIR* proc = ::opendir("/proc");

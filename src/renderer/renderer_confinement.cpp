@@ -1,5 +1,7 @@
 #include "renderer/renderer_confinement.h"
 
+#include "platform/private_view.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -35,9 +37,34 @@ FileConfinement RendererConfinement(const QString& libreOfficeProgramFolder, con
                          << XdgFolder("XDG_DATA_HOME", home, ".local/share") + QStringLiteral("/fonts")
                          << XdgFolder("XDG_CONFIG_HOME", home, ".config") + QStringLiteral("/fontconfig");
     if (!linkFolder.isEmpty()) confinement.readable << linkFolder;
-    confinement.writable = {profileFolder, temporaryFolder, QStringLiteral("/dev"),
+    confinement.writable = {profileFolder, temporaryFolder,
                             XdgFolder("XDG_CACHE_HOME", home, ".cache") + QStringLiteral("/fontconfig")};
+    // Of /dev only what LibreOffice uses: the null device and the random
+    // number sources. Nothing of the shared memory other programs keep in
+    // /dev/shm, no terminal, no disk.
+    confinement.devices = CommonDeviceNodes();
     return confinement;
+}
+
+bool ShutIn(FileConfinement confinement, bool startsSoffice, const std::function<void(const QString&)>& warn) {
+    QString why;
+    const bool inView = EnterPrivateView(confinement, &why);
+    if (inView) {
+        // The view's /tmp and /dev/shm are its own, gone with it.
+        confinement.writable << QStringLiteral("/tmp") << QStringLiteral("/dev/shm");
+    } else {
+        warn(QStringLiteral("could not get a view of the system of its own (%1); the user's sockets and processes "
+                            "stay out of reach only where Landlock keeps them out")
+                 .arg(why));
+        // soffice makes a socket in /tmp by which a second start would find
+        // the first, and removes it as it ends.
+        if (startsSoffice) confinement.socketsOnly << QStringLiteral("/tmp");
+    }
+    if (!ConfineFiles(confinement)) {
+        warn(QStringLiteral("could not be confined to its folders; links stay unfollowed"));
+        return false;
+    }
+    return inView;
 }
 
 }  // namespace orvellis

@@ -30,7 +30,6 @@
 // fontconfig configuration (rendering/font_substitutes.h), in its own folder.
 
 #include "platform/error.h"
-#include "platform/file_confinement.h"
 #include "platform/filesystem.h"
 #include "platform/network_isolation.h"
 #include "platform/stop_signals.h"
@@ -95,8 +94,8 @@ void Warn(const char* text) { std::fprintf(stderr, "orvellis-renderer: %s\n", te
 void LeaveNetworksOrSay() {
     if (!orvellis::LeaveNetworks()) Warn("could not leave the network; links stay unfollowed");
 }
-void ConfineOrSay(const orvellis::FileConfinement& confinement) {
-    if (!orvellis::ConfineFiles(confinement)) Warn("could not be confined to its folders; links stay unfollowed");
+void ShutInOrSay(const orvellis::FileConfinement& confinement, bool startsSoffice) {
+    orvellis::ShutIn(confinement, startsSoffice, [](const QString& text) { Warn(text.toLocal8Bit().constData()); });
 }
 // The fonts a presentation names and the machine lacks get their free
 // stand-ins, never a font of symbols, through a fontconfig configuration
@@ -116,13 +115,10 @@ int RunConfined(int argc, char** argv) {
     using namespace orvellis;
     if (argc < 5) return 2;
     LeaveNetworksOrSay();
-    FileConfinement confinement = RendererConfinement(ProgramFolderOf(PathFromNative(argv[4])), PathFromNative(argv[2]),
-                                                      PathFromNative(argv[3]), QString());
-    // soffice makes a socket in /tmp by which a second start would find the
-    // first, and removes it as it ends: that much, and nothing else there.
-    confinement.socketsOnly << QStringLiteral("/tmp");
+    const FileConfinement confinement = RendererConfinement(
+        ProgramFolderOf(PathFromNative(argv[4])), PathFromNative(argv[2]), PathFromNative(argv[3]), QString());
     UseFontSubstitutesOrSay(PathFromNative(argv[3]));
-    ConfineOrSay(confinement);
+    ShutInOrSay(confinement, true);
     ::execv(argv[4], argv + 4);
     std::fprintf(stderr, "orvellis-renderer: %s: %s\n", argv[4], std::strerror(errno));
     return 127;
@@ -156,7 +152,7 @@ int main(int argc, char** argv) {
         profile = LibreOfficeProfile::Lease();
         WriteProfileSettings(profile->folder(), !arguments->linkFolder.isEmpty(), InstalledSetupVersion(programFolder));
         UseFontSubstitutesOrSay(temp);
-        ConfineOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder));
+        ShutInOrSay(RendererConfinement(programFolder, profile->folder(), temp, arguments->linkFolder), false);
         session = std::make_unique<LokSession>(programFolder, profile->folder());
     } catch (const PlatformError& error) {
         const RendererFailure failure{RendererFailureKind::kStart, error.description()};

@@ -233,7 +233,7 @@ std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump, std::ch
         // Looked at on every wait: a file that makes LibreOffice grow does
         // so by hundreds of megabytes a second.
         if (memoryBound && settings_.deckMemoryLimitKiB > 0 && running_->child &&
-            ProcessResidentKiB(running_->child->pid()) > settings_.deckMemoryLimitKiB) {
+            ProcessTreeResidentKiB(running_->child->pid()) > settings_.deckMemoryLimitKiB) {
             *silence = Silence::kOverMemory;
             return std::nullopt;
         }
@@ -267,7 +267,7 @@ void ResidentRenderer::RetireWhenWorn() {
     if (!running_ || !running_->child) return;
     ++running_->documents;
     if (running_->documents >= settings_.documentsPerRenderer ||
-        ProcessResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
+        ProcessTreeResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
         const QString linkFolder = running_->linkFolder;
         Retire();
         // The fresh one starts while this presentation's movie is made.
