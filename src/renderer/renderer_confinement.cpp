@@ -21,13 +21,25 @@ FileConfinement RendererConfinement(const QString& libreOfficeProgramFolder, con
     FileConfinement confinement;
     // Programs, libraries, system settings and fonts, and what the kernel
     // shows of the process itself. Nothing of the users' own files.
-    confinement.readable = {QStringLiteral("/usr"), QStringLiteral("/lib"), QStringLiteral("/lib64"),
-                            QStringLiteral("/lib32"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
-                            QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/sys"),
-                            QStringLiteral("/var/cache/fontconfig"), QStringLiteral("/var/lib/dbus"),
-                            // Where Debian's LibreOffice keeps its bundled
-                            // extensions, linked from its installation.
-                            QStringLiteral("/var/lib/libreoffice"), QStringLiteral("/var/spool/libreoffice")};
+    // Of the system's shared files only those LibreOffice draws and lays out
+    // text with (fonts, its own files, dictionaries, language and time-zone
+    // data): a document that names any other file of the system, a picture
+    // linked from a picture, finds nothing there.
+    for (const char* shared : {"fonts", "fontconfig", "libreoffice", "liblangtag", "locale", "hyphen", "mythes",
+                               "hunspell", "myspell", "zoneinfo", "icu", "X11/locale"})
+        confinement.readable << QStringLiteral("/usr/share/") + QLatin1String(shared);
+    confinement.readable << QStringLiteral("/usr/local/share/fonts");
+    confinement.readable << QStringLiteral("/usr/bin") << QStringLiteral("/usr/sbin") << QStringLiteral("/usr/lib")
+                         << QStringLiteral("/usr/lib32") << QStringLiteral("/usr/lib64")
+                         << QStringLiteral("/usr/libx32") << QStringLiteral("/usr/libexec")
+                         << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/local/lib");
+    confinement.readable << QStringList{
+        QStringLiteral("/lib"), QStringLiteral("/lib64"), QStringLiteral("/lib32"), QStringLiteral("/bin"),
+        QStringLiteral("/sbin"), QStringLiteral("/etc"), QStringLiteral("/proc"), QStringLiteral("/sys"),
+        QStringLiteral("/var/cache/fontconfig"), QStringLiteral("/var/lib/dbus"),
+        // Where Debian's LibreOffice keeps its bundled
+        // extensions, linked from its installation.
+        QStringLiteral("/var/lib/libreoffice"), QStringLiteral("/var/spool/libreoffice")};
     // LibreOffice installed elsewhere (/opt): its whole installation, the
     // folder above its program folder.
     confinement.readable << QFileInfo(libreOfficeProgramFolder).absolutePath();
