@@ -5,6 +5,7 @@
 #include "cli/cli_fixture.h"
 
 #include "platform/process.h"
+#include "support/environment.h"
 #include "support/zip_edit.h"
 
 #include <QImage>
@@ -190,6 +191,64 @@ TEST_F(ContainedTest, LinkedPicturesShowNothingOfWhatTheyLinkToAndNothingIsFetch
     expected << "stored.fodp";
     expected.sort();
     EXPECT_EQ(Names(R("in/a/b")), expected);
+}
+
+// A picture stored in the deck that is itself an SVG drawing naming a file
+// of the machine: LibreOffice's own setting against links does not cover
+// it, so only what the renderer can see decides. Neither the system's
+// shared memory nor its shared files beyond LibreOffice's own show, with
+// links allowed or not.
+TEST_F(ContainedTest, APictureInsideAPictureShowsNothingOfTheSystemsFiles) {
+    QFile planted(R("elsewhere/secret.png"));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    const QByteArray png = planted.readAll();
+    const QString shared = QStringLiteral("/dev/shm/orvellis-contained-%1.png").arg(::getpid());
+    ASSERT_TRUE(orvellis::testing::WriteFileBytes(shared.toUtf8(), png));
+    // A folder of the system's own that no program looks in.
+    const QString system = QStringLiteral("/usr/share/orvellis-contained-%1").arg(::getpid());
+    const bool systemPlanted =
+        QDir().mkpath(system) && orvellis::testing::WriteFileBytes((system + "/secret.png").toUtf8(), png);
+    QFile fixture(kFixtures + "/linked-picture.fodp");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(fixture.readAll());
+    const auto deck = [&](const QString& name, const QString& target) {
+        const QByteArray svg =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            "width=\"640\" height=\"360\"><image width=\"640\" height=\"360\" xlink:href=\"" +
+            QUrl::fromLocalFile(target).toEncoded() + "\"/></svg>";
+        QString made = text;
+        made.replace(QRegularExpression("<draw:image [^>]*/>"), "<draw:image><office:binary-data>" +
+                                                                    QString::fromLatin1(svg.toBase64()) +
+                                                                    "</office:binary-data></draw:image>");
+        Make("in/" + name + ".fodp", made.toUtf8());
+        return R("in/" + name + ".fodp");
+    };
+    QStringList decks{deck("shm", shared)};
+    if (systemPlanted) decks << deck("system", system + "/secret.png");
+    // The check itself: the same drawing naming a file the renderer may
+    // read (its deck's own folder, links allowed) shows it.
+    QFile::copy(R("elsewhere/secret.png"), R("in/beside.png"));
+    const QString beside = deck("beside", R("in/beside.png"));
+
+    for (const bool links : {false, true}) {
+        const QString out = R(links ? "out-links" : "out");
+        QDir().mkpath(out);
+        QStringList args{"-d", "1", "-o", out};
+        if (links) args << "--allow-links";
+        const CliRun r = Convert(args + decks + QStringList{beside});
+        ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        if (links) {
+            EXPECT_GT(PlantedPixels(out + "/beside.swf"), 1000);
+        }
+        for (const QString& name : {QStringLiteral("shm"), QStringLiteral("system")}) {
+            if (name == "system" && !systemPlanted) continue;
+            EXPECT_EQ(PlantedPixels(out + "/" + name + ".swf"), 0)
+                << name.toStdString() << (links ? " with links" : "");
+        }
+    }
+    QFile::remove(shared);
+    QDir(system).removeRecursively();
+    if (!systemPlanted) GTEST_SKIP() << "could not plant a file below /usr/share (not root): that half was not tried";
 }
 
 // A user who trusts their decks may have pictures linked to files in a
