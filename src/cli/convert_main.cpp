@@ -160,7 +160,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;
-    if (!options.listOnly && !options.update && !lanes) renderer.Start();
+    if (!options.listOnly && !options.update && !lanes) renderer.Start(&pump);
     const BatchServices services{renderer, pump, ProgramFolder()};
     if (options.worker) return RunWorker(options, services, stopSignals, stop);
 
@@ -204,7 +204,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         if (stop.Requested()) return stop.ExitStatus();
         return report.Summary();
     }
-    if (!toConvert.isEmpty()) renderer.Start();
+    if (!toConvert.isEmpty()) renderer.Start(&pump);
     return ConvertInTurn(options, toConvert, movies, services, report);
 }
 

@@ -17,9 +17,10 @@ qsizetype LongestSocketPath();
 int ListenOnLocalSocket(const QString& path);
 // Takes the next caller waiting on `listener`, -1 when none is waiting.
 int AcceptLocalCaller(int listener);
-// Connects to the socket at `path`; -1 when nobody listens there (errno
-// ECONNREFUSED for a socket left behind by a program that ended, ENOENT
-// when there is none).
+// Connects to the socket at `path`, without waiting; -1 when nobody listens
+// there (errno ECONNREFUSED for a socket left behind by a program that
+// ended, ENOENT when there is none) or its listener has more callers
+// waiting than it takes (EAGAIN).
 int ConnectToLocalSocket(const QString& path);
 
 // The user and process at the other end of a connected socket, as the
@@ -29,6 +30,10 @@ struct LocalPeer {
     pid_t pid = 0;
 };
 bool PeerOf(int socket, LocalPeer* peer);
+// Whether the peer's process is on the same network as this one (the same
+// network namespace): a process shut off from the network is not. False
+// when that cannot be told.
+bool PeerSharesOurNetwork(const LocalPeer& peer);
 
 // Whether the other end of `socket` has gone (closed or shut its writing
 // side), looking without waiting.

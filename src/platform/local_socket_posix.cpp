@@ -61,7 +61,9 @@ int AcceptLocalCaller(int listener) {
 int ConnectToLocalSocket(const QString& path) {
     sockaddr_un address;
     if (!AddressOf(path, &address)) return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A listener whose queue is full would keep a blocking connect waiting
+    // for as long as it likes, deaf to signals: this one does not wait.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno == EINTR) continue;
@@ -70,6 +72,7 @@ int ConnectToLocalSocket(const QString& path) {
         errno = err;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -80,6 +83,14 @@ bool PeerOf(int socket, LocalPeer* peer) {
     peer->uid = credentials.uid;
     peer->pid = credentials.pid;
     return true;
+}
+
+bool PeerSharesOurNetwork(const LocalPeer& peer) {
+    struct stat theirs {};
+    struct stat ours {};
+    const QByteArray path = "/proc/" + QByteArray::number(static_cast<qint64>(peer.pid)) + "/ns/net";
+    return peer.pid > 0 && ::stat(path.constData(), &theirs) == 0 && ::stat("/proc/self/ns/net", &ours) == 0 &&
+           theirs.st_ino == ours.st_ino && theirs.st_dev == ours.st_dev;
 }
 
 bool PeerHasGone(int socket) {

@@ -9,8 +9,11 @@
 #include "rendering/resident_renderer.h"
 #include "service/service_protocol.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -25,6 +28,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +66,14 @@ public:
     // A renderer for a call that may reach `reach`: a free one, a new one
     // while there are fewer than the most, else the first to come free.
     // Waits letting `pump` run, which ends the wait when the call goes.
-    PooledRenderer Lease(Reach reach, EventPump& pump) {
+    // Nothing when none came free by `deadline`.
+    std::optional<PooledRenderer> Lease(Reach reach, EventPump& pump, Clock::time_point deadline) {
         std::unique_lock lock(mutex_);
+        ++waiting_;
+        struct Done {
+            int& waiting;
+            ~Done() { --waiting; }
+        } done{waiting_};
         for (;;) {
             for (auto it = free_.begin(); it != free_.end(); ++it) {
                 if (it->reach == reach) {
@@ -86,11 +96,18 @@ public:
                 old.renderer.reset();
                 return Make(reach);
             }
+            if (Clock::now() >= deadline) return std::nullopt;
             freed_.wait_for(lock, std::chrono::milliseconds(100));
             lock.unlock();
             pump.Pump();
             lock.lock();
         }
+    }
+
+    // Whether a call waits for a renderer.
+    bool SomeoneWaits() {
+        std::lock_guard lock(mutex_);
+        return waiting_ > 0;
     }
 
     // A renderer back from a call: kept warm when it still draws, dropped
@@ -137,11 +154,36 @@ private:
     std::condition_variable freed_;
     std::list<PooledRenderer> free_;
     int leased_ = 0;
+    int waiting_ = 0;
 };
+
+// How long a call waits for a renderer before it is told to draw alone:
+// a call never fails, nor waits long, because other calls hold them all.
+constexpr auto kLeaseWait = std::chrono::seconds(5);
+// A renderer held by a call that has asked nothing for this long goes back
+// to the pool when another call waits for one (a call that is stopped, or
+// busy with something else, holds none back).
+constexpr auto kTakeBackAfter = std::chrono::seconds(2);
+// A connection must say hello within this.
+constexpr auto kHelloLimit = std::chrono::seconds(1);
+// A connected call that has asked nothing for this long no longer keeps
+// the service from ending when idle.
+constexpr auto kQuietCall = std::chrono::seconds(60);
+// The most connections served at once (one thread each); further callers
+// are told the service is busy and draw alone.
+constexpr int kMaxConnections = 32;
+
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // What every call's session shares with the service's main loop.
 struct Shared {
     RendererPool pool;
+    // The service's own private folder, where slides are drawn for calls.
+    QString folder;
+    std::atomic<int> drawing{0};
+    std::atomic<qint64> lastActivityMs{NowMs()};
     std::atomic<bool> stopping{false};
     std::atomic<int> keepWarmSeconds{600};
     int wakeFd = -1;  // written when a session ends or asks the service to stop
@@ -163,14 +205,22 @@ private:
     const Shared& shared_;
 };
 
-// Removes what is left of a call's scratch folder after the call went: a
-// folder of this user's, never following a link.
-void RemoveLeftScratch(const QString& folder) {
-    if (folder.isEmpty()) return;
-    struct stat info {};
-    if (::lstat(NativeFromPath(folder).constData(), &info) != 0) return;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
-    RemoveScratchFolder(folder);
+// A folder of the service's own for one presentation's slides, "" when
+// none can be made.
+QString MakeDrawingFolder(const QString& serviceFolder) {
+    QByteArray pattern = NativeFromPath(serviceFolder) + "/drawn-XXXXXX";
+    return ::mkdtemp(pattern.data()) != nullptr ? PathFromNative(pattern) : QString();
+}
+
+// Removes folders of slides that no call took (a call killed between the
+// answer and taking them) once they are old enough that no call can still
+// be on its way to them.
+void RemoveForgottenDrawings(const QString& serviceFolder) {
+    const QDir folder(serviceFolder);
+    for (const QFileInfo& entry :
+         folder.entryInfoList({QStringLiteral("drawn-*")}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden)) {
+        if (entry.lastModified().secsTo(QDateTime::currentDateTime()) > 600) RemoveScratchFolder(entry.filePath());
+    }
 }
 
 // One call, from its hello to its end.
@@ -184,28 +234,44 @@ public:
         } catch (const StopRequested&) {
             // The call went, or the service is stopping.
         }
-        if (pooled_) shared_.pool.Return(std::move(*pooled_));
-        RemoveLeftScratch(lastScratch_);
+        GiveBackRenderer();
+        shared_.lastActivityMs = NowMs();
     }
 
 private:
     bool Send(const ServiceAnswer& answer) { return WriteRendererMessage(fd_, EncodeServiceAnswer(answer)); }
 
-    // The next request; nothing when the call has ended or said something
-    // that is not ours. Offers the hint in hand while waiting.
-    std::optional<ServiceRequest> Next() {
+    void GiveBackRenderer() {
+        hint_.reset();
+        if (pooled_) shared_.pool.Return(std::move(*pooled_));
+        pooled_.reset();
+    }
+
+    // The next request; nothing when the call has ended, said something
+    // that is not ours, or said nothing by `deadline`. Offers the hint in
+    // hand while waiting, and gives its renderer back to a call that waits
+    // for one while this call says nothing.
+    std::optional<ServiceRequest> Next(std::optional<Clock::time_point> deadline = std::nullopt) {
+        const auto since = Clock::now();
         for (;;) {
-            if (auto message = reader_.Take()) return DecodeServiceRequest(*message);
+            if (auto message = reader_.Take()) {
+                shared_.lastActivityMs = NowMs();
+                return DecodeServiceRequest(*message);
+            }
             if (reader_.Broken() || reader_.TakeRefusal()) return std::nullopt;
             if (shared_.stopping) throw StopRequested{SIGTERM};
+            if (deadline && Clock::now() >= *deadline) return std::nullopt;
             const int got = ReadAvailable(fd_, reader_, 100);
             if (got < 0) return std::nullopt;
-            if (got == 0) OfferHint();
+            if (got > 0) continue;
+            if (pooled_ && Clock::now() - since >= kTakeBackAfter && shared_.pool.SomeoneWaits()) GiveBackRenderer();
+            OfferHint();
         }
     }
 
     void Serve() {
-        const auto first = Next();
+        const auto first = Next(Clock::now() + kHelloLimit);
+        if (!first) return;  // silent, or not one of ours: nothing to answer
         const auto* hello = first ? std::get_if<ServiceHello>(&*first) : nullptr;
         if (hello == nullptr || hello->version != kServiceProtocolVersion) {
             Send(ServiceRefused{QStringLiteral("the renderer service speaks version %1 of its messages, and this "
@@ -232,13 +298,16 @@ private:
         }
     }
 
-    ResidentRenderer& Renderer() {
+    // The call's renderer; nothing when all are busy for too long.
+    ResidentRenderer* Renderer() {
         if (!pooled_) {
-            pooled_ = shared_.pool.Lease(Reach{hello_.followLocalLinks, hello_.useNetwork}, pump_);
+            pooled_ =
+                shared_.pool.Lease(Reach{hello_.followLocalLinks, hello_.useNetwork}, pump_, Clock::now() + kLeaseWait);
+            if (!pooled_) return nullptr;
             pooled_->renderer->SetLimits(std::chrono::seconds(hello_.timeLimitSeconds),
                                          qint64{hello_.deckMemoryMiB} * 1024);
         }
-        return *pooled_->renderer;
+        return pooled_->renderer.get();
     }
 
     // The next presentation, handed to the renderer ahead while the caller
@@ -252,15 +321,34 @@ private:
     // False when the call cannot be answered any more.
     bool Draw(const ServiceOpen& open) {
         hint_.reset();
-        lastScratch_ = open.scratch;
+        ResidentRenderer* renderer = Renderer();
+        if (renderer == nullptr)
+            return Send(ServiceUnavailable{QStringLiteral("every renderer of the service is busy with other calls")});
+        // Drawn into a folder of the service's own, handed to the call with
+        // the answer: the service writes and removes nothing of the call's.
+        const QString folder = MakeDrawingFolder(shared_.folder);
+        if (folder.isEmpty())
+            return Send(ServiceUnavailable{QStringLiteral("the service cannot make a folder for the slides")});
+        ++shared_.drawing;
+        struct Done {
+            std::atomic<int>& drawing;
+            ~Done() { --drawing; }
+        } done{shared_.drawing};
         try {
-            auto application = Renderer().Open(open.path, open.scratch, open.width, pump_);
+            auto application = renderer->Open(open.path, folder, open.width, pump_);
             application->Quit();
-            return Send(ServiceDrawn{});
+            if (Send(ServiceDrawn{folder + QStringLiteral("/drawn"), QByteArray()})) return true;
+            RemoveScratchFolder(folder);
+            return false;
         } catch (const PlatformError& error) {
+            RemoveScratchFolder(folder);
             return Send(ServiceFailed{error.number(), error.description()});
         } catch (const ResidentRenderer::Unavailable& unavailable) {
+            RemoveScratchFolder(folder);
             return Send(ServiceUnavailable{unavailable.why});
+        } catch (...) {
+            RemoveScratchFolder(folder);
+            throw;
         }
     }
 
@@ -271,7 +359,6 @@ private:
     ServiceHello hello_;
     std::optional<PooledRenderer> pooled_;
     std::optional<ServiceExpect> hint_;
-    QString lastScratch_;
 };
 
 // The threads the calls are served on. A thread, once made, lives as long
@@ -345,6 +432,37 @@ bool StillOurs(const QString& socket, const struct stat& bound) {
            now.st_dev == bound.st_dev;
 }
 
+// Why the caller at the other end of `fd` is not served, "" when it is:
+// only the user's own processes, and only those that share the service's
+// network (a process shut in as a renderer is has a network of its own,
+// and must not get a renderer of the service to draw for it).
+QString WhyNotServed(int fd) {
+    LocalPeer peer;
+    if (!PeerOf(fd, &peer)) return QStringLiteral("the renderer service cannot tell who is calling");
+    if (peer.uid != ::geteuid()) {
+        return QStringLiteral("the renderer service of user %1 serves no other user (you are user %2)")
+            .arg(::geteuid())
+            .arg(peer.uid);
+    }
+    if (!PeerSharesOurNetwork(peer))
+        return QStringLiteral("the renderer service serves no process shut off from the network it is on");
+    return {};
+}
+
+void Refuse(int fd, const QString& why) {
+    WriteRendererMessage(fd, EncodeServiceAnswer(ServiceRefused{why}));
+    ::close(fd);
+}
+
+// As many connections as descriptors allow, each taking one, besides those
+// the renderers take; kMaxConnections at most.
+int MaxConnections() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMaxConnections;
+    const long room = static_cast<long>(limit.rlim_cur) - 64;
+    return static_cast<int>(std::clamp<long>(room / 2, 1, kMaxConnections));
+}
+
 void Tell(int fd, const char* word) {
     if (fd < 0) return;
     (void)!::write(fd, word, std::strlen(word));
@@ -387,27 +505,31 @@ int RunRendererService(const RendererServiceSettings& settings, StopSignals& sto
         return 1;
     }
 
-    Shared shared{RendererPool(settings.rendererProgram, std::max(1, settings.maxRenderers))};
+    Shared shared{RendererPool(settings.rendererProgram, std::max(1, settings.maxRenderers)),
+                  QFileInfo(settings.address.socket).absolutePath()};
+    RemoveForgottenDrawings(shared.folder);
     shared.keepWarmSeconds = static_cast<int>(settings.keepWarm.count());
     shared.wakeFd = wake[1];
     shared.pool.Warm(Reach{settings.followLocalLinks, settings.useNetwork});
     Tell(settings.readyFd, "ready\n");
 
     SessionThreads sessions(shared);
-    auto idleSince = Clock::now();
-    bool wasBusy = false;
+    const int maxConnections = MaxConnections();
+    // Held in reserve: with every descriptor taken, a caller is still
+    // accepted, told so and let go, instead of waiting in the queue.
+    int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int status = 0;
     for (;;) {
-        // The idle time counts from the end of the last call.
-        const bool busy = sessions.Active() > 0;
-        if (wasBusy && !busy) idleSince = Clock::now();
-        wasBusy = busy;
+        // Idle: no presentation in hand and no connected call that has
+        // asked something lately; the idle time counts from the last word
+        // of the last call.
+        const qint64 sinceActivity = NowMs() - shared.lastActivityMs;
+        const bool busy = shared.drawing > 0 || (sessions.Active() > 0 && sinceActivity < kQuietCall.count() * 1000);
         if (shared.stopAsked) break;
         if (!StillOurs(settings.address.socket, bound)) break;  // nobody can reach us any more
         int waitMs = 1000;
         if (!busy) {
-            const auto idleEnd = idleSince + std::chrono::seconds(shared.keepWarmSeconds.load());
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleEnd - Clock::now()).count();
+            const qint64 left = qint64{shared.keepWarmSeconds.load()} * 1000 - sinceActivity;
             if (left <= 0) break;
             waitMs = static_cast<int>(std::min<qint64>(left, waitMs));
         }
@@ -426,22 +548,30 @@ int RunRendererService(const RendererServiceSettings& settings, StopSignals& sto
             }
         }
         if (items[0].revents & POLLIN) {
-            const int fd = AcceptLocalCaller(listener);
+            int fd = AcceptLocalCaller(listener);
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare >= 0) {
+                ::close(spare);
+                fd = AcceptLocalCaller(listener);
+                if (fd >= 0) {
+                    Refuse(fd, QStringLiteral("the renderer service cannot take more calls now"));
+                    fd = -1;
+                }
+                spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            }
             if (fd < 0) continue;
-            LocalPeer peer;
-            if (!PeerOf(fd, &peer) || peer.uid != ::geteuid()) {
-                WriteRendererMessage(
-                    fd, EncodeServiceAnswer(ServiceRefused{
-                            QStringLiteral("the renderer service of user %1 serves no other user (you are user %2)")
-                                .arg(::geteuid())
-                                .arg(peer.uid)}));
-                ::close(fd);
+            if (const QString why = WhyNotServed(fd); !why.isEmpty()) {
+                Refuse(fd, why);
                 continue;
             }
-            wasBusy = true;
+            if (sessions.Active() >= maxConnections) {
+                Refuse(fd, QStringLiteral("the renderer service serves %1 calls at once, and has that many")
+                               .arg(maxConnections));
+                continue;
+            }
             sessions.Serve(fd);
         }
     }
+    if (spare >= 0) ::close(spare);
 
     // Callers still connected lose their connection (they draw the rest
     // themselves); presentations in hand are dropped.

@@ -44,7 +44,7 @@ RendererMessage EncodeServiceRequest(const ServiceRequest& request) {
                                       Flag(m.useNetwork)};
                           },
                           [](const ServiceOpen& m) -> RendererMessage {
-                              return {"open", Bytes(m.path), Bytes(m.scratch), Number(m.width)};
+                              return {"open", Bytes(m.path), Number(m.width)};
                           },
                           [](const ServiceExpect& m) -> RendererMessage {
                               return {"expect", Bytes(m.path), Number(m.width)};
@@ -64,10 +64,10 @@ std::optional<ServiceRequest> DecodeServiceRequest(const RendererMessage& m) {
         if (*keepWarm < 0 || *limit < 1 || *memory < 0) return std::nullopt;
         return ServiceHello{*version, *keepWarm, *limit, *memory, *links, *network};
     }
-    if (word == "open" && m.size() == 4) {
-        const auto width = NumberIn(m[3]);
-        if (!width || *width < 0 || m[1].isEmpty() || m[2].isEmpty()) return std::nullopt;
-        return ServiceOpen{Text(m[1]), Text(m[2]), *width};
+    if (word == "open" && m.size() == 3) {
+        const auto width = NumberIn(m[2]);
+        if (!width || *width < 0 || m[1].isEmpty()) return std::nullopt;
+        return ServiceOpen{Text(m[1]), *width};
     }
     if (word == "expect" && m.size() == 3) {
         const auto width = NumberIn(m[2]);
@@ -86,7 +86,9 @@ RendererMessage EncodeServiceAnswer(const ServiceAnswer& answer) {
                           [](const ServiceRefused& m) -> RendererMessage {
                               return {"refused", Bytes(m.text)};
                           },
-                          [](const ServiceDrawn&) -> RendererMessage { return {"drawn"}; },
+                          [](const ServiceDrawn& m) -> RendererMessage {
+                              return {"drawn", Bytes(m.folder), m.sha256};
+                          },
                           [](const ServiceFailed& m) -> RendererMessage {
                               return {"failed", Number(m.number), Bytes(m.description)};
                           },
@@ -106,7 +108,12 @@ std::optional<ServiceAnswer> DecodeServiceAnswer(const RendererMessage& m) {
         return ServiceWelcome{*version, *pid};
     }
     if (word == "refused" && m.size() == 2) return ServiceRefused{Text(m[1])};
-    if (word == "drawn" && m.size() == 1) return ServiceDrawn{};
+    if (word == "drawn" && m.size() == 3) {
+        // Hexadecimal digits of a SHA-256, or nothing.
+        const bool hash = m[2].isEmpty() || (m[2].size() == 64 && QByteArray::fromHex(m[2]).toHex() == m[2]);
+        if (m[1].isEmpty() || !hash) return std::nullopt;
+        return ServiceDrawn{Text(m[1]), m[2]};
+    }
     if (word == "failed" && m.size() == 3) {
         const auto number = NumberIn(m[1]);
         if (!number) return std::nullopt;

@@ -20,7 +20,7 @@ namespace orvellis {
 // (NativeFromPath), so a name that is not UTF-8 comes back as it went.
 
 // Raised with every change to a message, a field or a rule.
-inline constexpr int kServiceProtocolVersion = 1;
+inline constexpr int kServiceProtocolVersion = 2;
 
 // Caller to service, first: who is calling and what its renderer must keep
 // to. The service's idle time becomes `keepWarmSeconds` from the end of
@@ -34,12 +34,11 @@ struct ServiceHello {
     bool useNetwork = false;
     bool operator==(const ServiceHello&) const = default;
 };
-// Draw the presentation at `path` (absolute) into `scratch`/drawn, slides
-// `width` pixels wide (0: 96 dots per inch). `scratch` is the caller's
-// private folder for this presentation.
+// Draw the presentation at `path` (absolute), slides `width` pixels wide
+// (0: 96 dots per inch). The service draws into a folder of its own and
+// says which; it never writes into, nor removes, a folder the caller names.
 struct ServiceOpen {
     QString path;
-    QString scratch;
     int width = 0;
     bool operator==(const ServiceOpen&) const = default;
 };
@@ -67,8 +66,13 @@ struct ServiceRefused {
     QString text;
     bool operator==(const ServiceRefused&) const = default;
 };
-// The slides are in `scratch`/drawn.
+// The slides are in `folder` (Slide1.jpg ...), a folder the service made in
+// its own private folder and hands over: the caller moves the slides out
+// and removes what is left. `sha256`: of the bytes the renderer read, as
+// hexadecimal digits; empty when not known.
 struct ServiceDrawn {
+    QString folder;
+    QByteArray sha256;
     bool operator==(const ServiceDrawn&) const = default;
 };
 // The presentation could not be drawn: the error the caller raises, as the

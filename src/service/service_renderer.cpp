@@ -9,6 +9,7 @@
 #include "service/service_address.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -25,8 +26,20 @@ using Clock = std::chrono::steady_clock;
 // How long a service may take to start listening, and to answer a hello.
 constexpr auto kServiceStartLimit = std::chrono::seconds(10);
 
+// Runs the call's pump while it waits; `fd` is closed when the wait ends
+// with the call being stopped.
+void Pump(EventPump& pump, int fd) {
+    try {
+        pump.Pump();
+    } catch (const StopRequested&) {
+        ::close(fd);
+        throw;
+    }
+}
+
 // A connection to the service at `address` that is the user's own; -1 when
-// nobody listens there.
+// nobody listens there (errno EAGAIN when it listens but has more callers
+// waiting than it takes).
 int ConnectToOwnService(const ServiceAddress& address) {
     const int fd = ConnectToLocalSocket(address.socket);
     if (fd < 0) return -1;
@@ -60,7 +73,7 @@ std::optional<ServiceAnswer> ServiceRenderer::Answer(EventPump* pump, Clock::tim
     }
 }
 
-bool ServiceRenderer::StartService(const ServiceAddress& address) {
+bool ServiceRenderer::StartService(const ServiceAddress& address, EventPump* pump) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return false;
     QStringList arguments{QStringLiteral("--socket"),    address.socket,
@@ -77,7 +90,10 @@ bool ServiceRenderer::StartService(const ServiceAddress& address) {
     const auto deadline = Clock::now() + kServiceStartLimit;
     while (started && Clock::now() < deadline) {
         pollfd item{ready[0], POLLIN, 0};
-        if (::poll(&item, 1, 100) <= 0) continue;
+        if (::poll(&item, 1, 50) <= 0) {
+            if (pump != nullptr) Pump(*pump, ready[0]);
+            continue;
+        }
         char buffer[64];
         const ssize_t n = ::read(ready[0], buffer, sizeof buffer);
         if (n <= 0) break;
@@ -87,7 +103,7 @@ bool ServiceRenderer::StartService(const ServiceAddress& address) {
     return said.startsWith("ready") || said.startsWith("running");
 }
 
-bool ServiceRenderer::Connect() {
+bool ServiceRenderer::Connect(EventPump* pump) {
     QString problem;
     const auto address = ServiceAddressFor(settings_.serviceProgram, settings_.renderer.rendererProgram, &problem);
     if (!address) {
@@ -95,14 +111,21 @@ bool ServiceRenderer::Connect() {
         return false;
     }
     int fd = ConnectToOwnService(*address);
-    if (fd < 0 && StartService(*address)) {
+    // A service that has more callers than it takes is busy: this call
+    // draws alone rather than wait in its queue.
+    if (fd < 0 && errno == EAGAIN) return false;
+    if (fd < 0 && StartService(*address, pump)) {
         // Ours listens once it says so; one started by another call at the
         // same moment may still be on its way to listening.
         const auto deadline = Clock::now() + kServiceStartLimit;
-        while ((fd = ConnectToOwnService(*address)) < 0 && Clock::now() < deadline) ::usleep(20 * 1000);
+        while ((fd = ConnectToOwnService(*address)) < 0 && errno != EAGAIN && Clock::now() < deadline) {
+            if (pump != nullptr) pump->Pump();
+            ::usleep(20 * 1000);
+        }
     }
     if (fd < 0) return false;
     fd_ = fd;
+    address_ = address->folder;
     const ServiceHello hello{
         kServiceProtocolVersion,
         static_cast<int>(settings_.keepWarm.count()),
@@ -110,9 +133,15 @@ bool ServiceRenderer::Connect() {
         static_cast<int>(settings_.renderer.deckMemoryLimitKiB / 1024),
         settings_.renderer.followLocalLinks,
         settings_.renderer.useNetwork};
-    const auto answer = WriteRendererMessage(fd_, EncodeServiceRequest(hello))
-                            ? Answer(nullptr, Clock::now() + kServiceStartLimit)
-                            : std::nullopt;
+    std::optional<ServiceAnswer> answer;
+    try {
+        if (WriteRendererMessage(fd_, EncodeServiceRequest(hello)))
+            answer = Answer(pump, Clock::now() + kServiceStartLimit);
+    } catch (const StopRequested&) {
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
     if (const auto* welcome = answer ? std::get_if<ServiceWelcome>(&*answer) : nullptr) {
         if (welcome->version == kServiceProtocolVersion) {
             servicePid_ = welcome->pid;
@@ -128,10 +157,24 @@ bool ServiceRenderer::Connect() {
     return false;
 }
 
-void ServiceRenderer::Start() {
+bool ServiceRenderer::TakeDrawn(const QString& folder, const QString& target) {
+    // Only a folder the service made in its own private folder, one level
+    // down: never one anywhere else, whatever the answer says.
+    const QString made = QFileInfo(folder).absolutePath();
+    const bool ours = !address_.isEmpty() && folder.endsWith(QStringLiteral("/drawn")) &&
+                      QFileInfo(made).absolutePath() == address_ &&
+                      QFileInfo(made).fileName().startsWith(QStringLiteral("drawn-")) &&
+                      QDir::cleanPath(folder) == folder;
+    if (!ours) return false;
+    const bool moved = MoveFileFolder(folder, target);
+    RemoveScratchFolder(made);
+    return moved;
+}
+
+void ServiceRenderer::Start(EventPump* pump) {
     if (tried_) return;
     tried_ = true;
-    if (!settings_.useService || !Connect()) DrawHere();
+    if (!settings_.useService || !Connect(pump)) DrawHere();
 }
 
 void ServiceRenderer::DrawHere() {
@@ -145,10 +188,10 @@ void ServiceRenderer::DrawHere() {
 
 std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& path, const QString& scratchFolder,
                                                                int slideWidth, EventPump& pump) {
-    Start();
+    Start(&pump);
     if (fd_ < 0) DrawHere();
     if (here_) return here_->Open(path, scratchFolder, slideWidth, pump);
-    const ServiceOpen request{QDir(path).absolutePath(), scratchFolder, slideWidth};
+    const ServiceOpen request{QDir(path).absolutePath(), slideWidth};
     std::optional<ServiceAnswer> answer;
     if (WriteRendererMessage(fd_, EncodeServiceRequest(request))) {
         // The service keeps the time limit; this only guards against a
@@ -163,8 +206,13 @@ std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& pa
             throw;
         }
     }
-    if (answer && std::holds_alternative<ServiceDrawn>(*answer))
-        return ResidentRenderer::DrawnSlides(path, scratchFolder + QStringLiteral("/drawn"));
+    if (const auto* drawn = answer ? std::get_if<ServiceDrawn>(&*answer) : nullptr) {
+        // The slides come into this presentation's own folder; a service
+        // that ended meanwhile may have taken them with it.
+        if (TakeDrawn(drawn->folder, scratchFolder + QStringLiteral("/drawn"))) {
+            return ResidentRenderer::DrawnSlides(path, scratchFolder + QStringLiteral("/drawn"));
+        }
+    }
     if (const auto* failed = answer ? std::get_if<ServiceFailed>(&*answer) : nullptr)
         throw PlatformError(failed->number, failed->description);
     // The service went, or cannot keep LibreOffice running: this

@@ -42,7 +42,8 @@ public:
 
     // Connects to the service, starting it when none runs, and returns once
     // it is there: its renderer starts meanwhile, if it is not warm already.
-    void Start();
+    // Its waits let `pump` run (which may stop them: StopRequested).
+    void Start(EventPump* pump = nullptr);
 
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
@@ -53,10 +54,13 @@ public:
 
 private:
     // Connects and says hello; false (with nothing open) when that fails.
-    bool Connect();
+    bool Connect(EventPump* pump);
     // Starts the service at `address` and waits until it listens (or
     // another does).
-    bool StartService(const ServiceAddress& address);
+    bool StartService(const ServiceAddress& address, EventPump* pump);
+    // Moves the slides the service drew into `folder` (which must be one it
+    // made in its own folder) to `target`; false when they are not there.
+    bool TakeDrawn(const QString& folder, const QString& target);
     // From now on draws in this process.
     void DrawHere();
     void Tell(const QString& text) const;
@@ -66,6 +70,7 @@ private:
     bool tried_ = false;
     int fd_ = -1;
     int servicePid_ = 0;
+    QString address_;  // the service's private folder
     RendererMessageReader reader_;
     std::unique_ptr<ResidentRenderer> here_;
 };

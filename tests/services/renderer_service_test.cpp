@@ -9,6 +9,7 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 #include "platform/local_socket.h"
+#include "platform/network_isolation.h"
 #include "service/service_address.h"
 #include "service/service_protocol.h"
 #include "service/service_renderer.h"
@@ -114,6 +115,25 @@ protected:
             return e.description();
         }
         return {};
+    }
+
+    // A connection to the service that has said hello; -1 when there is none.
+    int Hello() {
+        const int fd = ConnectToLocalSocket(Address().socket);
+        if (fd < 0) return -1;
+        RendererMessageReader reader;
+        if (!WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}))) return -1;
+        const auto message = ReadRendererMessage(fd, reader);
+        const auto answer = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        if (!answer || !std::holds_alternative<ServiceWelcome>(*answer)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // The folders the service has drawn in and not yet handed over.
+    QStringList Drawings() {
+        return QDir(Address().folder).entryList({QStringLiteral("drawn-*")}, QDir::AllEntries | QDir::Hidden);
     }
 
     QString Write(const QString& name, const QByteArray& bytes) {
@@ -262,20 +282,18 @@ TEST_F(RendererServiceTest, ACallThatGoesMidDeckLeavesNothingInTheService) {
     const pid_t service = later.ServicePid();
     ASSERT_GT(service, 0);
     const QString slow = Write("slow.pptx", "pages 2 wait 20000\n");
-    const QString scratch = MakeScratchFolderIn(root_.path() + "/tmp", "orvellis-");
     // A call killed outright, or stopped by a signal, ends as this one
     // does: its connection closes in the middle of its presentation.
-    const int fd = ConnectToLocalSocket(Address().socket);
+    const int fd = Hello();
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{})));
-    ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceOpen{slow, scratch, 0})));
+    ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceOpen{slow, 0})));
     QThread::msleep(700);
     const QList<pid_t> busy = ChildrenOf(service);
     ASSERT_EQ(busy.size(), 1);
     ::close(fd);
     // The presentation is dropped at once (its renderer stopped; a fresh
-    // one starts) and what the call left of its scratch folder removed.
-    EXPECT_TRUE(testing::WaitUntil([&] { return !QFileInfo::exists(scratch); }, 3000));
+    // one starts) and the folder the service drew it in removed.
+    EXPECT_TRUE(testing::WaitUntil([&] { return Drawings().isEmpty(); }, 3000)) << Drawings().join(' ').toStdString();
     EXPECT_TRUE(testing::WaitUntil(
         [&] {
             const QList<pid_t> now = ChildrenOf(service);
@@ -287,6 +305,154 @@ TEST_F(RendererServiceTest, ACallThatGoesMidDeckLeavesNothingInTheService) {
     EXPECT_EQ(Export(later, four_).size(), 4);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(Alive(service));
+    EXPECT_EQ(Drawings(), QStringList());
+}
+
+// However the service ends while it draws for a call (asked to stop,
+// SIGTERM, killed outright), the call draws that presentation and the rest
+// itself: nothing fails, nothing of the call's is removed under it.
+TEST_F(RendererServiceTest, AServiceThatEndsMidDeckLeavesTheCallToFinishAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(pid_t service)> end;
+    };
+    const Case cases[] = {
+        {"asked to stop", [](pid_t) { StopRendererService(kServiceProgram, kStandInRenderer); }},
+        {"SIGTERM", [](pid_t service) { ::kill(service, SIGTERM); }},
+        {"SIGKILL", [](pid_t service) { ::kill(service, SIGKILL); }},
+    };
+    const QString slow = Write("slow.pptx", "pages 3 wait 1500\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceRenderer call(Settings());
+        call.Start();
+        const pid_t service = call.ServicePid();
+        ASSERT_GT(service, 0);
+        std::thread ender([&] {
+            QThread::msleep(500);
+            c.end(service);
+        });
+        QStringList drawn;
+        EXPECT_NO_THROW(drawn = Export(call, slow));
+        ender.join();
+        EXPECT_EQ(drawn, (QStringList{"Slide1.jpg", "Slide2.jpg", "Slide3.jpg"}));
+        EXPECT_EQ(call.ServicePid(), 0);
+        EXPECT_EQ(Export(call, four_).size(), 4);
+        EXPECT_TRUE(testing::WaitUntil([&] { return !Alive(service); }, 5000));
+        EXPECT_TRUE(testing::WaitUntil([&] { return ChildrenOf(service).isEmpty(); }, 5000));
+    }
+    // A service killed outright leaves its renderers' folders to the next
+    // call's clean-up, which is not what this test is about.
+    for (const QString& left : QDir(root_.path() + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs))
+        QDir(root_.path() + "/tmp/" + left).removeRecursively();
+}
+
+// A process shut off from the network, as a renderer is, gets nothing from
+// the service, even one of the user's own.
+TEST_F(RendererServiceTest, ACallShutOffFromTheNetworkIsRefused) {
+    ServiceRenderer call(Settings());
+    call.Start();
+    ASSERT_GT(call.ServicePid(), 0);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const QByteArray socket = Address().socket.toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        if (!LeaveNetworks()) ::_exit(3);
+        const int fd = ConnectToLocalSocket(QString::fromUtf8(socket));
+        if (fd < 0) ::_exit(4);
+        WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
+        RendererMessageReader reader;
+        const auto message = ReadRendererMessage(fd, reader);
+        const auto decoded = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        const auto* refused = decoded ? std::get_if<ServiceRefused>(&*decoded) : nullptr;
+        const QByteArray text = refused ? refused->text.toUtf8() : QByteArray("not refused");
+        (void)!::write(answer[1], text.constData(), text.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "this system lets no process leave the network (user namespaces switched off)";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QString::fromUtf8(said), "the renderer service serves no process shut off from the network it is on");
+    EXPECT_EQ(Export(call, four_).size(), 4);
+}
+
+// Calls that hold every renderer and then say nothing (stopped with
+// SIGSTOP, or busy elsewhere) do not make another call wait for long, nor
+// fail it.
+TEST_F(RendererServiceTest, CallsThatSayNothingHoldNoRendererBack) {
+    ServiceRenderer starter(Settings());
+    starter.Start();
+    const pid_t service = starter.ServicePid();
+    ASSERT_GT(service, 0);
+    const QString one = Write("one.pptx", "pages 1\n");
+    QList<int> silent;
+    const long renderers = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    for (long i = 0; i < renderers; ++i) {
+        const int fd = Hello();
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceOpen{one, 0})));
+        RendererMessageReader reader;
+        const auto message = ReadRendererMessage(fd, reader);
+        const auto answer = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        ASSERT_TRUE(answer && std::holds_alternative<ServiceDrawn>(*answer));
+        silent << fd;
+    }
+    EXPECT_EQ(ChildrenOf(service).size(), renderers);
+    QElapsedTimer timer;
+    timer.start();
+    ServiceRenderer third(Settings());
+    EXPECT_EQ(Export(third, five_).size(), 5);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(third.ServicePid(), service);
+    for (const int fd : silent) ::close(fd);
+}
+
+// Connections by the hundred that never say who they are: the service
+// stays bounded, closes them, still serves (or lets a call draw alone at
+// once), and ends when idle as if they were not there.
+TEST_F(RendererServiceTest, AFloodOfSilentConnectionsNeitherBlocksNorKeepsTheService) {
+    pid_t service = 0;
+    {
+        ServiceRenderer starter(Settings(std::chrono::seconds(2)));
+        starter.Start();
+        service = starter.ServicePid();
+        ASSERT_GT(service, 0);
+        QList<int> flood;
+        for (int i = 0; i < 500; ++i) {
+            const int fd = ConnectToLocalSocket(Address().socket);
+            if (fd >= 0) flood << fd;
+        }
+        EXPECT_GT(flood.size(), 100);
+        QElapsedTimer timer;
+        timer.start();
+        ServiceRenderer call(Settings(std::chrono::seconds(2)));
+        EXPECT_EQ(Export(call, four_).size(), 4);
+        EXPECT_LT(timer.elapsed(), 10000);
+        QFile status(QStringLiteral("/proc/%1/status").arg(service));
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("Threads:");
+        EXPECT_LE(text.mid(at + 8, text.indexOf('\n', at) - at - 8).trimmed().toInt(), 64);
+        // Each is closed by the service within about a second.
+        for (const int fd : flood) {
+            EXPECT_TRUE(testing::WaitUntil([&] { return PeerHasGone(fd); }, 5000));
+            ::close(fd);
+        }
+    }
+    // A silent connection keeps no idle service running.
+    const int lingering = ConnectToLocalSocket(Address().socket);
+    EXPECT_GE(lingering, 0);
+    EXPECT_TRUE(testing::WaitUntil([&] { return !Alive(service); }, 8000));
+    if (lingering >= 0) ::close(lingering);
 }
 
 TEST_F(RendererServiceTest, TwoCallsAtOnceEachHaveARendererOfTheirOwn) {

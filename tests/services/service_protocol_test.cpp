@@ -21,8 +21,8 @@ TEST(ServiceProtocol, EveryMessageComesBackAsItWent) {
         ServiceHello{},
         ServiceHello{kServiceProtocolVersion, 0, 1, 0, true, true},
         ServiceHello{7, 604800, 86400, 1048576, false, true},
-        ServiceOpen{strange, PathFromNative("/tmp/orvellis-\xff"), 0},
-        ServiceOpen{"/a b/c.pptx", "/tmp/x", 4096},
+        ServiceOpen{strange, 0},
+        ServiceOpen{"/a b/c.pptx", 4096},
         ServiceExpect{strange, 1920},
         ServiceStop{},
     };
@@ -34,7 +34,8 @@ TEST(ServiceProtocol, EveryMessageComesBackAsItWent) {
     const ServiceAnswer answers[] = {
         ServiceWelcome{kServiceProtocolVersion, 4242},
         ServiceRefused{"the renderer service of user 0 serves no other user (you are user 65534)"},
-        ServiceDrawn{},
+        ServiceDrawn{PathFromNative("/run/user/1/orvellis/drawn-\xff/drawn"), QByteArray(64, 'a')},
+        ServiceDrawn{"/run/user/1/orvellis/drawn-x/drawn", QByteArray()},
         ServiceFailed{-2147467259, "LibreOffice stopped while opening \"" + strange + "\"."},
         ServiceFailed{std::numeric_limits<int>::max(), ""},
         ServiceFailed{53, "caf\u00e9"},
@@ -57,9 +58,10 @@ TEST(ServiceProtocol, WhatIsNotOneOfOursIsRefused) {
         {"hello", "1", "600", "600", "2048", "yes", "0"},  // flags are 0 or 1
         {"hello", "1", " 600", "600", "2048", "0", "0"},   // nothing around a number
         {"hello", "1", "99999999999", "600", "2048", "0", "0"},
-        {"open", "", "/tmp/x", "0"},
-        {"open", "/a.pptx", "/tmp/x", "-5"},
-        {"open", "/a.pptx", "/tmp/x", "0", "extra"},
+        {"open", "", "0"},
+        {"open", "/a.pptx", "-5"},
+        {"open", "/a.pptx", "/tmp/x", "0"},  // the caller names no folder
+        {"open", "/a.pptx", "0", "extra"},
         {"expect", "/a.pptx"},
         {"stop", "now"},
         {"welcome", "1", "2"},  // an answer is no request
@@ -67,7 +69,15 @@ TEST(ServiceProtocol, WhatIsNotOneOfOursIsRefused) {
     for (const RendererMessage& message : requests)
         EXPECT_FALSE(DecodeServiceRequest(message)) << message.join(' ').toStdString();
     const RendererMessage answers[] = {
-        {}, {"welcome", "1", "0"}, {"welcome", "1"}, {"failed", "x", "text"}, {"drawn", "3"}, {"hello"},
+        {},
+        {"welcome", "1", "0"},
+        {"welcome", "1"},
+        {"failed", "x", "text"},
+        {"drawn", "3"},
+        {"hello"},
+        {"drawn", "", ""},                         // no folder
+        {"drawn", "/run/x/drawn-a/drawn", "abc"},  // not a SHA-256
+        {"drawn", "/run/x/drawn-a/drawn", QByteArray(64, 'g')},
     };
     for (const RendererMessage& message : answers)
         EXPECT_FALSE(DecodeServiceAnswer(message)) << message.join(' ').toStdString();
