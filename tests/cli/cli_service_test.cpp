@@ -4,9 +4,11 @@
 
 #include "cli/cli_fixture.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,6 +146,89 @@ TEST_F(CliServiceTest, ACallStoppedOrKilledMidDeckLeavesNothingAndTheNextIsServe
         const CliRun next = Convert({"-d", "1", "-o", R("out"), R("in/Colours and Shapes.odp")});
         EXPECT_EQ(next.status, 0) << next.err.toStdString();
     }
+}
+
+// However the service ends while a call draws through it (asked to stop,
+// SIGTERM, killed outright), the call finishes alone, and its movies are
+// byte for byte those of a call that never had a service.
+TEST_F(CliServiceTest, AServiceThatEndsMidCallLeavesTheCallToMakeTheSameMovies) {
+    QByteArray pages;
+    for (int i = 1; i <= 60; ++i)
+        pages += "<draw:page draw:name=\"p" + QByteArray::number(i) +
+                 "\" draw:master-page-name=\"Default\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" "
+                 "svg:height=\"3cm\"><draw:text-box><text:p>Slide " +
+                 QByteArray::number(i) + "</text:p></draw:text-box></draw:frame></draw:page>";
+    const QString big = Make(
+        "in/big.fodp",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.presentation\"><office:master-styles><style:master-page "
+        "style:name=\"Default\"/></office:master-styles><office:body><office:presentation>" +
+            pages + "</office:presentation></office:body></office:document>");
+    const QString small = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/hidden-slides.fodp");
+    const CliRun alone = Convert({"-d", "2", "--keep-warm", "0", "-o", R("out"), big, small});
+    ASSERT_EQ(alone.status, 0) << alone.err.toStdString();
+
+    struct Case {
+        const char* name;
+        std::function<void(int service)> end;
+    };
+    const Case cases[] = {
+        {"--stop-service", [this](int) { Convert({"--stop-service"}); }},
+        {"SIGTERM", [](int service) { ::kill(service, SIGTERM); }},
+        {"SIGKILL", [](int service) { ::kill(service, SIGKILL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A service, warm from a call before.
+        ASSERT_EQ(Convert({"-d", "2", "--keep-warm", "120", "-o", R("out"), small}).status, 0);
+        const int service = ServicePid();
+        ASSERT_GT(service, 0);
+        const QString out = R(QStringLiteral("out-%1").arg(c.name).remove('-'));
+        QDir().mkpath(out);
+        QProcess call;
+        call.setProcessEnvironment(Environment());
+        call.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+                   {"-d", "2", "--keep-warm", "120", "-o", out, big, small});
+        ASSERT_TRUE(call.waitForStarted());
+        QThread::msleep(1500);
+        c.end(service);
+        ASSERT_TRUE(call.waitForFinished(300000));
+        EXPECT_EQ(call.exitCode(), 0) << call.readAllStandardOutput().toStdString()
+                                      << call.readAllStandardError().toStdString();
+        for (const char* movie : {"big.swf", "hidden-slides.swf"})
+            EXPECT_EQ(Bytes(out + "/" + movie), Bytes(R("out/") + movie)) << movie;
+        EXPECT_TRUE(orvellis::testing::WaitUntil(
+            [&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(service)); }, 10000));
+    }
+}
+
+// A call that waits on a service that does not answer (stopped, or
+// swamped) hears SIGTERM at once.
+TEST_F(CliServiceTest, ACallWaitingOnAServiceThatDoesNotAnswerEndsAtOnceOnSigterm) {
+    const QString small = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/hidden-slides.fodp");
+    ASSERT_EQ(Convert({"-d", "2", "--keep-warm", "120", "-o", R("out"), small}).status, 0);
+    const int service = ServicePid();
+    ASSERT_GT(service, 0);
+    ::kill(service, SIGSTOP);
+    QProcess call;
+    call.setProcessEnvironment(Environment());
+    call.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+               {"-d", "2", "--keep-warm", "120", "-o", R("out"), small});
+    ASSERT_TRUE(call.waitForStarted());
+    QThread::msleep(1500);
+    EXPECT_EQ(call.state(), QProcess::Running);
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(static_cast<pid_t>(call.processId()), SIGTERM);
+    ASSERT_TRUE(call.waitForFinished(10000));
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_EQ(call.exitCode(), 128 + SIGTERM);
+    ::kill(service, SIGCONT);
 }
 
 }  // namespace
