@@ -50,5 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jpeg2swf: %s\n", result.error.c_str());
         return 1;
     }
+    // The movie is made; what it could not keep is said in the same form.
+    if (!result.notice.empty()) std::fprintf(stderr, "jpeg2swf: %s\n", result.notice.c_str());
     return 0;
 }

@@ -118,7 +118,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     if (!timed && slideCount > kMaxFrames)
         timing.error = "too many images: a movie holds at most " + std::to_string(kMaxFrames) + " frames";
     else if (!timed)
-        timing = TimingResult{true, PlanWaitingSlides(slideCount), {}};
+        timing = TimingResult{true, PlanWaitingSlides(slideCount), {}, {}};
     else if (ownTimes)
         timing = PlanSlideTimes(options.slideSeconds);
     else
@@ -228,7 +228,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     }
 
     if (!swf.Finish() || !movie.Commit()) return writeFailed();
-    return EncodeResult{true, {}};
+    return EncodeResult{true, {}, MissedSlidesText(timing.missed)};
 }
 
 }  // namespace swfenc

@@ -34,6 +34,9 @@ std::string SlideLabel(size_t slide);
 struct EncodeResult {
     bool ok = false;
     std::string error;  // names the file and the fault
+    // For a movie made all the same: what the user should know of it, one
+    // line (slides whose own times it could not keep); empty when nothing.
+    std::string notice = {};
 };
 
 EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std::string>& images,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace swfenc {
@@ -150,6 +151,55 @@ TimingPlan MakeSlideTimesPlan(const std::vector<double>& seconds, uint32_t rate8
     return plan;
 }
 
+// The rate for times that no rate keeps all within tolerance (see
+// PlanSlideTimes): the fewest slides outside it, then the smallest worst
+// miss, then the fastest. Nothing only when even the slowest rate needs more
+// than kMaxFrames frames.
+std::optional<uint32_t> RateMissingFewest(const std::vector<double>& seconds, double total) {
+    // Each time once, with how many slides have it, shortest first: the short
+    // ones are those most often missed, so a rate worse than the best so far
+    // is seen to be so early.
+    std::map<double, uint32_t> counts;
+    for (double time : seconds) ++counts[time];
+    // Every slide gets at least its exact frames less half a frame: past this
+    // rate the movie needs more than kMaxFrames frames.
+    const uint32_t ceiling = static_cast<uint32_t>(
+        std::min(static_cast<double>(kMaxRate88),
+                 std::floor(256.0 * (kMaxFrames + 0.5 * static_cast<double>(seconds.size())) / total) + 1));
+    struct Choice {
+        uint32_t rate88;
+        uint32_t missed;
+        double worst;
+    };
+    std::optional<Choice> best;
+    for (uint32_t rate88 = ceiling; rate88 >= 1; --rate88) {
+        const double fps = rate88 / 256.0;
+        uint64_t frames = 0;
+        uint32_t missed = 0;
+        double worst = 0;
+        bool better = true;
+        for (const auto& [time, count] : counts) {
+            const double slideFrames = std::max(1.0, std::round(time * fps));
+            frames += static_cast<uint64_t>(slideFrames) * count;
+            const double miss = std::fabs(slideFrames / fps / time - 1.0);
+            if (miss > kDurationTolerance + kRoundingSlack) {
+                missed += count;
+                worst = std::max(worst, miss);
+            }
+            if (frames > kMaxFrames ||
+                (best && (missed > best->missed || (missed == best->missed && missed > 0 && worst >= best->worst)))) {
+                better = false;
+                break;
+            }
+        }
+        if (!better) continue;
+        best = Choice{rate88, missed, worst};
+        if (missed == 0) break;  // nothing slower can do better
+    }
+    if (!best) return std::nullopt;
+    return best->rate88;
+}
+
 }  // namespace
 
 TimingResult PlanSlideTimes(const std::vector<double>& seconds) {
@@ -189,9 +239,69 @@ TimingResult PlanSlideTimes(const std::vector<double>& seconds) {
     // Only a slower rate fits: the fastest that does, for the shortest blank start.
     for (uint32_t rate88 = std::min(kBriskFrameRate88 - 1, ceiling); rate88 >= 1; --rate88)
         if (FramesAtRate(seconds, rate88, kDurationTolerance)) return found(rate88);
-    result.error = "the slides' times cannot be timed together: the movie would need more than " +
-                   std::to_string(kMaxFrames) + " frames or a frame rate outside 1/256..255 fps";
+    // No rate keeps them all: the movie is made with the fewest slides missing
+    // their time, and those slides are told.
+    const auto rate88 = RateMissingFewest(seconds, total);
+    if (!rate88) {
+        result.error = "the slides' times cannot be timed together: the movie would need more than " +
+                       std::to_string(kMaxFrames) + " frames even at 1/256 fps";
+        return result;
+    }
+    found(*rate88);
+    const double fps = result.plan.FramesPerSecond();
+    for (uint32_t slide = 0; slide < result.plan.slideCount; ++slide) {
+        const double given = (result.plan.slideStarts[slide + 1] - result.plan.slideStarts[slide]) / fps;
+        if (std::fabs(given / seconds[slide] - 1.0) > kDurationTolerance + kRoundingSlack)
+            result.missed.push_back({slide, seconds[slide], given});
+    }
     return result;
+}
+
+namespace {
+
+std::string SecondsText(const char* format, double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, seconds);
+    return text;
+}
+
+}  // namespace
+
+std::string MissedSlidesText(const std::vector<MissedSlide>& missed) {
+    if (missed.empty()) return {};
+    // Slides that asked the same time and were given the same are named
+    // together ("slides 1, 4 last 0.0125 s, not 0.01 s"); a long list is cut
+    // short, to keep it one line.
+    constexpr size_t kMostGroups = 4, kMostSlides = 8;
+    struct Group {
+        std::string given, asked;
+        std::vector<uint32_t> slides;
+    };
+    std::vector<Group> groups;
+    for (const MissedSlide& slide : missed) {
+        const std::string given = SecondsText("%.4g", slide.given), asked = SecondsText("%g", slide.asked);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& g) { return g.given == given && g.asked == asked; });
+        if (group == groups.end()) group = groups.insert(groups.end(), Group{given, asked, {}});
+        group->slides.push_back(slide.slide);
+    }
+    std::string text =
+        "no frame rate keeps every slide's time within 0.5 % in " + std::to_string(kMaxFrames) + " frames: ";
+    size_t left = missed.size();
+    for (size_t g = 0; g < groups.size() && g < kMostGroups; ++g) {
+        const Group& group = groups[g];
+        const bool one = group.slides.size() == 1;
+        if (g > 0) text += "; ";
+        text += one ? "slide " : "slides ";
+        for (size_t k = 0; k < group.slides.size() && k < kMostSlides; ++k)
+            text += (k ? ", " : "") + std::to_string(group.slides[k] + 1);
+        if (group.slides.size() > kMostSlides)
+            text += " and " + std::to_string(group.slides.size() - kMostSlides) + " more";
+        text += (one ? " lasts " : " last ") + group.given + " s, not " + group.asked + " s";
+        left -= group.slides.size();
+    }
+    if (left > 0) text += "; " + std::to_string(left) + " more slide" + (left == 1 ? "" : "s") + " miss their time";
+    return text;
 }
 
 TimingPlan PlanWaitingSlides(uint32_t slideCount) {

@@ -27,10 +27,20 @@ struct TimingPlan {
     double Seconds() const { return frameCount / FramesPerSecond(); }
 };
 
+// A slide whose own time the movie could not keep within kDurationTolerance.
+struct MissedSlide {
+    uint32_t slide = 0;  // 0-based
+    double asked = 0;    // seconds
+    double given = 0;    // seconds it lasts in the movie
+};
+
 struct TimingResult {
     bool ok = false;
     TimingPlan plan;
     std::string error;
+    // Slides with times of their own that the plan could not keep, in slide
+    // order; empty when every slide keeps its time.
+    std::vector<MissedSlide> missed;
 };
 
 // Chooses the frame rate and the frames per slide for slideCount slides at
@@ -53,7 +63,19 @@ TimingResult PlanTiming(uint32_t slideCount, double slidesPerSecond);
 // movie, lasts its time within kDurationTolerance; then, as above, at least
 // 4 fps where any rate allows it, kCloseTolerance where a rate of 4 fps or more
 // reaches it, and the lowest such rate (the fewest frames).
+//
+// Where no rate keeps every slide within kDurationTolerance in kMaxFrames
+// frames (a 0.01 s slide needs 100 fps, twenty 10 s slides at 100 fps need
+// 20,000 frames), the movie is made all the same: every slide gets its nearest
+// whole number of frames at the rate, at least one; the rate is the one that
+// leaves the fewest slides outside the tolerance, then of those the one whose
+// worst slide misses least (relatively), then the fastest. A slide too short
+// for one frame so lasts one frame of the fastest rate that keeps the others,
+// the shortest time that movie can keep. Such slides are in `missed`.
 TimingResult PlanSlideTimes(const std::vector<double>& seconds);
+
+// One line naming the missed slides and what they last instead, for the user.
+std::string MissedSlidesText(const std::vector<MissedSlide>& missed);
 
 // A movie whose slides wait for the viewer: one frame each, at 4 fps so that
 // the first slide appears at once.

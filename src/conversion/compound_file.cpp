@@ -16,9 +16,6 @@ constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint8_t kStreamEntry = 2;
 constexpr uint8_t kRootEntry = 5;
-// A presentation's records, and the tables that find them, are far below
-// this; a stream claiming more is not read.
-constexpr uint64_t kLongestStream = 256u * 1024 * 1024;
 
 // The sectors of one chain through `table`, from `start` to its end. A
 // chain with more than `limit` sectors, one that leaves the table, or one
@@ -36,8 +33,8 @@ std::optional<std::vector<uint32_t>> Chain(const std::vector<uint32_t>& table, u
 
 bool CompoundFile::HasSignature(const QByteArray& start) { return start.startsWith(QByteArray(kSignature, 8)); }
 
-std::unique_ptr<CompoundFile> CompoundFile::Open(QIODevice& file) {
-    std::unique_ptr<CompoundFile> compound(new CompoundFile(file));
+std::unique_ptr<CompoundFile> CompoundFile::Open(QIODevice& file, uint64_t longestStream) {
+    std::unique_ptr<CompoundFile> compound(new CompoundFile(file, longestStream));
     if (!file.seek(0) || !compound->ReadHeaderAndTables()) return nullptr;
     return compound;
 }
@@ -145,7 +142,10 @@ std::optional<QByteArray> CompoundFile::ReadChain(uint32_t start, uint64_t size)
 std::optional<QByteArray> CompoundFile::ReadMiniChain(uint32_t start, uint64_t size) {
     if (!miniStream_) {
         const Entry& root = entries_.front();
-        if (root.size > kLongestStream) return std::nullopt;
+        if (root.size > longestStream_) {
+            streamTooLong_ = true;
+            return std::nullopt;
+        }
         miniStream_ = root.size == 0 ? QByteArray() : ReadChain(root.start, root.size);
         if (!miniStream_) return std::nullopt;
     }
@@ -183,7 +183,11 @@ bool CompoundFile::HasStream(const QString& name) const { return FindStream(name
 
 std::optional<QByteArray> CompoundFile::Stream(const QString& name) {
     const Entry* entry = FindStream(name);
-    if (entry == nullptr || entry->size > kLongestStream) return std::nullopt;
+    if (entry == nullptr) return std::nullopt;
+    if (entry->size > longestStream_) {
+        streamTooLong_ = true;
+        return std::nullopt;
+    }
     if (entry->size == 0) return QByteArray();
     return entry->size < miniCutoff_ ? ReadMiniChain(entry->start, entry->size) : ReadChain(entry->start, entry->size);
 }

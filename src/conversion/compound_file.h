@@ -39,8 +39,8 @@ public:
     // Reads `file` (open for reading, and kept open by the caller while
     // this is in use) from its start. Nothing when it is not a compound
     // file or its header, allocation tables or directory do not hold
-    // together.
-    static std::unique_ptr<CompoundFile> Open(QIODevice& file);
+    // together. No stream longer than `longestStream` bytes is read.
+    static std::unique_ptr<CompoundFile> Open(QIODevice& file, uint64_t longestStream);
 
     // Whether the directory's top holds a stream of that name (names
     // compare without regard to case, as the format has it).
@@ -49,6 +49,11 @@ public:
     // The whole of the stream `name` at the top of the directory; nothing
     // when there is no such stream or it cannot be read whole.
     std::optional<QByteArray> Stream(const QString& name);
+
+    // Whether a stream was left unread for being longer than the longest
+    // this reads (rather than for not holding together), and that length.
+    bool StreamTooLong() const { return streamTooLong_; }
+    uint64_t LongestStream() const { return longestStream_; }
 
 private:
     struct Entry {
@@ -61,7 +66,7 @@ private:
         uint64_t size = 0;
     };
 
-    explicit CompoundFile(QIODevice& file) : file_(file) {}
+    CompoundFile(QIODevice& file, uint64_t longestStream) : file_(file), longestStream_(longestStream) {}
     bool ReadHeaderAndTables();
     const Entry* FindStream(const QString& name) const;
     std::optional<QByteArray> ReadSector(uint32_t sector);
@@ -69,6 +74,8 @@ private:
     std::optional<QByteArray> ReadMiniChain(uint32_t start, uint64_t size);
 
     QIODevice& file_;
+    uint64_t longestStream_;
+    bool streamTooLong_ = false;
     uint32_t sectorSize_ = 0;
     uint64_t sectorsInFile_ = 0;
     uint32_t miniCutoff_ = 0;

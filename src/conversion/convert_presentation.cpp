@@ -215,6 +215,14 @@ void PresentationConversion::Encode(const SlideTiming& timing, bool exported, co
         if (!IsExistingFile(job_.moviePath))
             throw PlatformError(kErrFileNotFound,
                                 QStringLiteral("The encoder wrote no movie at %1").arg(job_.moviePath));
+        // A movie made all the same: the encoder names, in a line of its
+        // own, the slides whose times it could not keep.
+        for (const QString& line : output.text.split(u'\n', Qt::SkipEmptyParts)) {
+            if (!line.startsWith(QLatin1String("jpeg2swf: "))) continue;
+            const QString notice = QStringLiteral("In the movie of %1, %2.").arg(job_.source, line.mid(10).trimmed());
+            outcome_.notices << notice;
+            observer_.Notice(notice);
+        }
     });
     outcome_.movieWritten = encoded && IsExistingFile(job_.moviePath);
 }

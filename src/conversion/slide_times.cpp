@@ -20,10 +20,6 @@
 namespace orvellis {
 namespace {
 
-// No part of a presentation this reads is anywhere near this large; a
-// file that claims more is not read at all.
-constexpr zip_uint64_t kLongestPart = 256u * 1024 * 1024;
-
 constexpr auto kOdfOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr auto kOdfStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr auto kOdfDraw = "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
@@ -31,15 +27,33 @@ constexpr auto kOdfPresentation = "urn:oasis:names:tc:opendocument:xmlns:present
 constexpr auto kOdfManifest = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
 constexpr auto kOdfMimeType = "application/vnd.oasis.opendocument.presentation";
 
+// Office Open XML's presentation and relationship namespaces, as most
+// programs write them and as strict files have them; the package's own are
+// the same in both.
+constexpr auto kPresentationMl = "http://schemas.openxmlformats.org/presentationml/2006/main";
+constexpr auto kStrictPresentationMl = "http://purl.oclc.org/ooxml/presentationml/main";
+constexpr auto kOfficeRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr auto kStrictOfficeRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr auto kMarkupCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr auto kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// The mimetype part names a format in a line; more is not one.
+constexpr zip_uint64_t kLongestMimeType = 256;
+
 using Times = std::optional<std::vector<SlideTime>>;
 
 SlideTimesReading Problem(const char* phrase) { return {std::nullopt, QString::fromLatin1(phrase)}; }
 
-// A reading from what a format's reader found: nothing there means the
-// parts did not hold together.
-SlideTimesReading Reading(Times times) {
-    if (!times) return Problem(kSlideTimesUnreadable);
-    return {std::move(times), QString()};
+// Whether the element the reader is at is `localName` in `ns`.
+bool Is(const QXmlStreamReader& xml, const char* ns, QLatin1String localName) {
+    return xml.namespaceUri() == QLatin1String(ns) && xml.name() == localName;
+}
+
+// Whether it is `localName` of PresentationML, as most programs write it or
+// strict.
+bool IsPresentationMl(const QXmlStreamReader& xml, QLatin1String localName) {
+    return xml.name() == localName && (xml.namespaceUri() == QLatin1String(kPresentationMl) ||
+                                       xml.namespaceUri() == QLatin1String(kStrictPresentationMl));
 }
 
 struct ZipCloser {
@@ -47,30 +61,89 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
+// A zip package being read, and whether a part was left unread for its
+// size (the reason then, rather than the parts not holding together).
+struct Package {
+    zip_t* archive = nullptr;
+    qint64 longestPart = kSlideTimesLongestPart;
+    bool partTooLong = false;
+
+    // The reading when the parts did not give one.
+    SlideTimesReading Unreadable() const {
+        if (partTooLong) return {std::nullopt, SlideTimesPartTooLong(longestPart)};
+        return Problem(kSlideTimesUnreadable);
+    }
+    SlideTimesReading Reading(Times times) const {
+        if (!times) return Unreadable();
+        return {std::move(times), QString()};
+    }
+};
+
 bool HasPart(zip_t* archive, const char* name) { return zip_name_locate(archive, name, 0) >= 0; }
 
-// The whole of one part of the archive; nothing when it is not there or
-// cannot be read whole.
-std::optional<QByteArray> ReadPart(zip_t* archive, const QString& name) {
+// One part of a package, inflated as it is read: an XML reader takes it a
+// block at a time, so a part is never held whole. It ends where the package
+// says the part ends; one that ends early, or fails its check, has Failed().
+class ZipPartDevice : public QIODevice {
+public:
+    ZipPartDevice(zip_file_t* file, zip_uint64_t size) : file_(file), left_(size) { open(QIODevice::ReadOnly); }
+    ~ZipPartDevice() override {
+        close();
+        zip_fclose(file_);
+    }
+    ZipPartDevice(const ZipPartDevice&) = delete;
+    ZipPartDevice& operator=(const ZipPartDevice&) = delete;
+    bool isSequential() const override { return true; }
+    bool Failed() const { return failed_; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override {
+        if (left_ == 0 || most <= 0) return -1;
+        const zip_int64_t got = zip_fread(file_, data, std::min<zip_uint64_t>(left_, static_cast<zip_uint64_t>(most)));
+        if (got <= 0) {
+            failed_ = true;
+            left_ = 0;
+            return -1;
+        }
+        left_ -= static_cast<zip_uint64_t>(got);
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file_;
+    zip_uint64_t left_;
+    bool failed_ = false;
+};
+
+// The part `name` of the package, to be read as it inflates, when it is
+// there and claims no more than the package's longest part (a longer one is
+// noted on the package).
+std::unique_ptr<ZipPartDevice> OpenPart(Package& package, const QString& name) {
     const QByteArray native = name.toUtf8();
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip_stat(archive, native.constData(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE) ||
-        info.size > kLongestPart) {
-        return std::nullopt;
+    if (zip_stat(package.archive, native.constData(), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) return nullptr;
+    if (info.size > static_cast<zip_uint64_t>(package.longestPart)) {
+        package.partTooLong = true;
+        return nullptr;
     }
-    zip_file_t* file = zip_fopen(archive, native.constData(), 0);
+    zip_file_t* file = zip_fopen(package.archive, native.constData(), 0);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<ZipPartDevice>(file, info.size);
+}
+
+// The first bytes of an OpenDocument package's mimetype part, which names
+// its format; nothing when it cannot be read.
+std::optional<QByteArray> MimeType(Package& package) {
+    zip_file_t* file = zip_fopen(package.archive, "mimetype", 0);
     if (file == nullptr) return std::nullopt;
-    QByteArray data(static_cast<qsizetype>(info.size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const zip_int64_t n = zip_fread(file, data.data() + done, static_cast<zip_uint64_t>(data.size() - done));
-        if (n <= 0) break;
-        done += static_cast<qsizetype>(n);
-    }
+    QByteArray text(static_cast<qsizetype>(kLongestMimeType), Qt::Uninitialized);
+    const zip_int64_t got = zip_fread(file, text.data(), kLongestMimeType);
     zip_fclose(file);
-    if (done != data.size()) return std::nullopt;
-    return data;
+    if (got < 0) return std::nullopt;
+    text.truncate(static_cast<qsizetype>(got));
+    return text;
 }
 
 // --- Times as the formats write them -----------------------------------
@@ -186,32 +259,39 @@ struct Relationship {
 
 // The relationships of `part` by their Id; nothing when the part has no
 // readable relationships.
-std::optional<QHash<QString, Relationship>> Relationships(zip_t* archive, const QString& part) {
+std::optional<QHash<QString, Relationship>> Relationships(Package& package, const QString& part) {
     const QString folder = FolderOf(part);
     const QString name = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
     const QString relsPart = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/") +
                              name + QStringLiteral(".rels");
-    const auto data = ReadPart(archive, relsPart);
+    const auto data = OpenPart(package, relsPart);
     if (!data) return std::nullopt;
     QHash<QString, Relationship> relationships;
-    QXmlStreamReader xml(*data);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
-        const auto attributes = xml.attributes();
-        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")) continue;
-        relationships.insert(attributes.value(QLatin1String("Id")).toString(),
-                             {ResolvePart(folder, attributes.value(QLatin1String("Target")).toString()),
-                              attributes.value(QLatin1String("Type")).toString()});
+    QXmlStreamReader xml(data.get());
+    if (!xml.readNextStartElement() || !Is(xml, kPackageRelationships, QLatin1String("Relationships")))
+        return std::nullopt;
+    while (xml.readNextStartElement()) {
+        if (Is(xml, kPackageRelationships, QLatin1String("Relationship"))) {
+            const auto attributes = xml.attributes();
+            const auto value = [&](const char* localName) {
+                return attributes.value(QString(), QLatin1String(localName));
+            };
+            if (value("TargetMode") != QLatin1String("External")) {
+                relationships.insert(value("Id").toString(),
+                                     {ResolvePart(folder, value("Target").toString()), value("Type").toString()});
+            }
+        }
+        xml.skipCurrentElement();
     }
-    if (xml.hasError()) return std::nullopt;
+    if (xml.hasError() || data->Failed()) return std::nullopt;
     return relationships;
 }
 
-// The value of the attribute `localName` in any namespace but none.
-QStringView NamespacedAttribute(const QXmlStreamAttributes& attributes, QLatin1String localName) {
-    for (const QXmlStreamAttribute& attribute : attributes) {
-        if (attribute.name() == localName && !attribute.namespaceUri().isEmpty()) return attribute.value();
+// The relationship id an element names in r:id.
+QStringView RelationshipId(const QXmlStreamAttributes& attributes) {
+    for (const char* ns : {kOfficeRelationships, kStrictOfficeRelationships}) {
+        if (attributes.hasAttribute(QLatin1String(ns), QLatin1String("id")))
+            return attributes.value(QLatin1String(ns), QLatin1String("id"));
     }
     return {};
 }
@@ -229,19 +309,21 @@ struct SlideInShow {
 // LibreOffice write it, one in each branch of an mc:AlternateContent, the
 // newer transition kinds for the programs that know them and a fallback for
 // the others; the first one counts (both carry the same time).
-std::optional<SlideInShow> OoxmlSlide(zip_t* archive, const QString& part) {
-    const auto data = ReadPart(archive, part);
+std::optional<SlideInShow> OoxmlSlide(Package& package, const QString& part) {
+    const auto data = OpenPart(package, part);
     if (!data) return std::nullopt;
-    QXmlStreamReader xml(*data);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("sld")) return std::nullopt;
+    QXmlStreamReader xml(data.get());
+    if (!xml.readNextStartElement() || !IsPresentationMl(xml, QLatin1String("sld"))) return std::nullopt;
     SlideInShow slide;
-    const QStringView show = xml.attributes().value(QLatin1String("show"));
+    const QStringView show = xml.attributes().value(QString(), QLatin1String("show"));
     slide.hidden = show == QLatin1String("0") || show == QLatin1String("false");
 
     bool transitionRead = false;
     int depth = 0;  // below the slide element
-    QString outer;  // the names of the elements open at depths 1 and 2
-    QString inner;
+    // Whether the elements open at depths 1 and 2 are an mc:AlternateContent
+    // and one of its branches.
+    bool alternateOpen = false;
+    bool branchOpen = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
@@ -251,62 +333,67 @@ std::optional<SlideInShow> OoxmlSlide(zip_t* archive, const QString& part) {
         }
         if (!xml.isStartElement()) continue;
         ++depth;
-        const QStringView name = xml.name();
-        if (depth == 1) outer = name.toString();
-        if (depth == 2) inner = name.toString();
-        if (transitionRead || name != QLatin1String("transition")) continue;
-        const bool own = depth == 1;
-        const bool alternative = depth == 3 && outer == QLatin1String("AlternateContent") &&
-                                 (inner == QLatin1String("Choice") || inner == QLatin1String("Fallback"));
-        if (!own && !alternative) continue;
+        if (depth == 1) alternateOpen = Is(xml, kMarkupCompatibility, QLatin1String("AlternateContent"));
+        if (depth == 2)
+            branchOpen = alternateOpen && (Is(xml, kMarkupCompatibility, QLatin1String("Choice")) ||
+                                           Is(xml, kMarkupCompatibility, QLatin1String("Fallback")));
+        if (transitionRead || !IsPresentationMl(xml, QLatin1String("transition"))) continue;
+        if (depth != 1 && !(depth == 3 && branchOpen)) continue;
         transitionRead = true;
-        slide.time = Milliseconds(xml.attributes().value(QLatin1String("advTm")));
+        slide.time = Milliseconds(xml.attributes().value(QString(), QLatin1String("advTm")));
     }
-    if (xml.hasError()) return std::nullopt;
+    if (xml.hasError() || data->Failed()) return std::nullopt;
     return slide;
 }
 
-SlideTimesReading OoxmlSlideTimes(zip_t* archive) {
+SlideTimesReading OoxmlSlideTimes(Package& package) {
     // A zip without the package's relationships is no Office file at all.
-    if (!HasPart(archive, "_rels/.rels")) return Problem(kSlideTimesOtherFormat);
-    const auto package = Relationships(archive, QString());
-    if (!package) return Problem(kSlideTimesUnreadable);
+    if (!HasPart(package.archive, "_rels/.rels")) return Problem(kSlideTimesOtherFormat);
+    const auto packageRelationships = Relationships(package, QString());
+    if (!packageRelationships) return package.Unreadable();
     QString presentation;
-    for (const Relationship& relationship : *package) {
+    for (const Relationship& relationship : *packageRelationships) {
         if (relationship.type.endsWith(QLatin1String("/officeDocument"))) presentation = relationship.target;
     }
     if (presentation.isEmpty()) return Problem(kSlideTimesOtherFormat);
-    const auto data = ReadPart(archive, presentation);
-    if (!data) return Problem(kSlideTimesUnreadable);
-    QXmlStreamReader xml(*data);
-    if (!xml.readNextStartElement()) return Problem(kSlideTimesUnreadable);
+    const auto data = OpenPart(package, presentation);
+    if (!data) return package.Unreadable();
+    QXmlStreamReader xml(data.get());
+    if (!xml.readNextStartElement()) return package.Unreadable();
     // A word processor's or a spreadsheet's main part.
-    if (xml.name() != QLatin1String("presentation")) return Problem(kSlideTimesOtherFormat);
-    const auto targets = Relationships(archive, presentation);
-    if (!targets) return Problem(kSlideTimesUnreadable);
+    if (!IsPresentationMl(xml, QLatin1String("presentation"))) return Problem(kSlideTimesOtherFormat);
+    const auto targets = Relationships(package, presentation);
+    if (!targets) return package.Unreadable();
 
     std::vector<SlideTime> shown;
-    // The list names the slides in show order, which need not be their
-    // parts' names' order; a part named twice is read once.
+    // The presentation's own list, a child of its root, names the slides in
+    // show order, which need not be their parts' names' order; a part named
+    // twice is read once. Lists of the same name elsewhere (PowerPoint's
+    // sections, in an extension) are not the show.
     QHash<QString, SlideInShow> slides;
-    bool inList = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("sldIdLst")) inList = true;
-        if (xml.isEndElement() && xml.name() == QLatin1String("sldIdLst")) inList = false;
-        if (!inList || !xml.isStartElement() || xml.name() != QLatin1String("sldId")) continue;
-        const QString id = NamespacedAttribute(xml.attributes(), QLatin1String("id")).toString();
-        const QString part = targets->value(id).target;
-        if (part.isEmpty()) return Problem(kSlideTimesUnreadable);
-        auto slide = slides.constFind(part);
-        if (slide == slides.cend()) {
-            const auto read = OoxmlSlide(archive, part);
-            if (!read) return Problem(kSlideTimesUnreadable);
-            slide = slides.insert(part, *read);
+    while (xml.readNextStartElement()) {
+        if (!IsPresentationMl(xml, QLatin1String("sldIdLst"))) {
+            xml.skipCurrentElement();
+            continue;
         }
-        if (!slide->hidden) shown.push_back(slide->time);
+        while (xml.readNextStartElement()) {
+            if (!IsPresentationMl(xml, QLatin1String("sldId"))) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QString part = targets->value(RelationshipId(xml.attributes()).toString()).target;
+            if (part.isEmpty()) return package.Unreadable();
+            auto slide = slides.constFind(part);
+            if (slide == slides.cend()) {
+                const auto read = OoxmlSlide(package, part);
+                if (!read) return package.Unreadable();
+                slide = slides.insert(part, *read);
+            }
+            if (!slide->hidden) shown.push_back(slide->time);
+            xml.skipCurrentElement();
+        }
     }
-    if (xml.hasError()) return Problem(kSlideTimesUnreadable);
+    if (xml.hasError() || data->Failed()) return package.Unreadable();
     return {std::move(shown), QString()};
 }
 
@@ -319,57 +406,71 @@ struct PageStyle {
     QString duration;
 };
 
-// Reads OpenDocument XML (content.xml or a whole flat file): the
-// drawing-page styles among its automatic styles into `styles`, and the
-// style name of every slide of the presentation body into `pages`. False
-// when the XML does not read.
+// The drawing-page styles among the automatic styles the reader is in.
+void ReadPageStyles(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles) {
+    while (xml.readNextStartElement()) {
+        if (!Is(xml, kOdfStyle, QLatin1String("style")) ||
+            xml.attributes().value(QLatin1String(kOdfStyle), QLatin1String("family")) !=
+                QLatin1String("drawing-page")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString name = xml.attributes().value(QLatin1String(kOdfStyle), QLatin1String("name")).toString();
+        PageStyle style;
+        while (xml.readNextStartElement()) {
+            if (Is(xml, kOdfStyle, QLatin1String("drawing-page-properties"))) {
+                const auto attributes = xml.attributes();
+                const auto setting = [&](const char* localName) {
+                    return attributes.value(QLatin1String(kOdfPresentation), QLatin1String(localName));
+                };
+                style.hidden = setting("visibility") == QLatin1String("hidden");
+                style.transitionType = setting("transition-type").toString();
+                style.duration = setting("duration").toString();
+            }
+            xml.skipCurrentElement();
+        }
+        styles.insert(name, style);
+    }
+}
+
+// The style names of the slides of the body the reader is in; nothing when
+// it is not a presentation's.
+std::optional<QStringList> ReadPresentationBody(QXmlStreamReader& xml) {
+    std::optional<QStringList> pages;
+    while (xml.readNextStartElement()) {
+        if (pages || !Is(xml, kOdfOffice, QLatin1String("presentation"))) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        pages = QStringList();
+        while (xml.readNextStartElement()) {
+            if (Is(xml, kOdfDraw, QLatin1String("page")))
+                pages->append(xml.attributes().value(QLatin1String(kOdfDraw), QLatin1String("style-name")).toString());
+            xml.skipCurrentElement();
+        }
+    }
+    return pages;
+}
+
+// Reads OpenDocument XML (content.xml or a whole flat file), the reader just
+// past its root's start: the drawing-page styles among the document's own
+// automatic styles into `styles`, and the style name of every slide of its
+// presentation body into `pages`. False when the XML does not read. Only
+// those places count: a document embedded in a slide (an object of a flat
+// file) has styles and pages of its own.
 //
 // Only a slide's own automatic style counts, and only what it says itself:
 // LibreOffice (7.4), which draws the slides, takes neither a parent style's
 // settings nor those of a named style in styles.xml, and a slide it shows
 // must not be left out here.
 bool ReadOdfXml(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles, std::optional<QStringList>& pages) {
-    int automaticDepth = -1;
-    int styleDepth = -1;  // of the drawing-page style being read
-    QString styleName;
-    int presentationDepth = -1;
-    int depth = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            if (depth == styleDepth) styleDepth = -1;
-            if (depth == automaticDepth) automaticDepth = -1;
-            if (depth == presentationDepth) presentationDepth = -1;
-            --depth;
-            continue;
-        }
-        if (!xml.isStartElement()) continue;
-        ++depth;
-        const auto ns = xml.namespaceUri();
-        const auto name = xml.name();
-        const auto attributes = xml.attributes();
-        if (ns == QLatin1String(kOdfOffice) && name == QLatin1String("automatic-styles") && automaticDepth < 0) {
-            automaticDepth = depth;
-        } else if (ns == QLatin1String(kOdfStyle) && name == QLatin1String("style") && depth == automaticDepth + 1 &&
-                   attributes.value(QLatin1String(kOdfStyle), QLatin1String("family")) ==
-                       QLatin1String("drawing-page")) {
-            styleName = attributes.value(QLatin1String(kOdfStyle), QLatin1String("name")).toString();
-            styles.insert(styleName, PageStyle());
-            styleDepth = depth;
-        } else if (ns == QLatin1String(kOdfStyle) && name == QLatin1String("drawing-page-properties") &&
-                   styleDepth >= 0 && depth == styleDepth + 1) {
-            const auto setting = [&](const char* localName) {
-                return attributes.value(QLatin1String(kOdfPresentation), QLatin1String(localName));
-            };
-            PageStyle& style = styles[styleName];
-            style.hidden = setting("visibility") == QLatin1String("hidden");
-            style.transitionType = setting("transition-type").toString();
-            style.duration = setting("duration").toString();
-        } else if (ns == QLatin1String(kOdfOffice) && name == QLatin1String("presentation") && presentationDepth < 0) {
-            presentationDepth = depth;
-            if (!pages) pages = QStringList();
-        } else if (ns == QLatin1String(kOdfDraw) && name == QLatin1String("page") && presentationDepth == depth - 1) {
-            pages->append(attributes.value(QLatin1String(kOdfDraw), QLatin1String("style-name")).toString());
+    while (xml.readNextStartElement()) {
+        if (Is(xml, kOdfOffice, QLatin1String("automatic-styles"))) {
+            ReadPageStyles(xml, styles);
+        } else if (Is(xml, kOdfOffice, QLatin1String("body")) && !pages) {
+            pages = ReadPresentationBody(xml);
+        } else {
+            xml.skipCurrentElement();
         }
     }
     return !xml.hasError();
@@ -396,10 +497,10 @@ Times OdfSlideTimes(const QHash<QString, PageStyle>& styles, const std::optional
 
 // Whether the package's manifest says its content is encrypted (a
 // presentation saved with a password).
-bool OdfContentEncrypted(zip_t* archive) {
-    const auto manifest = ReadPart(archive, QStringLiteral("META-INF/manifest.xml"));
+bool OdfContentEncrypted(Package& package) {
+    const auto manifest = OpenPart(package, QStringLiteral("META-INF/manifest.xml"));
     if (!manifest) return false;
-    QXmlStreamReader xml(*manifest);
+    QXmlStreamReader xml(manifest.get());
     bool inContentEntry = false;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -414,21 +515,23 @@ bool OdfContentEncrypted(zip_t* archive) {
     return false;
 }
 
-SlideTimesReading ZippedOdfSlideTimes(zip_t* archive) {
-    if (OdfContentEncrypted(archive)) return Problem(kSlideTimesEncrypted);
-    const auto content = ReadPart(archive, QStringLiteral("content.xml"));
-    if (!content) return Problem(kSlideTimesUnreadable);
+SlideTimesReading ZippedOdfSlideTimes(Package& package) {
+    if (OdfContentEncrypted(package)) return Problem(kSlideTimesEncrypted);
+    if (package.partTooLong) return package.Unreadable();
+    const auto content = OpenPart(package, QStringLiteral("content.xml"));
+    if (!content) return package.Unreadable();
     QHash<QString, PageStyle> styles;
     std::optional<QStringList> pages;
-    QXmlStreamReader xml(*content);
-    if (!ReadOdfXml(xml, styles, pages)) return Problem(kSlideTimesUnreadable);
-    return Reading(OdfSlideTimes(styles, pages));
+    QXmlStreamReader xml(content.get());
+    if (!xml.readNextStartElement() || !Is(xml, kOdfOffice, QLatin1String("document-content")) ||
+        !ReadOdfXml(xml, styles, pages) || content->Failed())
+        return package.Unreadable();
+    return package.Reading(OdfSlideTimes(styles, pages));
 }
 
 SlideTimesReading FlatOdfSlideTimes(QIODevice& file) {
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.namespaceUri() != QLatin1String(kOdfOffice) ||
-        xml.name() != QLatin1String("document") ||
+    if (!xml.readNextStartElement() || !Is(xml, kOdfOffice, QLatin1String("document")) ||
         !xml.attributes()
              .value(QLatin1String(kOdfOffice), QLatin1String("mimetype"))
              .startsWith(QLatin1String(kOdfMimeType))) {
@@ -436,32 +539,33 @@ SlideTimesReading FlatOdfSlideTimes(QIODevice& file) {
     }
     QHash<QString, PageStyle> styles;
     std::optional<QStringList> pages;
-    if (!ReadOdfXml(xml, styles, pages)) return Problem(kSlideTimesUnreadable);
-    return Reading(OdfSlideTimes(styles, pages));
+    if (!ReadOdfXml(xml, styles, pages) || !pages) return Problem(kSlideTimesUnreadable);
+    return {OdfSlideTimes(styles, pages), QString()};
 }
 
 // --- The file ----------------------------------------------------------
 
 // A zip package: OpenDocument says what it is in its first part, Office
 // Open XML in its relationships. Takes `fd`.
-SlideTimesReading ZipSlideTimes(int fd) {
+SlideTimesReading ZipSlideTimes(int fd, qint64 longestPart) {
     int error = 0;
     Zip archive(zip_fdopen(fd, 0, &error));
     if (!archive) {
         ::close(fd);
         return Problem(kSlideTimesDamaged);
     }
+    Package package{archive.get(), longestPart};
     if (HasPart(archive.get(), "mimetype")) {
-        const auto mimeType = ReadPart(archive.get(), QStringLiteral("mimetype"));
+        const auto mimeType = MimeType(package);
         if (!mimeType) return Problem(kSlideTimesUnreadable);
         if (!mimeType->startsWith(kOdfMimeType)) return Problem(kSlideTimesOtherFormat);
-        return ZippedOdfSlideTimes(archive.get());
+        return ZippedOdfSlideTimes(package);
     }
-    return OoxmlSlideTimes(archive.get());
+    return OoxmlSlideTimes(package);
 }
 
-SlideTimesReading CompoundSlideTimes(QIODevice& file) {
-    const auto compound = CompoundFile::Open(file);
+SlideTimesReading CompoundSlideTimes(QIODevice& file, qint64 longestPart) {
+    const auto compound = CompoundFile::Open(file, static_cast<uint64_t>(longestPart));
     if (!compound) return Problem(kSlideTimesDamaged);
     // An Office Open XML file saved with a password is a compound file
     // holding the encrypted package.
@@ -475,7 +579,15 @@ SlideTimesReading CompoundSlideTimes(QIODevice& file) {
 
 }  // namespace
 
-SlideTimesReading ReadSlideTimes(const QString& path) {
+QString SlideTimesPartTooLong(qint64 longestPart) {
+    constexpr qint64 kKiB = 1024, kMiB = 1024 * kKiB;
+    const QString size = longestPart % kMiB == 0   ? QStringLiteral("%1 MiB").arg(longestPart / kMiB)
+                         : longestPart % kKiB == 0 ? QStringLiteral("%1 KiB").arg(longestPart / kKiB)
+                                                   : QStringLiteral("%1 bytes").arg(longestPart);
+    return QStringLiteral("a part of it is larger than %1").arg(size);
+}
+
+SlideTimesReading ReadSlideTimes(const QString& path, qint64 longestPart) {
     if (path.isEmpty() || path.contains(QChar(u'\0'))) return Problem(kSlideTimesNoFile);
     // Opened by its bytes: a name that is not UTF-8 is still its name. Not
     // waiting on a pipe or a device someone named instead of a file.
@@ -494,14 +606,14 @@ SlideTimesReading ReadSlideTimes(const QString& path) {
     }
     const QByteArray start(first, static_cast<qsizetype>(got));
     // The first bytes tell the format: a zip package (an empty one too) ...
-    if (start.startsWith("PK\x03\x04") || start.startsWith("PK\x05\x06")) return ZipSlideTimes(fd);
+    if (start.startsWith("PK\x03\x04") || start.startsWith("PK\x05\x06")) return ZipSlideTimes(fd, longestPart);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Problem(kSlideTimesNoFile);
     }
     // ... the compound file of the binary formats ...
-    if (CompoundFile::HasSignature(start)) return CompoundSlideTimes(file);
+    if (CompoundFile::HasSignature(start)) return CompoundSlideTimes(file, longestPart);
     // ... or XML from the first byte on, as a flat OpenDocument file is.
     const QByteArray head = file.peek(64).trimmed();
     if (!head.startsWith('<') && !head.startsWith("\xEF\xBB\xBF<")) return Problem(kSlideTimesOtherFormat);

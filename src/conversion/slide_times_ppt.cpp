@@ -135,15 +135,18 @@ SlideInShow ReadSlideInShow(const QByteArray& stream, const std::vector<Record>&
     return {};
 }
 
-SlideTimesReading Unreadable() { return {std::nullopt, QString::fromLatin1(kSlideTimesUnreadable)}; }
-
 }  // namespace
 
 SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
+    const auto Unreadable = [&file]() -> SlideTimesReading {
+        if (file.StreamTooLong())
+            return {std::nullopt, SlideTimesPartTooLong(static_cast<qint64>(file.LongestStream()))};
+        return {std::nullopt, QString::fromLatin1(kSlideTimesUnreadable)};
+    };
     const auto currentUser = file.Stream(QStringLiteral("Current User"));
+    if (!currentUser) return Unreadable();
     const auto stream = file.Stream(QStringLiteral("PowerPoint Document"));
-    if (!currentUser || !stream || currentUser->size() < 20 || LittleEndian16(*currentUser, 2) != kCurrentUser)
-        return Unreadable();
+    if (!stream || currentUser->size() < 20 || LittleEndian16(*currentUser, 2) != kCurrentUser) return Unreadable();
     const uint32_t token = LittleEndian32(*currentUser, 12);
     if (token == kEncryptedToken) return {std::nullopt, QString::fromLatin1(kSlideTimesEncrypted)};
     if (token != kPlainToken) return Unreadable();

@@ -291,13 +291,13 @@ class SlideTimesPpt : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
 
-    SlideTimesReading Read(const QByteArray& bytes) {
+    SlideTimesReading Read(const QByteArray& bytes, qint64 longestPart = kSlideTimesLongestPart) {
         const QString path = folder_.filePath(QStringLiteral("deck%1.ppt").arg(++count_));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        return ReadSlideTimes(path);
+        return ReadSlideTimes(path, longestPart);
     }
     static QByteArray Bytes(const OneSave& deck, uint16_t shift = 9) {
         return BuildCompound({{"Current User", deck.currentUser}, {"PowerPoint Document", deck.document}}, shift).bytes;
@@ -356,6 +356,25 @@ TEST_F(SlideTimesPpt, ASlideHasItsTimeWhereItAdvancesByItself) {
         expected);
     // No slide at all: nothing to show.
     EXPECT_EQ(TimesOf(Presentation({})), List({}));
+}
+
+// No stream is read past the longest part allowed: a document stream that
+// claims more leaves the times unread, and that is the reason given.
+TEST_F(SlideTimesPpt, AStreamLongerThanTheLongestAllowedIsNotRead) {
+    constexpr qint64 kLongest = 1024 * 1024;
+    const std::vector<QByteArray> slides{Slide(3000, kAutoAdvance), Slide(2000, kAutoAdvance)};
+    // The document stream exactly `size` bytes long (the padding record's
+    // header is 8 bytes).
+    const auto deck = [&](qint64 size) {
+        const OneSave save = Presentation(slides, static_cast<qsizetype>(size - 8));
+        EXPECT_EQ(save.document.size(), size);
+        return Bytes(save, 12);
+    };
+    const SlideTimesReading atTheLongest = Read(deck(kLongest), kLongest);
+    EXPECT_EQ(atTheLongest.shown, List({3, 2})) << atTheLongest.problem.toStdString();
+    const SlideTimesReading over = Read(deck(kLongest + 1), kLongest);
+    EXPECT_EQ(over.shown, std::nullopt);
+    EXPECT_EQ(over.problem.toStdString(), "a part of it is larger than 1 MiB");
 }
 
 TEST_F(SlideTimesPpt, TheNewestEditDecides) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -69,14 +70,14 @@ protected:
         return path;
     }
 
-    Times TimesOf(const QString& path) {
-        const SlideTimesReading reading = ReadSlideTimes(path);
+    Times TimesOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
+        const SlideTimesReading reading = ReadSlideTimes(path, longestPart);
         // A reading gives times or says why not, never both or neither.
         EXPECT_NE(reading.shown.has_value(), !reading.problem.isEmpty()) << reading.problem.toStdString();
         return reading.shown;
     }
-    std::string ProblemOf(const QString& path) {
-        const SlideTimesReading reading = ReadSlideTimes(path);
+    std::string ProblemOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
+        const SlideTimesReading reading = ReadSlideTimes(path, longestPart);
         EXPECT_EQ(reading.shown, std::nullopt);
         return reading.problem.toStdString();
     }
@@ -107,6 +108,18 @@ TEST_F(SlideTimesFiles, EachFormatGivesItsShownSlidesTimesInShowOrder) {
         // slide4: 750 ms bare, 2500 ms and 12000 ms in mc:AlternateContent,
         // and a slide that advances neither by a click nor by itself.
         {"timed-powerpoint.pptx", List({0.75, 2.5, 12, kClick})},
+        // The same as PowerPoint 2010 and later save it with sections: the
+        // sections list the slide ids again, in another order, in an
+        // extension that reuses the slide list's names.
+        {"sections-powerpoint.pptx", List({0.75, 2.5, 12, kClick})},
+        // A slide of no time and twenty of 10 s; a slide of no time and one
+        // of 700 s, as LibreOffice saves them ("P0D", "PT700S"; in a .ppt
+        // whole seconds times 1024).
+        {"short-among-long.pptx",
+         List({0, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10})},
+        {"short-and-long.fodp", List({0, 700})},
+        {"short-and-long.odp", List({0, 700})},
+        {"short-and-long.ppt", List({0, 716.8})},
         // Four slides, the second hidden, none timed.
         {"hidden-slides.pptx", List({kClick, kClick, kClick})},
         {"hidden-slides.odp", List({kClick, kClick, kClick})},
@@ -187,8 +200,9 @@ const QByteArray kPackageRels = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="ppt/presentation.xml"/>
 </Relationships>)";
 
-// A presentation listing the slides with these relationship ids, in order.
-QByteArray Presentation(const QList<QByteArray>& ids) {
+// A presentation listing the slides with these relationship ids, in order,
+// and `after` after the list.
+QByteArray Presentation(const QList<QByteArray>& ids, const QByteArray& after = {}) {
     QByteArray list;
     int n = 256;
     for (const QByteArray& id : ids) list += "<p:sldId id=\"" + QByteArray::number(n++) + "\" r:id=\"" + id + "\"/>";
@@ -196,7 +210,7 @@ QByteArray Presentation(const QList<QByteArray>& ids) {
 <p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
 <p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId9"/></p:sldMasterIdLst>
 <p:sldIdLst>)" +
-           list + R"(</p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/></p:presentation>)";
+           list + R"(</p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/>)" + after + "</p:presentation>";
 }
 
 // Targets relative, absolute and with dots.
@@ -274,6 +288,73 @@ TEST_F(SlideTimesFiles, PowerPointSlidesComeInTheListsOrderWithTheirOwnTimes) {
     EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({"rId5", "rId4", "rId3", "rId4"}, one, two, three))), List({2, 1, 2}));
     // No slide at all is an answer too: there is nothing to show.
     EXPECT_EQ(TimesOf(WriteZip(PowerPointParts({}, one, two, three))), List({}));
+}
+
+// The slide list and the transitions are PresentationML's own, found by
+// their namespace where the show has them: extensions that reuse their names
+// (PowerPoint's sections list slide ids too) change nothing.
+TEST_F(SlideTimesFiles, OnlyPresentationMlsOwnListAndTransitionsCount) {
+    const QByteArray one = Slide("", R"(<p:transition advTm="1000"/>)");
+    const QByteArray two = Slide("", R"(<p:transition advTm="2000"/>)");
+    const QByteArray three = Slide("", R"(<p:transition advTm="3000"/>)");
+    const QByteArray sections =
+        R"(<p:extLst><p:ext uri="{521415D9-36F7-43E2-AB2F-B90AF26B5E84}"><p14:sectionLst xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main">)"
+        R"(<p14:section name="B" id="{1}"><p14:sldIdLst><p14:sldId id="258"/></p14:sldIdLst></p14:section>)"
+        R"(<p14:section name="A" id="{2}"><p14:sldIdLst><p14:sldId id="257"/><p14:sldId id="256"/></p14:sldIdLst>)"
+        R"(</p14:section></p14:sectionLst></p:ext></p:extLst>)";
+    const QList<QByteArray> order{"rId4", "rId3", "rId5"};
+    const Times inOrder = List({2, 1, 3});
+    Parts withSections = PowerPointParts(order, one, two, three);
+    withSections["ppt/presentation.xml"] = Presentation(order, sections);
+    Parts otherList = PowerPointParts(order, one, two, three);
+    otherList["ppt/presentation.xml"] =
+        Presentation(order, R"(<x:sldIdLst xmlns:x="urn:example"><x:sldId r:id="rId5"/></x:sldIdLst>)");
+    Parts listInExtension = PowerPointParts(order, one, two, three);
+    listInExtension["ppt/presentation.xml"] =
+        Presentation(order, R"(<p:extLst><p:ext uri="x"><p:sldIdLst><p:sldId id="300" r:id="rId5"/></p:sldIdLst>)"
+                            R"(</p:ext></p:extLst>)");
+    Parts entryExtension = PowerPointParts(order, one, two, three);
+    entryExtension["ppt/presentation.xml"].replace(
+        R"(r:id="rId3"/>)",
+        R"(r:id="rId3"><p:extLst><p:ext uri="x"><p:sldId id="301" r:id="rId5"/></p:ext></p:extLst></p:sldId>)");
+    Parts otherTransition = PowerPointParts(order, one, two, three);
+    otherTransition["ppt/slides/slide2.xml"] =
+        Slide("", R"(<x:transition xmlns:x="urn:example" advTm="9000"/><p:transition advTm="2000"/>)");
+    Parts otherAlternate = PowerPointParts(order, one, two, three);
+    otherAlternate["ppt/slides/slide2.xml"] =
+        Slide("", R"(<x:AlternateContent xmlns:x="urn:example"><x:Choice><p:transition advTm="9000"/></x:Choice>)"
+                  R"(</x:AlternateContent><p:transition advTm="2000"/>)");
+    // Strict files name everything in namespaces of their own.
+    const auto strict = [](QByteArray xml) {
+        return xml
+            .replace("http://schemas.openxmlformats.org/presentationml/2006/main",
+                     "http://purl.oclc.org/ooxml/presentationml/main")
+            .replace("http://schemas.openxmlformats.org/officeDocument/2006/relationships\"",
+                     "http://purl.oclc.org/ooxml/officeDocument/relationships\"");
+    };
+    Parts strictParts = PowerPointParts(order, strict(one), strict(two), strict(three));
+    strictParts["ppt/presentation.xml"] = strict(Presentation(order));
+    Parts foreignSlide = PowerPointParts(order, one, two, three);
+    foreignSlide["ppt/slides/slide2.xml"].replace("presentationml/2006/main", "presentationml/2099/main");
+    const struct {
+        const char* what;
+        Parts parts;
+        Times expected;
+    } cases[] = {
+        {"PowerPoint's sections, listing the ids again in another order", withSections, inOrder},
+        {"a list of the same name in another namespace", otherList, inOrder},
+        {"the show's list in an extension", listInExtension, inOrder},
+        {"a slide id in an entry's extension", entryExtension, inOrder},
+        {"a transition of the same name in another namespace", otherTransition, inOrder},
+        {"alternate content in another namespace", otherAlternate, inOrder},
+        {"a strict file", strictParts, inOrder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TimesOf(WriteZip(c.parts)), c.expected);
+    }
+    // A slide in a namespace that is not PresentationML's is no slide.
+    EXPECT_EQ(ProblemOf(WriteZip(foreignSlide)), "its slide list cannot be read");
 }
 
 TEST_F(SlideTimesFiles, APowerPointPackageThatDoesNotHoldTogetherGivesNoTimes) {
@@ -447,6 +528,77 @@ TEST_F(SlideTimesFiles, OpenDocumentSlidesTakeOnlyTheirOwnAutomaticStyle) {
     Parts templateDeck = zipped;
     templateDeck["mimetype"] = "application/vnd.oasis.opendocument.presentation-template";
     EXPECT_EQ(TimesOf(WriteZip(templateDeck)), expected);
+}
+
+TEST_F(SlideTimesFiles, ADocumentEmbeddedInASlideKeepsItsStylesAndPagesToItself) {
+    // A flat file holds an object on a slide as a document of its own, with
+    // automatic styles and pages that may have the slides' style names.
+    const QByteArray embedded =
+        R"(<draw:frame><draw:object><office:document office:mimetype="application/vnd.oasis.opendocument.presentation">)"
+        "<office:automatic-styles>" +
+        PageStyle("dp1", Automatic("PT9S") + R"( presentation:visibility="hidden")") +
+        PageStyle("dp2", Automatic("PT8S")) +
+        R"(</office:automatic-styles><office:body><office:presentation><draw:page draw:style-name="dp2"/>)"
+        "</office:presentation></office:body></office:document></draw:object></draw:frame>";
+    QByteArray flat =
+        Flat("", PageStyle("dp1", Automatic("PT2S")) + PageStyle("dp2", Automatic("PT3S")), {"dp1", "dp2"});
+    flat.replace(R"(<draw:page draw:style-name="dp1"/>)",
+                 R"(<draw:page draw:style-name="dp1">)" + embedded + "</draw:page>");
+    ASSERT_TRUE(flat.contains(embedded));
+    EXPECT_EQ(TimesOf(WriteBytes(flat)), List({2, 3}));
+}
+
+// No part is read past the longest one allowed: a part that claims more
+// leaves the file's times unread, and that is the reason given.
+TEST_F(SlideTimesFiles, APartLongerThanTheLongestAllowedIsNotRead) {
+    constexpr qint64 kLongest = 1024 * 1024;
+    const std::string tooLong = "a part of it is larger than 1 MiB";
+    // `xml` made exactly `size` bytes long with spaces before its last element's end.
+    const auto padded = [](QByteArray xml, qint64 size) {
+        const qsizetype end = xml.lastIndexOf("</");
+        return xml.insert(end, QByteArray(static_cast<qsizetype>(size) - xml.size(), ' '));
+    };
+    const QByteArray slide = Slide("", R"(<p:transition advTm="1000"/>)");
+    const auto withPart = [&](const std::string& name, qint64 size) {
+        Parts parts = PowerPointParts({"rId3", "rId4"}, slide, slide, slide);
+        parts[name] = padded(parts[name], size);
+        return parts;
+    };
+    const QByteArray content = Content(PageStyle("dp1", Automatic("PT2S")), {"dp1"});
+    const QByteArray manifest =
+        R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"><manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>)";
+    const auto odp = [&](qint64 contentSize, qint64 manifestSize) {
+        return Parts{{"mimetype", "application/vnd.oasis.opendocument.presentation"},
+                     {"content.xml", padded(content, contentSize)},
+                     {"META-INF/manifest.xml", padded(manifest, manifestSize)}};
+    };
+    const struct {
+        const char* what;
+        Parts parts;
+        Times expected;  // nothing: too long
+    } cases[] = {
+        {"a slide at the longest", withPart("ppt/slides/slide2.xml", kLongest), List({1, 1})},
+        {"a slide over it", withPart("ppt/slides/slide2.xml", kLongest + 1), std::nullopt},
+        {"the slide list over it", withPart("ppt/presentation.xml", kLongest + 1), std::nullopt},
+        {"the list's relationships over it", withPart("ppt/_rels/presentation.xml.rels", kLongest + 1), std::nullopt},
+        {"the package's relationships over it", withPart("_rels/.rels", kLongest + 1), std::nullopt},
+        {"content at the longest", odp(kLongest, 1000), List({2})},
+        {"content over it", odp(kLongest + 1, 1000), std::nullopt},
+        {"the manifest over it", odp(1000, kLongest + 1), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = WriteZip(c.parts);
+        if (c.expected)
+            EXPECT_EQ(TimesOf(path, kLongest), c.expected);
+        else
+            EXPECT_EQ(ProblemOf(path, kLongest), tooLong);
+    }
+    // Unless told otherwise, 64 MiB: a slide of 64 MiB and a byte of spaces,
+    // which deflate to next to nothing.
+    const QString deck = WriteZip(withPart("ppt/slides/slide1.xml", 64 * kLongest + 1));
+    EXPECT_LT(QFileInfo(deck).size(), 1024 * 1024);
+    EXPECT_EQ(ProblemOf(deck), "a part of it is larger than 64 MiB");
 }
 
 TEST_F(SlideTimesFiles, AnOpenDocumentThatDoesNotReadGivesNoTimes) {

@@ -258,13 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1,
                      {"@/times.txt: line 2", "'fast'"}},
-        BadInputCase{"TimesThatCannotGoTogether",
-                     [](const TempDir& dir) {
-                         enctest::WriteBytes(dir / "a.jpg", Good());
-                         return WithImage(dir, "b.jpg", Good(), {"--durations", "0.01,600", dir / "a.jpg"});
-                     },
-                     1,
-                     {"cannot be timed together"}},
         BadInputCase{"RateAndTimes",
                      [](const TempDir& dir) {
                          return WithImage(dir, "a.jpg", Good(), {"-r", "1", "--durations", "2"});

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 
+#include "jpeg_fixtures.h"
+#include "swf_reader.h"
+#include "test_support.h"
 #include "timing_plan.h"
 
 namespace {
@@ -204,9 +208,9 @@ bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tole
                 fits = true;
                 total += static_cast<uint32_t>(frames);
             }
-        if (!fits) return false;
+        if (!fits || total > kCeiling) return false;
     }
-    return total <= kCeiling;
+    return true;
 }
 
 // The rule for one list of times; a failed assertion ends this row only.
@@ -279,13 +283,239 @@ TEST(SlideTimes, RefusesWhatCannotBeTimed) {
         {2, 0.009},                       // shorter than 0.01 s
         {600.5},                          // longer than 600 s
         {1, std::nan("")},                // not a number
-        {0.01, 600},                      // 100 fps for the first, 60,000 frames for the second
         std::vector<double>(16001, 1.0),  // more slides than frames allowed
     };
     for (const auto& times : cases) {
         const auto result = swfenc::PlanSlideTimes(times);
         EXPECT_FALSE(result.ok) << times.size() << " slides";
         EXPECT_FALSE(result.error.empty());
+    }
+}
+
+// --- Times no frame rate keeps together ----------------------------------
+
+// A plan's verdict at one rate: every slide its nearest whole number of
+// frames, at least one.
+struct AtRate {
+    uint64_t frames = 0;
+    uint32_t missed = 0;  // slides more than 0.5 % off
+    double worst = 0;     // the largest relative miss
+};
+
+AtRate PlanAtRate(const std::map<double, uint32_t>& counts, uint32_t rate88) {
+    AtRate at;
+    const double fps = rate88 / 256.0;
+    for (const auto& [time, count] : counts) {
+        const double frames = std::max(1.0, std::round(time * fps));
+        at.frames += static_cast<uint64_t>(frames) * count;
+        if (at.frames > kCeiling) return at;  // no plan at this rate
+        const double miss = std::fabs(frames / fps / time - 1.0);
+        if (miss > kTolerance + kSlack) {
+            at.missed += count;
+            at.worst = std::max(at.worst, miss);
+        }
+    }
+    return at;
+}
+
+// Whether some rate keeps every slide within 0.5 % in 16,000 frames.
+bool SomeRateKeepsAll(const std::map<double, uint32_t>& counts) {
+    for (uint32_t rate88 = 1; rate88 <= 0xFFFF; ++rate88) {
+        const AtRate at = PlanAtRate(counts, rate88);
+        if (at.missed == 0 && at.frames <= kCeiling) return true;
+    }
+    return false;
+}
+
+// The rule where no rate keeps every slide: each slide its nearest frames at
+// the rate; the rate that misses the fewest slides, then misses least, then
+// the fastest; the missed slides listed with what they got. Checked against
+// every 8.8 rate.
+void CheckMissedRule(const std::vector<double>& times, const std::map<double, uint32_t>& counts) {
+    const auto result = swfenc::PlanSlideTimes(times);
+    ASSERT_TRUE(result.ok) << result.error;
+    const TimingPlan& plan = result.plan;
+    ASSERT_EQ(plan.slideCount, times.size());
+    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
+    EXPECT_EQ(plan.FirstFrameOfSlide(plan.slideCount), plan.frameCount);
+    EXPECT_LE(plan.frameCount, kCeiling);
+    const auto frames = FramesPerSlide(plan);
+    const double fps = plan.FramesPerSecond();
+    std::vector<swfenc::MissedSlide> missed;
+    for (uint32_t slide = 0; slide < plan.slideCount; ++slide) {
+        ASSERT_EQ(frames[slide], std::max(1.0, std::round(times[slide] * fps))) << "slide " << slide + 1;
+        if (!WithinTolerance(frames[slide], plan.frameRate88, times[slide]))
+            missed.push_back({slide, times[slide], frames[slide] / fps});
+    }
+    ASSERT_EQ(result.missed.size(), missed.size());
+    ASSERT_FALSE(missed.empty()) << "no rate keeps every slide, so some slide misses";
+    for (size_t k = 0; k < missed.size(); ++k) {
+        EXPECT_EQ(result.missed[k].slide, missed[k].slide);
+        EXPECT_EQ(result.missed[k].asked, missed[k].asked);
+        EXPECT_DOUBLE_EQ(result.missed[k].given, missed[k].given);
+    }
+    const AtRate chosen = PlanAtRate(counts, plan.frameRate88);
+    for (uint32_t rate88 = 1; rate88 <= 0xFFFF; ++rate88) {
+        const AtRate at = PlanAtRate(counts, rate88);
+        if (at.frames > kCeiling || rate88 == plan.frameRate88) continue;
+        ASSERT_GE(at.missed, chosen.missed) << rate88 << "/256 fps misses fewer slides";
+        if (at.missed > chosen.missed) continue;
+        ASSERT_GE(at.worst, chosen.worst) << rate88 << "/256 fps misses by less";
+        if (at.worst == chosen.worst) {
+            ASSERT_LT(rate88, plan.frameRate88) << rate88 << "/256 fps is as good and faster";
+        }
+    }
+}
+
+std::vector<double> Times(std::initializer_list<std::pair<uint32_t, double>> runs) {
+    std::vector<double> times;
+    for (const auto& [count, seconds] : runs) times.insert(times.end(), count, seconds);
+    return times;
+}
+
+// Every mix of times makes a movie: as before where one rate keeps every
+// slide within 0.5 %, and by the rule above where none does.
+TEST(SlideTimesRule, EveryMixOfTimesMakesAMovie) {
+    // 1000 slides of times spread over the whole range, from a fixed seed.
+    std::vector<double> spread;
+    uint32_t seed = 12345;
+    for (int slide = 0; slide < 1000; ++slide) {
+        seed = seed * 1103515245u + 12345u;
+        spread.push_back(std::max(0.01, std::round((seed >> 8) % 60000 + 1) / 100.0));
+    }
+    const struct {
+        const char* what;
+        std::vector<double> times;
+        bool keepsAll;  // some rate keeps every slide within 0.5 %
+    } cases[] = {
+        {"a 0.01 s slide among twenty of 10 s", Times({{1, 0.01}, {20, 10}}), false},
+        {"0.01 s and 600 s", {0.01, 600}, false},
+        {"0.01 s last, after 600 s", {600, 0.01}, false},
+        {"one slide of 0.01 s", {0.01}, true},
+        {"one slide of 600 s", {600}, true},
+        {"300 slides of 60 s", Times({{300, 60}}), true},
+        {"1000 slides of 600 s", Times({{1000, 600}}), true},
+        {"1000 slides of 600 s and one of 0.01 s", Times({{1000, 600}, {1, 0.01}}), false},
+        {"a slide of 100 s among 999 of 600 s", Times({{999, 600}, {1, 100}}), false},
+        {"short slides among 600 s ones", {0.01, 0.02, 0.05, 600, 600, 0.013}, false},
+        {"two short slides no rate keeps together", {0.013, 0.017}, false},
+        {"100 slides of 0.01 s and 100 of 60 s", Times({{100, 0.01}, {100, 60}}), false},
+        {"4000 slides of 600 s", Times({{4000, 600}}), false},
+        {"1000 slides of times spread from 0.01 to 600 s", spread, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<double, uint32_t> counts;
+        for (double time : c.times) ++counts[time];
+        ASSERT_EQ(SomeRateKeepsAll(counts), c.keepsAll);
+        if (c.keepsAll) {
+            CheckSlideTimesRule(c.times);
+            EXPECT_TRUE(swfenc::PlanSlideTimes(c.times).missed.empty());
+        } else {
+            CheckMissedRule(c.times, counts);
+        }
+    }
+}
+
+TEST(SlideTimes, AShortSlideTakesOneFrameOfTheFastestRateTheOthersAllow) {
+    // Twenty 10 s slides fit 16,000 frames up to 20467/256 fps (799 frames
+    // each; one more 8.8 step and they round to 800, 16,001 frames with the
+    // short slide's one): the 0.01 s slide lasts one frame of that, 0.01251 s.
+    const auto result = swfenc::PlanSlideTimes(Times({{1, 0.01}, {20, 10}}));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.plan.frameRate88, 20467);
+    std::vector<uint32_t> frames(21, 799);
+    frames[0] = 1;
+    EXPECT_EQ(FramesPerSlide(result.plan), frames);
+    ASSERT_EQ(result.missed.size(), 1u);
+    EXPECT_EQ(result.missed[0].slide, 0u);
+    EXPECT_DOUBLE_EQ(result.missed[0].given, 256.0 / 20467);
+    EXPECT_EQ(swfenc::MissedSlidesText(result.missed),
+              "no frame rate keeps every slide's time within 0.5 % in 16000 frames: slide 1 lasts 0.01251 s, "
+              "not 0.01 s");
+    // Beside 600 s: 15,998 frames at 6826/256 fps, the short slide 0.0375 s.
+    const auto longer = swfenc::PlanSlideTimes({0.01, 600});
+    ASSERT_TRUE(longer.ok) << longer.error;
+    EXPECT_EQ(longer.plan.frameRate88, 6826);
+    EXPECT_EQ(FramesPerSlide(longer.plan), (std::vector<uint32_t>{1, 15998}));
+    EXPECT_EQ(
+        swfenc::MissedSlidesText(longer.missed),
+        "no frame rate keeps every slide's time within 0.5 % in 16000 frames: slide 1 lasts 0.0375 s, not 0.01 s");
+}
+
+TEST(SlideTimes, MissedSlidesAreNamedInOneLine) {
+    using swfenc::MissedSlide;
+    const std::string start = "no frame rate keeps every slide's time within 0.5 % in 16000 frames: ";
+    std::vector<MissedSlide> many;
+    for (uint32_t slide = 0; slide < 12; ++slide) many.push_back({slide * 2, 0.01, 0.0375});
+    std::vector<MissedSlide> groups;
+    for (uint32_t slide = 0; slide < 6; ++slide) groups.push_back({slide, 1.0 + slide, 1.5 + slide});
+    const struct {
+        std::vector<MissedSlide> missed;
+        std::string text;
+    } cases[] = {
+        {{}, ""},
+        {{{4, 100, 85.33333}}, start + "slide 5 lasts 85.33 s, not 100 s"},
+        {{{0, 0.01, 0.0375}, {3, 0.02, 0.0375}, {6, 0.01, 0.0375}},
+         start + "slides 1, 7 last 0.0375 s, not 0.01 s; slide 4 lasts 0.0375 s, not 0.02 s"},
+        {many, start + "slides 1, 3, 5, 7, 9, 11, 13, 15 and 4 more last 0.0375 s, not 0.01 s"},
+        {groups, start + "slide 1 lasts 1.5 s, not 1 s; slide 2 lasts 2.5 s, not 2 s; slide 3 lasts 3.5 s, not 3 s; "
+                         "slide 4 lasts 4.5 s, not 4 s; 2 more slides miss their time"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = swfenc::MissedSlidesText(c.missed);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+}
+
+// Through the program: a movie is made, the short slide lasts one frame of
+// the rate the others allow and is named, every other slide keeps its time.
+TEST(SlideTimesMovie, AShortSlideAmongLongOnesIsMadeAndNamed) {
+    const struct {
+        std::vector<double> times;
+        double shortest;  // what the first slide lasts
+        std::string named;
+    } cases[] = {
+        {Times({{1, 0.01}, {20, 10}}), 256.0 / 20467, "slide 1 lasts 0.01251 s, not 0.01 s"},
+        {{0.01, 600}, 256.0 / 6826, "slide 1 lasts 0.0375 s, not 0.01 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        enctest::TempDir dir;
+        const auto jpeg = enctest::MakeJpeg(enctest::JpegKind::Baseline420, 16, 16, {200, 40, 40});
+        std::string durations;
+        std::vector<std::string> arguments{"--steer"};
+        for (size_t slide = 0; slide < c.times.size(); ++slide) {
+            const std::string path = dir / ("slide" + std::to_string(slide) + ".jpg");
+            enctest::WriteBytes(path, jpeg);
+            arguments.push_back(path);
+            char time[32];
+            std::snprintf(time, sizeof time, "%g", c.times[slide]);
+            durations += (slide ? "," : "") + std::string(time);
+        }
+        arguments.insert(arguments.end(), {"--durations", durations, "-o", dir / "movie.swf"});
+        const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        if (run.exitCode != 0) continue;
+        EXPECT_EQ(run.err,
+                  "jpeg2swf: no frame rate keeps every slide's time within 0.5 % in 16000 frames: " + c.named + "\n");
+        const enctest::SwfMovie movie = enctest::ReadSwf(enctest::ReadBytes(dir / "movie.swf"));
+        // Each slide's first frame is labelled: from there, what each lasts.
+        std::vector<int> starts;
+        for (const auto& [frame, label] : movie.frameLabels) starts.push_back(frame);
+        ASSERT_EQ(starts.size(), c.times.size());
+        starts.push_back(static_cast<int>(movie.frameShapes.size()));
+        EXPECT_LE(movie.frameShapes.size(), kCeiling);
+        for (size_t slide = 0; slide < c.times.size(); ++slide) {
+            const double lasts = (starts[slide + 1] - starts[slide]) / movie.FramesPerSecond();
+            if (slide == 0) {
+                EXPECT_EQ(starts[1] - starts[0], 1);
+                EXPECT_DOUBLE_EQ(lasts, c.shortest);
+            } else {
+                EXPECT_NEAR(lasts, c.times[slide], c.times[slide] * (kTolerance + kSlack)) << "slide " << slide + 1;
+            }
+        }
     }
 }
 
