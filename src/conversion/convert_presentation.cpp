@@ -92,7 +92,10 @@ private:
     // Labels 166-168: build the encoder's command and run it.
     // `exported`: the slides were saved; then no image at all means a
     // presentation with nothing to show, not a failure to look into.
-    void Encode(const SlideTiming& timing, bool exported, const QStringList& images);
+    // `drawn`: the presentation's bytes as the renderer read them, which
+    // the movie's record names.
+    void Encode(const SlideTiming& timing, bool exported, const QStringList& images,
+                const std::optional<FileFingerprint>& drawn);
     // Label 169: the page beside the movie, when asked for.
     void WritePage();
     // Labels 170-188: close the presentation and delete the images.
@@ -116,6 +119,9 @@ EntryOutcome PresentationConversion::Run() {
     std::unique_ptr<PresentationApplication> application;
     std::shared_ptr<Presentation> presentation;
     const bool exported = Export(scratch, application, presentation);
+    // What the slides were drawn from, not the file as it is by the time
+    // the movie is made: it may have been saved again meanwhile.
+    const std::optional<FileFingerprint> drawn = presentation ? presentation->DrawnSource() : std::nullopt;
     ExpectNext();
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
@@ -128,7 +134,7 @@ EntryOutcome PresentationConversion::Run() {
     outcome_.slideCount = static_cast<int>(images.size());
 
     const SlideTiming timing = TimingOf(exported, images.size());
-    Encode(timing, exported, images);
+    Encode(timing, exported, images, drawn);
     if (outcome_.movieWritten) WritePage();
     CleanUp(imageFolder, application, presentation);
     return outcome_;
@@ -182,7 +188,8 @@ SlideTiming PresentationConversion::TimingOf(bool exported, qsizetype slideCount
     return timing;
 }
 
-void PresentationConversion::Encode(const SlideTiming& timing, bool exported, const QStringList& images) {
+void PresentationConversion::Encode(const SlideTiming& timing, bool exported, const QStringList& images,
+                                    const std::optional<FileFingerprint>& drawn) {
     if (exported && images.isEmpty()) {
         // Every slide hidden, or none at all: said as such, and no movie.
         trap_.Do(168, [&] { throw PlatformError(kErrPresentationFailed, NoSlidesText(job_.source)); });
@@ -192,9 +199,8 @@ void PresentationConversion::Encode(const SlideTiming& timing, bool exported, co
     // running an earlier command again would overwrite its movie.
     std::optional<EncoderCommand> command;
     trap_.Do(166, [&] {
-        const std::optional<MovieRecord> record = RecordFor(job_);
         command = BuildEncoderCommand(s_.programFolder, timing, images, job_.moviePath,
-                                      record ? QString::fromUtf8(RecordXml(*record)) : QString());
+                                      QString::fromUtf8(RecordXml(RecordOfDrawing(job_, drawn))));
     });
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace orvellis {
 namespace {
 
@@ -17,32 +19,168 @@ constexpr const char* kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 // is told apart rather than misread.
 constexpr const char* kRecord = "https://orvellis.example/ns/movie-record/1#";
 
-// The tags of a movie start within this many bytes: header, FileAttributes,
-// then the Metadata tag.
+// The record is within this many bytes of a movie's body: the stage,
+// FileAttributes, then the Metadata tag.
 constexpr qsizetype kStartBytes = 64 * 1024;
 
 QString YesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
-// The uncompressed body of a movie (everything after the 8-byte start),
-// as far as `limit` bytes of it.
-std::optional<QByteArray> MovieBody(const QByteArray& start) {
-    if (start.size() < 8 || start.mid(1, 2) != "WS") return std::nullopt;
-    if (start[0] == 'F') return start.mid(8);
-    if (start[0] != 'C') return std::nullopt;
-    QByteArray body(kStartBytes, Qt::Uninitialized);
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(start.constData() + 8));
-    stream.avail_in = static_cast<uInt>(start.size() - 8);
-    stream.next_out = reinterpret_cast<Bytef*>(body.data());
-    stream.avail_out = static_cast<uInt>(body.size());
-    const int result = inflate(&stream, Z_SYNC_FLUSH);
-    const qsizetype produced = body.size() - stream.avail_out;
-    inflateEnd(&stream);
-    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return std::nullopt;
-    body.truncate(produced);
-    return body;
+// What the encoder writes first: "FWS", or "CWS" for a movie whose body
+// (everything after these eight bytes) goes through zlib, then this
+// version, then the length of the whole movie uncompressed.
+constexpr char kSwfVersion = 8;
+constexpr qsizetype kFileStart = 8;
+
+quint32 LittleEndian(const unsigned char* bytes, int count) {
+    quint32 value = 0;
+    for (int k = count - 1; k >= 0; --k) value = value << 8 | bytes[k];
+    return value;
 }
+
+// The tags of a movie's body, walked as its bytes pass, piece by piece:
+// nothing is kept but where the walk is.
+class TagWalk {
+public:
+    void Take(const unsigned char* data, qsizetype size) {
+        while (size > 0 && !broken_) {
+            if (ended_) {
+                broken_ = true;  // anything after End
+            } else if (skip_ < 0) {
+                // The stage RECT: 5 bits of field size, then four fields of
+                // that size; the frame rate and count follow it.
+                const int bits = data[0] >> 3;
+                skip_ = (5 + 4 * bits + 7) / 8 + 4;
+            } else if (skip_ > 0) {
+                const qint64 passed = std::min<qint64>(skip_, size);
+                skip_ -= passed;
+                data += passed;
+                size -= passed;
+            } else {
+                header_[headerSize_++] = *data++;
+                --size;
+                TagHeader();
+            }
+        }
+    }
+    // The walk ended with the End tag, exactly where the bytes did.
+    bool Ended() const { return ended_ && !broken_; }
+
+private:
+    // A tag's header once it is all there: two bytes of code and length, and
+    // four more for a length that does not fit in six bits.
+    void TagHeader() {
+        if (headerSize_ < 2) return;
+        const quint32 word = LittleEndian(header_, 2);
+        const bool longForm = (word & 0x3F) == 0x3F;
+        if (longForm && headerSize_ < 6) return;
+        const quint32 length = longForm ? LittleEndian(header_ + 2, 4) : word & 0x3F;
+        headerSize_ = 0;
+        if (word >> 6 != 0) {
+            skip_ = length;
+        } else {
+            // End, as the encoder writes it: nothing in it.
+            ended_ = true;
+            broken_ = length != 0;
+        }
+    }
+
+    qint64 skip_ = -1;  // bytes to pass over; -1 before the stage RECT
+    unsigned char header_[6] = {};
+    int headerSize_ = 0;
+    bool ended_ = false;
+    bool broken_ = false;
+};
+
+// A movie read from its start to its end, piece by piece: its start checked,
+// its body inflated where it is compressed and its tags walked, and the
+// first kStartBytes of the body kept, where the record is.
+class MovieWalk {
+public:
+    MovieWalk() = default;
+    ~MovieWalk() {
+        if (inflating_) inflateEnd(&zlib_);
+    }
+    MovieWalk(const MovieWalk&) = delete;
+    MovieWalk& operator=(const MovieWalk&) = delete;
+
+    // False once the bytes so far are no movie of ours, whatever follows.
+    bool Take(QByteArrayView piece) {
+        if (broken_) return false;
+        if (start_.size() < kFileStart) {
+            const qsizetype wanted = std::min(kFileStart - start_.size(), piece.size());
+            start_.append(piece.first(wanted));
+            piece = piece.sliced(wanted);
+            if (start_.size() == kFileStart && !Start()) return false;
+        }
+        if (piece.isEmpty()) return true;
+        if (!compressed_) return Body(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        return Inflate(piece);
+    }
+    // Whether the movie was whole: as long as its start says, the body's
+    // stream (if compressed) and its tags ending where the file does.
+    bool Whole() const {
+        return !broken_ && start_.size() == kFileStart && (!compressed_ || streamEnded_) &&
+               kFileStart + bodyLength_ == declaredLength_ && tags_.Ended();
+    }
+    const QByteArray& BodyStart() const { return bodyStart_; }
+
+private:
+    bool Start() {
+        const bool plain = start_.startsWith("FWS");
+        compressed_ = start_.startsWith("CWS");
+        declaredLength_ = LittleEndian(reinterpret_cast<const unsigned char*>(start_.constData() + 4), 4);
+        if ((!plain && !compressed_) || start_[3] != kSwfVersion) return Broken();
+        if (compressed_) {
+            inflating_ = inflateInit(&zlib_) == Z_OK;
+            if (!inflating_) return Broken();
+        }
+        return true;
+    }
+    bool Broken() {
+        broken_ = true;
+        return false;
+    }
+    bool Inflate(QByteArrayView piece) {
+        // Nothing may follow the end of the compressed stream.
+        if (streamEnded_) return Broken();
+        unsigned char out[1 << 14];
+        zlib_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        zlib_.avail_in = static_cast<uInt>(piece.size());
+        do {
+            zlib_.next_out = out;
+            zlib_.avail_out = sizeof out;
+            const int result = inflate(&zlib_, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return Broken();
+            if (!Body(out, static_cast<qsizetype>(sizeof out - zlib_.avail_out))) return false;
+            if (result == Z_STREAM_END) {
+                streamEnded_ = true;
+                if (zlib_.avail_in > 0) return Broken();
+            }
+            if (result == Z_BUF_ERROR) break;  // wants more than this piece
+        } while (!streamEnded_ && (zlib_.avail_in > 0 || zlib_.avail_out == 0));
+        return true;
+    }
+    bool Body(const unsigned char* data, qsizetype size) {
+        bodyLength_ += size;
+        // Longer than its start says: no need to read on.
+        if (kFileStart + bodyLength_ > declaredLength_) return Broken();
+        if (bodyStart_.size() < kStartBytes)
+            bodyStart_.append(reinterpret_cast<const char*>(data), std::min(kStartBytes - bodyStart_.size(), size));
+        tags_.Take(data, size);
+        return true;
+    }
+
+    QByteArray start_;
+    bool compressed_ = false;
+    bool inflating_ = false;
+    bool streamEnded_ = false;
+    z_stream zlib_{};
+    qint64 declaredLength_ = 0;
+    qint64 bodyLength_ = 0;
+    QByteArray bodyStart_;
+    TagWalk tags_;
+    bool broken_ = false;
+};
 
 // The text of the Metadata tag that follows FileAttributes, when
 // FileAttributes announces one.
@@ -84,6 +222,7 @@ std::optional<QByteArray> MetadataText(const QByteArray& body) {
 }  // namespace
 
 bool MovieRecord::Matches(const MovieRecord& wanted) const {
+    if (sourceSha256.isEmpty() || wanted.sourceSha256.isEmpty()) return false;
     return sourceName == wanted.sourceName && sourceSize == wanted.sourceSize && sourceSha256 == wanted.sourceSha256 &&
            rate == wanted.rate && slideTimings == wanted.slideTimings && manual == wanted.manual &&
            slideWidth == wanted.slideWidth && programVersion == wanted.programVersion;
@@ -92,11 +231,18 @@ bool MovieRecord::Matches(const MovieRecord& wanted) const {
 std::optional<MovieRecord> RecordFor(const PresentationJob& job) {
     const std::optional<FileFingerprint> fingerprint = FingerprintOf(job.source);
     if (!fingerprint) return std::nullopt;
+    return RecordOfDrawing(job, fingerprint);
+}
+
+MovieRecord RecordOfDrawing(const PresentationJob& job, const std::optional<FileFingerprint>& drawn) {
     MovieRecord record;
     record.sourceName = NativeFromPath(FileNameOfPath(job.source));
-    record.sourceSize = fingerprint->size;
-    record.sourceModifiedNs = fingerprint->modifiedNs;
-    record.sourceSha256 = fingerprint->sha256.toHex();
+    // Size, time and hash all of the same bytes, or none of them.
+    if (drawn) {
+        record.sourceSize = drawn->size;
+        record.sourceModifiedNs = drawn->modifiedNs;
+        record.sourceSha256 = drawn->sha256.toHex();
+    }
     record.rate = job.delay.RateText();
     record.slideTimings = job.movie.useSlideTimings && !job.movie.manualAdvance;
     record.manual = job.movie.manualAdvance;
@@ -133,7 +279,8 @@ QByteArray RecordXml(const MovieRecord& record) {
 
 std::optional<MovieRecord> RecordFromXml(const QByteArray& xml) {
     QXmlStreamReader reader(xml);
-    while (reader.readNextStartElement()) {
+    std::optional<MovieRecord> found;
+    while (!found && reader.readNextStartElement()) {
         if (reader.namespaceUri() == QLatin1String(kRdf) && reader.name() == QLatin1String("RDF")) continue;
         if (reader.namespaceUri() != QLatin1String(kRdf) || reader.name() != QLatin1String("Description")) {
             reader.skipCurrentElement();
@@ -175,17 +322,20 @@ std::optional<MovieRecord> RecordFromXml(const QByteArray& xml) {
         record.manual = *manual;
         record.slideWidth = static_cast<int>(*width);
         record.programVersion = *version;
-        return record;
+        found = record;
     }
-    return std::nullopt;
+    // A record counts only in a text that is XML to its end: one cut short
+    // or run on is not the record as it was written.
+    while (!reader.atEnd()) reader.readNext();
+    if (reader.hasError()) return std::nullopt;
+    return found;
 }
 
 std::optional<MovieRecord> ReadMovieRecord(const QString& moviePath) {
-    const std::optional<QByteArray> start = ReadFileStart(moviePath, kStartBytes);
-    if (!start) return std::nullopt;
-    const std::optional<QByteArray> body = MovieBody(*start);
-    if (!body) return std::nullopt;
-    const std::optional<QByteArray> text = MetadataText(*body);
+    MovieWalk walk;
+    if (!ReadFileInPieces(moviePath, [&](QByteArrayView piece) { return walk.Take(piece); }) || !walk.Whole())
+        return std::nullopt;
+    const std::optional<QByteArray> text = MetadataText(walk.BodyStart());
     return text ? RecordFromXml(*text) : std::nullopt;
 }
 

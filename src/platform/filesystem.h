@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace orvellis {
@@ -132,6 +134,18 @@ struct FileFingerprint {
     QByteArray sha256;  // 32 bytes
 };
 std::optional<FileFingerprint> FingerprintOf(const QString& path);
+
+// CopyRegularFile that also says what it copied: the size and SHA-256 of the
+// bytes written to `to`, taken as they pass (the file is read once), and the
+// modification time `from` had as the copy began. Whatever happens to `from`
+// meanwhile, they describe the copy. Nothing when it could not copy.
+std::optional<FileFingerprint> CopyRegularFileFingerprinted(const QString& from, const QString& to);
+
+// Reads the regular file `path` from its start to its end, handing `take`
+// one piece after another; `take` stops the reading by answering false.
+// False when it is no regular file, cannot be read to its end, or `take`
+// stopped it.
+bool ReadFileInPieces(const QString& path, const std::function<bool(QByteArrayView piece)>& take);
 
 // Creates the folder `path` (its parent must exist) with the usual
 // permissions; true when it exists as a folder afterwards, whoever made it.

@@ -347,7 +347,12 @@ bool MoveFileFolder(const QString& from, const QString& to) {
     return moved;
 }
 
-bool CopyRegularFile(const QString& from, const QString& to) {
+namespace {
+
+// Copies the regular file `from` to the new file `to`; with `fingerprint`,
+// through a buffer, so that every byte written is also hashed, and it gets
+// what was copied.
+bool CopyFileContents(const QString& from, const QString& to, FileFingerprint* fingerprint) {
     // Opened without waiting: a pipe or a device in a file's place is
     // found out by its type, not by a read that never ends.
     const int in = ::open(NativeFromPath(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -363,16 +368,20 @@ bool CopyRegularFile(const QString& from, const QString& to) {
         ::close(in);
         return false;
     }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
     bool copied = true;
-    bool throughBuffer = false;
+    // In the kernel where it can (no copy at all on file systems that
+    // share blocks), else through a buffer; always through the buffer when
+    // the bytes are to be hashed.
+    bool throughBuffer = fingerprint != nullptr;
     for (;;) {
-        // In the kernel where it can (no copy at all on file systems that
-        // share blocks), else through a buffer.
         ssize_t n = throughBuffer ? -1 : ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
         if (n < 0 && (throughBuffer || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
             throughBuffer = true;
             char buffer[1 << 16];
             n = ::read(in, buffer, sizeof buffer);
+            if (n > 0 && fingerprint != nullptr) hash.addData(QByteArrayView(buffer, n));
             for (ssize_t done = 0; n > 0 && done < n;) {
                 const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
@@ -388,11 +397,28 @@ bool CopyRegularFile(const QString& from, const QString& to) {
             copied = n == 0;
             break;
         }
+        size += n;
     }
     ::close(in);
     copied = ::close(out) == 0 && copied;
-    if (!copied) ::unlink(target.constData());
-    return copied;
+    if (!copied) {
+        ::unlink(target.constData());
+        return false;
+    }
+    if (fingerprint != nullptr)
+        *fingerprint =
+            FileFingerprint{size, qint64{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, hash.result()};
+    return true;
+}
+
+}  // namespace
+
+bool CopyRegularFile(const QString& from, const QString& to) { return CopyFileContents(from, to, nullptr); }
+
+std::optional<FileFingerprint> CopyRegularFileFingerprinted(const QString& from, const QString& to) {
+    FileFingerprint fingerprint;
+    if (!CopyFileContents(from, to, &fingerprint)) return std::nullopt;
+    return fingerprint;
 }
 
 bool PublishFile(const QString& path, const QByteArray& data, bool replace) {
@@ -495,6 +521,26 @@ std::optional<FileFingerprint> FingerprintOf(const QString& path) {
     if (!ok) return std::nullopt;
     return FileFingerprint{static_cast<qint64>(info.st_size),
                            qint64{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, hash.result()};
+}
+
+bool ReadFileInPieces(const QString& path, const std::function<bool(QByteArrayView piece)>& take) {
+    struct stat info {};
+    const int in = OpenRegularFile(path, info);
+    if (in < 0) return false;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    bool whole = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(buffer.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) whole = false;
+        if (n <= 0) break;
+        if (!take(QByteArrayView(buffer.constData(), n))) {
+            whole = false;
+            break;
+        }
+    }
+    ::close(in);
+    return whole;
 }
 
 bool MakeFolder(const QString& path) {

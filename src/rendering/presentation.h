@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 #include <QString>
 
 #include <QStringList>
@@ -45,6 +47,12 @@ public:
     virtual void SaveAs(const QString& fileName, int fileFormat, int embedTrueTypeFonts) = 0;
     // Closes the presentation; later calls on it fail.
     virtual void Close() = 0;
+    // The presentation's bytes as they were drawn: the size, modification
+    // time and SHA-256 of what the renderer read (its private copy), which
+    // the file may no longer hold once it is saved again. Nothing when that
+    // is not known, as when the renderer read the file itself and it changed
+    // meanwhile.
+    virtual std::optional<FileFingerprint> DrawnSource() const { return std::nullopt; }
 };
 
 // The application that opened one presentation.

@@ -32,8 +32,8 @@ constexpr auto kStartLimit = std::chrono::minutes(2);
 // in the scratch folder until SaveAs puts them where they are asked for.
 class DrawnPresentation : public Presentation {
 public:
-    DrawnPresentation(QString source, QString drawnFolder)
-        : source_(std::move(source)), drawn_(std::move(drawnFolder)) {}
+    DrawnPresentation(QString source, QString drawnFolder, std::optional<FileFingerprint> drawnSource)
+        : source_(std::move(source)), drawn_(std::move(drawnFolder)), drawnSource_(std::move(drawnSource)) {}
 
     void SaveAs(const QString& fileName, int fileFormat, int) override {
         if (closed_)
@@ -51,11 +51,13 @@ public:
         drawn_ = folder;
     }
     void Close() override { closed_ = true; }
+    std::optional<FileFingerprint> DrawnSource() const override { return drawnSource_; }
     bool closed() const { return closed_; }
 
 private:
     QString source_;
     QString drawn_;
+    std::optional<FileFingerprint> drawnSource_;
     bool closed_ = false;
 };
 
@@ -121,12 +123,12 @@ struct ResidentRenderer::Running {
     bool ready = false;
     int documents = 0;
     // A request sent ahead of its turn (Expect) whose answer is still to
-    // be read: the presentation (absolute path), its width, its job folder,
-    // and when it was sent.
+    // be read: the presentation (absolute path), its width, its job, and
+    // when it was sent.
     struct Ahead {
         QString path;
         int slideWidth = 0;
-        QString folder;
+        Job job;
         std::chrono::steady_clock::time_point sent;
         // The file as it was when sent: one changed since is drawn anew.
         qint64 size = -1;
@@ -154,8 +156,9 @@ ResidentRenderer::ResidentRenderer(Settings settings)
 
 ResidentRenderer::~ResidentRenderer() = default;
 
-std::unique_ptr<PresentationApplication> ResidentRenderer::DrawnSlides(const QString& source, const QString& folder) {
-    return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(source, folder));
+std::unique_ptr<PresentationApplication> ResidentRenderer::DrawnSlides(const QString& source, const QString& folder,
+                                                                       const std::optional<FileFingerprint>& drawn) {
+    return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(source, folder, drawn));
 }
 
 void ResidentRenderer::SetLimits(std::chrono::milliseconds timeLimit, qint64 deckMemoryLimitKiB) {
@@ -289,7 +292,8 @@ bool ResidentRenderer::ReadyNow() {
     return running_->ready;
 }
 
-std::optional<QString> ResidentRenderer::SendJob(const QString& absolute, int slideWidth, const QString& shownName) {
+std::optional<ResidentRenderer::Job> ResidentRenderer::SendJob(const QString& absolute, int slideWidth,
+                                                               const QString& shownName) {
     const QString job = running_->temp->path() + QStringLiteral("/job-%1").arg(++running_->jobCount);
     if (::mkdir(NativeFromPath(job).constData(), 0700) != 0 ||
         ::mkdir(NativeFromPath(job + QStringLiteral("/drawn")).constData(), 0700) != 0) {
@@ -299,19 +303,35 @@ std::optional<QString> ResidentRenderer::SendJob(const QString& absolute, int sl
     }
     // The renderer reads a copy of its own: it may read nothing of the
     // user's files. One that cannot be copied (missing, unreadable, not a
-    // file) goes as it is, and the renderer finds out why.
+    // file) goes as it is, and the renderer finds out why. The copy's bytes
+    // are hashed as they are copied: they, not the file as it is once
+    // drawn, are what the movie shows.
+    Job sent{job, std::nullopt, true};
     QString source = absolute;
     if (running_->linkFolder.isEmpty()) {
         const QString copy = job + QStringLiteral("/deck") + ShortExtension(absolute);
-        if (CopyRegularFile(absolute, copy)) source = copy;
+        if (auto copied = CopyRegularFileFingerprinted(absolute, copy)) {
+            source = copy;
+            sent = Job{job, std::move(copied), false};
+        }
     }
+    // Read where it is: what the renderer reads is known only if the file
+    // is the same now and once it has answered.
+    if (sent.itself) sent.source = FingerprintOf(absolute);
     const RendererRequest request{NativeFromPath(source), NativeFromPath(job + QStringLiteral("/drawn")), slideWidth,
                                   shownName.toUtf8()};
     if (!WriteRendererMessage(running_->requests, EncodeRendererRequest(request))) {
         RemoveScratchFolder(job);
         return std::nullopt;
     }
-    return job;
+    return sent;
+}
+
+std::optional<FileFingerprint> ResidentRenderer::DrawnFrom(const Job& job, const QString& absolute) {
+    if (!job.itself || !job.source) return job.source;
+    const std::optional<FileFingerprint> after = FingerprintOf(absolute);
+    if (!after || after->size != job.source->size || after->sha256 != job.source->sha256) return std::nullopt;
+    return job.source;
 }
 
 bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
@@ -364,8 +384,9 @@ RendererAnswer ResidentRenderer::AnswerFor(const QString& path, std::chrono::ste
     return RendererFailure{kStopped, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path)};
 }
 
-std::optional<std::pair<RendererAnswer, QString>> ResidentRenderer::TakeAhead(const QString& path, int slideWidth,
-                                                                              EventPump& pump) {
+std::optional<std::pair<RendererAnswer, ResidentRenderer::Job>> ResidentRenderer::TakeAhead(const QString& path,
+                                                                                            int slideWidth,
+                                                                                            EventPump& pump) {
     if (!running_ || !running_->ahead) return std::nullopt;
     const Running::Ahead ahead = *running_->ahead;
     running_->ahead.reset();
@@ -373,11 +394,11 @@ std::optional<std::pair<RendererAnswer, QString>> ResidentRenderer::TakeAhead(co
     const QFileInfo file(absolute);
     if (ahead.path == absolute && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
         file.lastModified() == ahead.modified)
-        return std::pair{AnswerFor(path, ahead.sent, pump), ahead.folder};
+        return std::pair{AnswerFor(path, ahead.sent, pump), ahead.job};
     // Something else came next: its answer is read and set aside; a
     // renderer that failed on it is replaced without blaming this one.
     const RendererAnswer answer = AnswerFor(ahead.path, ahead.sent, pump);
-    RemoveScratchFolder(ahead.folder);
+    RemoveScratchFolder(ahead.job.folder);
     if (!Stopped(answer)) RetireWhenWorn();
     return std::nullopt;
 }
@@ -407,7 +428,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         }
 
         RendererAnswer answer;
-        QString job;
+        Job job;
         if (ahead) {
             answer = ahead->first;
             job = ahead->second;
@@ -426,8 +447,8 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         // job's copy goes.
         const QString drawn = scratchFolder + QStringLiteral("/drawn");
         const auto* failure = std::get_if<RendererFailure>(&answer);
-        const bool moved = failure != nullptr || MoveFileFolder(job + QStringLiteral("/drawn"), drawn);
-        RemoveScratchFolder(job);
+        const bool moved = failure != nullptr || MoveFileFolder(job.folder + QStringLiteral("/drawn"), drawn);
+        RemoveScratchFolder(job.folder);
         if (!moved) {
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("\"%1\" could not be opened: its slides could not be moved to \"%2\".")
@@ -435,7 +456,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         }
         if (!Stopped(answer)) RetireWhenWorn();
         if (failure == nullptr) {
-            return std::make_unique<DrawnApplication>(std::make_shared<DrawnPresentation>(path, drawn));
+            return DrawnSlides(path, drawn, DrawnFrom(job, absolute));
         }
         const int number = failure->kind == RendererFailureKind::kMissing      ? kErrFileNotFound
                            : failure->kind == RendererFailureKind::kUnreadable ? kErrPermissionDenied

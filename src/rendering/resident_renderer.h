@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvellis {
 
@@ -89,7 +90,10 @@ public:
     // The slides drawn into `folder` for the presentation `source`, as an
     // open presentation whose SaveAs moves them where they are asked for:
     // what Open returns, for a caller whose slides another process drew.
-    static std::unique_ptr<PresentationApplication> DrawnSlides(const QString& source, const QString& folder);
+    // `drawn` is what that process's presentation said of the bytes it drew
+    // (Presentation::DrawnSource); nothing when it is not known.
+    static std::unique_ptr<PresentationApplication> DrawnSlides(const QString& source, const QString& folder,
+                                                                const std::optional<FileFingerprint>& drawn = {});
 
     // The renderer process at work, 0 when none (tests).
     pid_t RendererPid() const;
@@ -103,12 +107,23 @@ private:
     void Start(const QString& linkFolder);
     // The folder a renderer for the presentation `absolute` may read.
     QString LinkFolderFor(const QString& absolute) const;
+    // A presentation handed to the renderer.
+    struct Job {
+        QString folder;
+        // The bytes the renderer reads: its copy's, or, where it reads the
+        // file itself (`itself`), the file's as the request went.
+        std::optional<FileFingerprint> source;
+        bool itself = false;
+    };
     // Hands the renderer the presentation `absolute` in a job folder of its
     // own inside the renderer's folder (a copy of the presentation, unless
-    // its links are followed, and a folder for its images, "drawn"), and
-    // returns that folder; nothing when the renderer is gone. Throws
-    // PlatformError when the folder cannot be made.
-    std::optional<QString> SendJob(const QString& absolute, int slideWidth, const QString& shownName);
+    // its links are followed, and a folder for its images, "drawn"); nothing
+    // when the renderer is gone. Throws PlatformError when the folder cannot
+    // be made.
+    std::optional<Job> SendJob(const QString& absolute, int slideWidth, const QString& shownName);
+    // The bytes the renderer drew for `job`, now that it has answered: a
+    // file it read itself counts only if it is still as it was when sent.
+    static std::optional<FileFingerprint> DrawnFrom(const Job& job, const QString& absolute);
     // Why no answer came.
     enum class Silence { kGone, kTimedOut, kOverMemory };
     // The next message from the renderer, letting events run while waiting;
@@ -134,9 +149,9 @@ private:
     bool ReadyNow();
     void RetireWhenWorn();
     // The answer to a request sent ahead by Expect, when it was for `path`
-    // at `slideWidth`, with the folder its images are in; nothing when no
-    // request was ahead or it was for something else (set aside then).
-    std::optional<std::pair<RendererAnswer, QString>> TakeAhead(const QString& path, int slideWidth, EventPump& pump);
+    // at `slideWidth`, with its job; nothing when no request was ahead or
+    // it was for something else (set aside then).
+    std::optional<std::pair<RendererAnswer, Job>> TakeAhead(const QString& path, int slideWidth, EventPump& pump);
     // The renderer's answer, or a failure of kind kStopped with the cause
     // as the user is told it when there is none (gone, past the time limit
     // or the memory bound) or it is not one of ours; the renderer is then

@@ -36,12 +36,14 @@ QString LibreOfficeMessage(const QString& output) {
 
 class LibreOfficePresentation : public Presentation {
 public:
-    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, int slideWidth, EventPump& pump)
+    LibreOfficePresentation(QString sourcePath, QString pdfFolder, QString pdfPath, int slideWidth, EventPump& pump,
+                            FileFingerprint drawnSource)
         : sourcePath_(std::move(sourcePath)),
           pdfFolder_(std::move(pdfFolder)),
           pdfPath_(std::move(pdfPath)),
           slideWidth_(slideWidth),
-          pump_(pump) {}
+          pump_(pump),
+          drawnSource_(std::move(drawnSource)) {}
     ~LibreOfficePresentation() override { Close(); }
 
     void SaveAs(const QString& fileName, int fileFormat, int /*embedTrueTypeFonts*/) override {
@@ -75,6 +77,8 @@ public:
         RemoveScratchFolder(pdfFolder_);
     }
 
+    std::optional<FileFingerprint> DrawnSource() const override { return drawnSource_; }
+
     bool closed() const { return closed_; }
 
 private:
@@ -83,6 +87,7 @@ private:
     QString pdfPath_;
     int slideWidth_;
     EventPump& pump_;
+    FileFingerprint drawnSource_;  // LibreOffice's copy
     bool closed_ = false;
 };
 
@@ -145,12 +150,16 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
     // gets a copy under a short name of its own instead, in the private
     // scratch folder, with the extension that helps it tell the format: it
     // reads nothing of the user's folders, so a picture linked by a
-    // relative path finds nothing there.
+    // relative path finds nothing there. The copy's bytes are what the
+    // movie shows, whatever becomes of the file meanwhile.
     const QString linkFolder = scratchFolder + QStringLiteral("/source");
     const QString shortName = linkFolder + QStringLiteral("/deck") + ShortExtension(path);
     const bool folderMade = MakePrivateFolder(linkFolder);
     if (folderMade) ::unlink(NativeFromPath(shortName).constData());  // from an earlier opening here
-    if (!folderMade || !CopyRegularFile(QDir::cleanPath(QDir::current().absoluteFilePath(path)), shortName)) {
+    const std::optional<FileFingerprint> copied =
+        folderMade ? CopyRegularFileFingerprinted(QDir::cleanPath(QDir::current().absoluteFilePath(path)), shortName)
+                   : std::nullopt;
+    if (!copied) {
         RemoveScratchFolder(pdfFolder);
         throw PlatformError(kErrPresentationFailed,
                             QStringLiteral("\"%1\" could not be opened: the working folder \"%2\" could not be made.")
@@ -225,8 +234,8 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
         if (!said.isEmpty()) text += QStringLiteral(" LibreOffice: ") + said;
         throw PlatformError(kErrPresentationFailed, text);
     }
-    auto presentation =
-        std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(), slideWidth, pump);
+    auto presentation = std::make_shared<LibreOfficePresentation>(path, pdfFolder, pdfFolder + u'/' + pdfs.first(),
+                                                                  slideWidth, pump, *copied);
     return std::make_unique<LibreOfficeApplication>(std::move(profile), std::move(presentation));
 }
 

@@ -4,7 +4,9 @@
 
 #include "cli_fixture.h"
 
+#include <QCryptographicHash>
 #include <QImage>
+#include <QtEndian>
 
 #include <functional>
 
@@ -146,6 +148,14 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
          },
          {"-d", "2"},
          {"a.pptx"}},
+        {"a record cut short",
+         [this] { Forge(R("out/a.swf"), RecordText(R("out/a.swf")).chopped(10)); },
+         {"-d", "2"},
+         {"a.pptx"}},
+        {"a record with more after it",
+         [this] { Forge(R("out/b.swf"), RecordText(R("out/b.swf")) + "<orvellis:more/>"); },
+         {"-d", "2"},
+         {"b.pptx"}},
         {"not a movie at all", [this] { Make("out/b.swf", "not a movie"); }, {"-d", "2"}, {"b.pptx"}},
         {"no movie", [this] { QFile::remove(R("out/a.swf")); }, {"-d", "2"}, {"a.pptx"}},
     };
@@ -164,6 +174,96 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
         EXPECT_EQ(Converted(r), c.converted) << c.what << "\n" << r.out.toStdString();
         EXPECT_EQ(r.out.count("up to date  "), 2 - c.converted.size()) << c.what << "\n" << r.out.toStdString();
     }
+}
+
+// A movie is trusted only when it is whole, as the encoder wrote it:
+// whatever its record says, one cut short, run on, or with a start the
+// encoder never writes is made again, as it was.
+TEST_F(CliUpdateTest, OnlyAWholeMovieAsTheEncoderWritesItIsTrusted) {
+    Baseline();
+    const QByteArray whole = Bytes(R("out/a.swf"));
+    ASSERT_TRUE(whole.startsWith("FWS\x08")) << whole.left(8).toHex().toStdString();
+    const qsizetype record = whole.indexOf("</rdf:RDF>");
+    const qsizetype picture = whole.indexOf("\xFF\xD8\xFF", record);
+    ASSERT_GT(record, 0);
+    ASSERT_GT(picture, record);
+    // The last frame's ShowFrame, then End.
+    ASSERT_TRUE(whole.endsWith(QByteArray("\x40\x00\x00\x00", 4)));
+    const auto withLength = [&](qsizetype length) {
+        QByteArray bytes = whole;
+        qToLittleEndian(static_cast<quint32>(length), bytes.data() + 4);
+        return bytes;
+    };
+    const auto withStart = [&](const char* start) { return QByteArray(start, 4) + whole.mid(4); };
+    const struct {
+        const char* what;
+        QByteArray movie;
+    } cases[] = {
+        {"cut inside the header", whole.left(6)},
+        {"cut inside the record", whole.left(record)},
+        {"cut inside a picture", whole.left(picture + 16)},
+        {"cut at the last frame's tag", whole.chopped(4)},
+        {"cut at the End tag", whole.chopped(2)},
+        {"cut inside the End tag", whole.chopped(1)},
+        {"run on past End", whole + "trailing garbage"},
+        {"run on by another End", whole + QByteArray(2, '\0')},
+        {"a header longer than the file", withLength(whole.size() + 100)},
+        {"a header shorter than the file", withLength(whole.size() - 2)},
+        {"another version", withStart("FWS\x09")},
+        {"another kind of compression", withStart("ZWS\x08")},
+    };
+    for (const auto& c : cases) {
+        Restore();
+        Make("out/a.swf", c.movie);
+        const CliRun listed = Run({"-d", "2", "--update", "--list"});
+        EXPECT_TRUE(listed.out.contains("a.pptx")) << c.what << "\n" << listed.out.toStdString();
+        EXPECT_FALSE(listed.out.contains("b.pptx")) << c.what << "\n" << listed.out.toStdString();
+        const CliRun r = Run({"-d", "2", "--update"});
+        EXPECT_EQ(r.status, 0) << c.what << r.err.toStdString();
+        EXPECT_EQ(Converted(r), QStringList{"a.pptx"}) << c.what << "\n" << r.out.toStdString();
+        EXPECT_TRUE(Bytes(R("out/a.swf")) == whole) << c.what << ": not made again as it was";
+    }
+}
+
+// A deck saved again while it is being drawn: the movie shows the slides
+// as they were when drawing began, and its record says so, so the next
+// --update makes it again from the deck as saved.
+TEST_F(CliUpdateTest, ADeckSavedWhileItIsConvertedIsConvertedAgainNextTime) {
+    const QByteArray drawn = "pages 2 hold\n";
+    Make("in/a.pptx", drawn);
+    QProcess convert;
+    convert.setProcessEnvironment(Environment(true));
+    convert.setWorkingDirectory(R(""));
+    convert.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"), {"-o", R("out"), "-d", "2", a_});
+    // LibreOffice has read its copy of the deck: the user saves the deck
+    // now, and then drawing goes on.
+    QString held;
+    ASSERT_TRUE(orvellis::testing::WaitUntil(
+        [&] {
+            for (const QFileInfo& scratch : QDir(R("tmp")).entryInfoList({"orvellis-*"}, QDir::Dirs)) {
+                if (QFileInfo::exists(scratch.filePath() + "/source/held")) held = scratch.filePath() + "/source";
+            }
+            return !held.isEmpty();
+        },
+        60000));
+    Make("in/a.pptx", "pages 3\n");
+    QFile go(held + "/go");
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        RecordText(R("out/a.swf")).contains(QCryptographicHash::hash(drawn, QCryptographicHash::Sha256).toHex()))
+        << RecordText(R("out/a.swf")).toStdString();
+
+    const auto update = [&] { return Convert({"-o", R("out"), "-d", "2", "--update", a_}, 60000, true); };
+    const CliRun again = update();
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(Converted(again), QStringList{"a.pptx"}) << again.out.toStdString();
+    // Now made from the deck as it is: left alone from here on.
+    const CliRun after = update();
+    EXPECT_EQ(Converted(after), QStringList()) << after.out.toStdString();
+    EXPECT_TRUE(after.out.contains("up to date  ")) << after.out.toStdString();
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 //   "pages N"  writes an N-page PDF into --outdir, named like the source,
 //              each page filled with a colour of its own (kPageColours,
 //              in turn), so a test can tell the slides on screen apart
+//   "pages N hold"  the same, but first puts a file "held" beside the
+//              source (its copy in the scratch folder) and waits for a file
+//              "go" there: a test changes the user's deck meanwhile, as one
+//              saving it again during the conversion
 //   "hang"     never finishes
 //   anything else: says the source could not be loaded and writes nothing,
 //   as soffice does for a file that is no presentation.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -71,6 +77,15 @@ int main(int argc, char** argv) {
     if (word != "pages" || pages < 1) {
         std::printf("Error: source file could not be loaded\n");
         return 0;
+    }
+    std::string then;
+    if (in >> then && then == "hold") {
+        // A minute at most: a test that never says go still ends.
+        const std::string folder = source.substr(0, source.rfind('/') + 1);
+        std::ofstream(folder + "held").close();
+        const std::string go = folder + "go";
+        for (int wait = 0; wait < 3000 && ::access(go.c_str(), F_OK) != 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::string name = source.substr(source.rfind('/') + 1);
     name = name.substr(0, name.rfind('.'));

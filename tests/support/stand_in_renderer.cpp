@@ -5,8 +5,10 @@
 // the renderer, it says ready and, for a presentation whose first line is
 // "pages N", draws N slides of one grey each, as wide as asked (320 pixels
 // for the page's size), 16:9; "pages N wait MS" takes MS milliseconds over
-// it first, time for a test to crash or stop it meanwhile; anything else is
-// no presentation. It ends when the request pipe closes.
+// it first, time for a test to crash or stop it meanwhile; "pages N rewrite
+// PATH" first replaces the file PATH with "pages N+1", as a user saving the
+// deck again while it is drawn would; anything else is no presentation. It
+// ends when the request pipe closes.
 //
 // With ORVELLIS_STAND_IN_VERSION set it is a renderer built elsewhere: it
 // says ready in that version ("none": the bare ready of the renderers from
@@ -41,6 +43,13 @@ orvellis::RendererAnswer Draw(const orvellis::RendererRequest& request) {
     const QList<QByteArray> words = source.readLine().simplified().split(' ');
     const int slides = (words.size() == 2 || words.size() == 4) && words[0] == "pages" ? words[1].toInt() : 0;
     if (words.size() == 4 && words[2] == "wait") ::usleep(static_cast<useconds_t>(words[3].toInt()) * 1000);
+    if (words.size() == 4 && words[2] == "rewrite") {
+        QFile saved(QFile::decodeName(words[3]));
+        if (!saved.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            saved.write("pages " + QByteArray::number(slides + 1) + '\n') < 0)
+            return RendererFailure{RendererFailureKind::kOther,
+                                   QStringLiteral("The stand-in cannot rewrite the deck.")};
+    }
     if (slides < 1)
         return RendererFailure{RendererFailureKind::kNotPresentation,
                                QStringLiteral("No presentation for the stand-in.")};
