@@ -75,6 +75,13 @@ void BatchReport::NotFound(const QString& path, const QString& cause) {
     std::fflush(out_);
 }
 
+void BatchReport::Notice(const QString& text) {
+    if (text.isEmpty()) return;
+    ClearBar();
+    std::fprintf(err_, "orvellis-convert: %s\n", Shown(QString(text).replace('\n', ' ')).constData());
+    std::fflush(err_);
+}
+
 void BatchReport::Skipped(const QStringList& paths) { skipped_ += paths; }
 
 void BatchReport::UpToDate(const QString& source, const QString& moviePath) {

@@ -18,6 +18,9 @@ public:
     void NotFound(const QString& path, const QString& cause);
     // A file whose movie was left alone (--update).
     void UpToDate(const QString& source, const QString& moviePath);
+    // Something the person running the batch should know about all of it,
+    // on stderr; nothing for an empty text.
+    void Notice(const QString& text);
     // Files left out after a failure (--fail-fast): named in the summary.
     void Skipped(const QStringList& paths);
     // Prints the summary; returns the exit status.

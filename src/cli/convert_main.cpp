@@ -10,6 +10,7 @@
 #include "common/application_title.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
+#include "conversion/movie_page.h"
 #include "filelist/add_files.h"
 #include "filelist/memory_list.h"
 #include "filelist/probes.h"
@@ -199,6 +200,8 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         report.Skipped(toConvert);
         return report.Summary();
     }
+    // Said once, by the batch and not by each of its lanes.
+    if (!toConvert.isEmpty()) report.Notice(RefusedPlayerUrlNotice(options.movie));
     if (options.jobs > 1 && toConvert.size() > 1) {
         RunParallelBatch(options, toConvert, movies, report, stopSignals, stop);
         if (stop.Requested()) return stop.ExitStatus();

@@ -69,21 +69,36 @@ MovieChoices StoredMovieChoices(const SettingsStore& store) {
     // A stored address that pages could not load from is not used: the
     // player is then copied beside the movies, which always works.
     const QString url = store.Get(setting::kPlayerUrl, QString()).trimmed();
-    if (IsPlayerUrl(url)) choices.playerUrl = url;
+    if (IsPlayerUrl(url))
+        choices.playerUrl = url;
+    else
+        choices.refusedPlayerUrl = url;
     return choices;
 }
 
-bool IsPlayerUrl(const QString& url) {
+bool IsPlayerUrl(const QString& url) { return !url.trimmed().isEmpty() && PlayerUrlProblem(url).isEmpty(); }
+
+QString PlayerUrlProblem(const QString& url) {
     const QString text = url.trimmed();
-    if (text.isEmpty()) return false;
+    if (text.isEmpty()) return QStringLiteral("it is empty");
     for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return QStringLiteral("it holds a control character");
     }
     const QUrl parsed(text, QUrl::StrictMode);
-    if (!parsed.isValid()) return false;
+    if (!parsed.isValid()) return QStringLiteral("it is not a valid address");
     const QString scheme = parsed.scheme().toLower();
-    if (scheme.isEmpty()) return !text.startsWith(QLatin1String("//")) || !parsed.host().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+    if (scheme.isEmpty()) {
+        if (text.startsWith(QLatin1String("//")) && parsed.host().isEmpty())
+            return QStringLiteral("it names no server");
+        return {};
+    }
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral(
+                   "pages load the player only from an http or https address, or from one relative to "
+                   "them, and this is a %1: address")
+            .arg(scheme);
+    if (parsed.host().isEmpty()) return QStringLiteral("it names no server");
+    return {};
 }
 
 QString StoredDelay(const SettingsStore& store) { return store.Get(setting::kDelay, setting::kDefaultDelay); }

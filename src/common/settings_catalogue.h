@@ -95,6 +95,9 @@ struct MovieChoices {
     bool useSlideTimings = false;
     bool writePage = false;
     QString playerUrl;
+    // A stored address that pages could not load the player from, as
+    // stored: not used, and said by a run that writes pages.
+    QString refusedPlayerUrl;
 };
 MovieChoices StoredMovieChoices(const SettingsStore& store);
 
@@ -102,6 +105,9 @@ MovieChoices StoredMovieChoices(const SettingsStore& store);
 // or an address relative to the page (a path on the same site). Anything
 // else (a file, a script, data) would not load, or not from every page.
 bool IsPlayerUrl(const QString& url);
+// Why pages cannot load the player from `url`, in words; empty when they
+// can.
+QString PlayerUrlProblem(const QString& url);
 
 // The stored delay text, "5" when none was ever stored.
 QString StoredDelay(const SettingsStore& store);

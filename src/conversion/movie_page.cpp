@@ -4,6 +4,7 @@
 #include "conversion/paths.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/own_copy.h"
 #include "rendering/presentation.h"
 
 #include <QStringList>
@@ -14,10 +15,6 @@ namespace {
 // Marks the pages this program writes, so that writing a movie's page again
 // replaces our own page and nothing else of that name.
 constexpr auto kGeneratorMark = "<meta name=\"generator\" content=\"Orvellis\">";
-
-// The largest player file read into memory to be copied (the player's
-// WebAssembly is about 14 MB).
-constexpr qint64 kLargestPlayerFile = 256LL * 1024 * 1024;
 
 // Text for HTML, in content or in an attribute in double or single quotes.
 // A name's bytes that are not UTF-8 (carried as U+DC80..U+DCFF) show as the
@@ -67,14 +64,14 @@ private:
     qsizetype bit_;
 };
 
-QString PlayerFolderBeside(const QString& moviePath) {
-    return FolderOfPath(moviePath) + QLatin1String(kPlayerFolderName);
-}
-
-// Copies the program's player into the folder beside the movie, each file
-// that is not there yet. A file already there stays: the folder may have
-// been published from, and another lane may be copying at the same time.
-void CopyPlayer(const QString& programFolder, const QString& moviePath) {
+// The player's folder beside the movie that its page loads the player
+// from, made or completed when it is missing or incomplete. The usual one,
+// "ruffle", is used only while it is the program's own copy; where it is
+// anything else (a link, someone else's folder, a file changed or added),
+// the pages of that folder get a copy of this user's own under a name of
+// its own instead, and the folder found there is left alone. Throws when
+// neither can be used.
+QString PlayerFolderFor(const QString& programFolder, const QString& moviePath) {
     const QString source = programFolder + '/' + QLatin1String(kPlayerFolderName);
     QStringList names;
     try {
@@ -87,23 +84,51 @@ void CopyPlayer(const QString& programFolder, const QString& moviePath) {
                                            "build the program with it, or give the player's address (--player-url)")
                                 .arg(source));
     }
-    const QString target = PlayerFolderBeside(moviePath);
-    if (!MakeFolder(target))
-        throw PlatformError(kErrPermissionDenied,
-                            QStringLiteral("The folder %1 for the web player cannot be made").arg(target));
-    for (const QString& name : names) {
-        const QString to = target + '/' + name;
-        if (IdentityOf(to)) continue;
-        const std::optional<QByteArray> data = ReadFileStart(source + '/' + name, kLargestPlayerFile);
-        if (!data)
-            throw PlatformError(kErrFileNotFound,
-                                QStringLiteral("The web player's file %1 cannot be read").arg(source + '/' + name));
-        if (!PublishFile(to, *data, false) && !IdentityOf(to))
-            throw PlatformError(kErrPermissionDenied, QStringLiteral("The web player cannot be copied to %1").arg(to));
+    const QString folder = FolderOfPath(moviePath);
+    QStringList refused;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString name = attempt == 0 ? QString::fromLatin1(kPlayerFolderName) : OwnPlayerFolderName(source);
+        CopyState state;
+        try {
+            state = MakeCopy(source, folder, name);
+        } catch (const PlatformError& e) {
+            throw PlatformError(
+                e.number(),
+                QStringLiteral("The web player cannot be copied to %1: %2").arg(folder + name, e.description()));
+        }
+        if (state.kind == CopyState::kSame) return name;
+        refused << QStringLiteral("%1 (%2)").arg(
+            folder + name, state.cause.isEmpty() ? QStringLiteral("it is incomplete") : state.cause);
     }
+    throw PlatformError(kErrPermissionDenied,
+                        QStringLiteral("The page %1 is not written: the web player's folders beside it are not this "
+                                       "program's copy of the player, and are left as they are: %2; move them away, "
+                                       "or give the player's address (--player-url)")
+                            .arg(PagePath(moviePath), refused.join(QStringLiteral("; "))));
 }
 
 }  // namespace
+
+QString OwnPlayerFolderName(const QString& playerFolder) {
+    return QLatin1String(kPlayerFolderName) + u'-' + CopyTag(playerFolder);
+}
+
+QString RefusedPlayerUrlNotice(const MovieChoices& choices) {
+    // An address given for this run takes the stored one's place.
+    if (!choices.writePage || choices.refusedPlayerUrl.isEmpty() || !choices.playerUrl.isEmpty()) return {};
+    // Said on one line, whatever the setting holds.
+    QString shown;
+    for (const QChar c : choices.refusedPlayerUrl) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(static_cast<int>(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return QStringLiteral(
+               "The stored PlayerUrl \"%1\" is not used: %2. The pages load the player copied beside the "
+               "movies instead.")
+        .arg(shown, PlayerUrlProblem(choices.refusedPlayerUrl));
+}
 
 QString PagePath(const QString& moviePath) { return OutputStem(moviePath) + QStringLiteral("html"); }
 
@@ -219,8 +244,7 @@ void WriteMoviePage(const PageRequest& request) {
     }
     QString script = request.playerUrl.trimmed();
     if (script.isEmpty()) {
-        CopyPlayer(request.programFolder, request.moviePath);
-        script = QLatin1String(kPlayerFolderName) + QStringLiteral("/ruffle.js");
+        script = PlayerFolderFor(request.programFolder, request.moviePath) + QStringLiteral("/ruffle.js");
     } else if (script.endsWith(u'/')) {
         script += QStringLiteral("ruffle.js");
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/settings_catalogue.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -17,6 +19,13 @@ namespace orvellis {
 // The folder the player's files are kept in, beside the program and beside
 // published movies.
 inline constexpr const char* kPlayerFolderName = "ruffle";
+
+// The player's folder beside movies whose "ruffle" folder is not the
+// program's own copy: "ruffle-" and a tag of the player's bytes and of the
+// user (see CopyTag), so that each user, and each version of the player,
+// has one of their own. `playerFolder` is the program's copy. Throws
+// PlatformError when it cannot be read.
+QString OwnPlayerFolderName(const QString& playerFolder);
 
 // What a page is written from.
 struct PageRequest {
@@ -46,10 +55,21 @@ QByteArray AddressOfName(const QString& fileName);
 QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSize stage, const QString& playerScript);
 
 // Writes the page beside the movie and, where the page uses the copied
-// player, copies the player's files into the folder beside it unless they
-// are there. An earlier page of ours is replaced; any other file of the
-// page's name is left alone and the page refused. Throws PlatformError with
-// the cause when the page cannot be written.
+// player, makes sure the folder beside it holds the program's own copy: a
+// page loads only a folder of the user's own, not a link, that nobody else
+// may write in, holding the program's player files and nothing else, byte
+// for byte. A missing folder is made, one left incomplete by a stopped run
+// completed; anything else in the place of "ruffle" is left as it is and
+// the page uses OwnPlayerFolderName instead. An earlier page of ours is
+// replaced; any other file of the page's name is left alone and the page
+// refused. Throws PlatformError with the cause when the page cannot be
+// written.
 void WriteMoviePage(const PageRequest& request);
+
+// What a run that writes pages says once about the stored player address
+// it does not use (the PlayerUrl setting, when pages could not load the
+// player from it): the address, why, and that the pages use the copy
+// beside the movies. Empty when there is nothing to say.
+QString RefusedPlayerUrlNotice(const MovieChoices& choices);
 
 }  // namespace orvellis

@@ -8,6 +8,7 @@
 
 #include "common/error_trap.h"
 #include "conversion/command_line.h"
+#include "conversion/movie_page.h"
 #include "conversion/paths.h"
 #include "platform/controls.h"
 #include "platform/error.h"
@@ -65,6 +66,7 @@ private:
     MovieNames movieNames_;
     // The run's presentations, as they were when it started.
     std::optional<RunPresentations> presentations_;
+    bool playerUrlSaid_ = false;
 };
 
 void ConversionRun::Run(bool& running) {
@@ -135,6 +137,13 @@ void ConversionRun::ConvertEntry(int i) {
     const std::optional<QString> moviePath = delay ? NameMovie(source, options, outcome) : std::nullopt;
     entryErrors_ = nullptr;
     if (moviePath) {
+        // A stored player address that pages cannot use is said once a run,
+        // before the first page that goes without it.
+        const QString refused = RefusedPlayerUrlNotice(options.movie);
+        if (!refused.isEmpty() && !playerUrlSaid_) {
+            playerUrlSaid_ = true;
+            s_.observer.Notice(refused);
+        }
         const QString next = i < list.Count() ? list.Text(i + 1) : QString();
         const PresentationJob job{source, *moviePath, *delay, options.slideWidth, options.movie, next};
         EntryObserver observer(s_.observer, list);

@@ -107,6 +107,42 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
     }
 }
 
+// A stored player address that pages cannot load the player from is said
+// once by the batch, however many lanes write its pages, and the pages use
+// the copy beside the movies. An address given for the run takes its
+// place, and a batch without pages has nothing to say of it.
+TEST_F(MovieChoicesTest, ARefusedStoredPlayerAddressIsSaidOnceABatch) {
+    StoreSetting("PlayerUrl", "file:///srv/ruffle/");
+    const QStringList decks = {Make("in/a.pptx", "pages 1"), Make("in/b.pptx", "pages 1"),
+                               Make("in/c.pptx", "pages 1")};
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QDir(R("out")).removeRecursively();
+        QDir().mkpath(R("out"));
+        const CliRun r = Convert(QStringList{"-j", jobs, "-d", "2", "-o", R("out"), "--page"} + decks, 60000, true);
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.err.count("PlayerUrl"), 1) << r.err.toStdString();
+        EXPECT_TRUE(
+            r.err.contains("orvellis-convert: The stored PlayerUrl \"file:///srv/ruffle/\" is not used: pages "
+                           "load the player only from an http or https address, or from one relative to "
+                           "them, and this is a file: address. The pages load the player copied beside the "
+                           "movies instead.\n"))
+            << r.err.toStdString();
+        for (const char* page : {"out/a.html", "out/b.html", "out/c.html"}) {
+            QFile f(R(page));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+            EXPECT_TRUE(f.readAll().contains("<script src=\"ruffle/ruffle.js\"></script>")) << page;
+        }
+    }
+    CliRun r = Convert({"-d", "2", "-o", R("out"), "--page", "--player-url", "https://cdn.example/ruffle/", decks[0]},
+                       60000, true);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("PlayerUrl")) << r.err.toStdString();
+    r = Convert({"-d", "2", "-o", R("out"), decks[1]}, 60000, true);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("PlayerUrl")) << r.err.toStdString();
+}
+
 // Every movie can be steered; --manual movies wait on every slide; a format
 // without slide times is said once and its slides take the delay.
 TEST_F(MovieChoicesTest, MoviesAreSteeredWaitOrKeepTheDelayAsAsked) {

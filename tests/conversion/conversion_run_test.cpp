@@ -100,6 +100,39 @@ TEST_F(ConversionRunTest, PagesAndSlideTimesFollowTheSettingsEntryByEntry) {
     EXPECT_FALSE(QFileInfo::exists(Out("b.html"))) << "the setting turned off before the second entry";
 }
 
+// A stored player address that pages cannot load the player from is said
+// once a run, naming it and why, and the pages use the player copied beside
+// the movies; a run without pages says nothing of it.
+TEST_F(ConversionRunTest, ARefusedPlayerAddressIsSaidOnceARun) {
+    services_.settings.Save("WritePage", "True");
+    services_.settings.Save("PlayerUrl", "javascript:alert(1)");
+    for (const char* name : {"a.ppt", "b.ppt", "c.ppt"}) form_.ListView1->Add(In(name));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        dialogs_.shown.clear();
+        form_.PushButton2->click();
+        const QStringList messages = dialogs_.MessageTexts();
+        EXPECT_EQ(messages.filter("PlayerUrl").size(), 1) << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages
+                      .filter("The stored PlayerUrl \"javascript:alert(1)\" is not used: pages load the player "
+                              "only from an http or https address, or from one relative to them, and this is a "
+                              "javascript: address. The pages load the player copied beside the movies instead.")
+                      .size(),
+                  1)
+            << messages.join(" | ").toStdString();
+        EXPECT_EQ(messages.last(), "Done.");
+        for (const char* page : {"a.html", "b.html", "c.html"}) {
+            QFile f(Out(page));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << page;
+            EXPECT_TRUE(f.readAll().contains("<script src=\"ruffle/ruffle.js\"></script>")) << page;
+        }
+    }
+    services_.settings.Save("WritePage", "False");
+    dialogs_.shown.clear();
+    form_.PushButton2->click();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
+}
+
 TEST_F(ConversionRunTest, ASecondClickWhileRunningChangesNothing) {
     form_.ListView1->Add(In("a.ppt"));
     int clicks = 0;

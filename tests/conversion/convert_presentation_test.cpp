@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(ConvertPresentationTest, AMovieWithNothingButTheJob) {
-    const EntryOutcome outcome = Convert(Source("talk.pptx"), "0.5", MovieChoices{true, false, false, {}});
+    const EntryOutcome outcome = Convert(Source("talk.pptx"), "0.5", MovieChoices{true, false, false, {}, {}});
     EXPECT_TRUE(outcome.movieWritten);
     EXPECT_EQ(outcome.slideCount, 3);
     EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join('\n').toStdString();

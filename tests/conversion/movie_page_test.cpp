@@ -1,7 +1,10 @@
 #include "conversion/movie_page.h"
 
+#include "common/settings_catalogue.h"
+#include "common/settings_store.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "support/memory_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +14,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace orvellis {
 namespace {
@@ -145,10 +152,11 @@ TEST_F(MoviePageFiles, ThePlayerIsCopiedOnceAndOnlyOurOwnPageReplaced) {
     EXPECT_EQ(pageInfo.st_mode & 0777, 0644u);
     EXPECT_TRUE(QDir(P("out")).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty());
 
-    // Once: a copy already there is kept, not copied again.
-    ASSERT_TRUE(Write(P("out/ruffle/ruffle.js"), "// kept"));
+    // Once: the copy already there is used as it is, not copied again.
+    const std::optional<EntryIdentity> copied = IdentityOf(P("out/ruffle/ruffle.js"));
     WriteMoviePage(Request("other.swf"));
-    EXPECT_EQ(ReadAll(P("out/ruffle/ruffle.js")), "// kept");
+    EXPECT_EQ(IdentityOf(P("out/ruffle/ruffle.js")), copied);
+    EXPECT_TRUE(ReadAll(P("out/other.html")).contains("<script src=\"ruffle/ruffle.js\"></script>"));
     EXPECT_TRUE(ReadAll(P("out/other.html")).contains("calc(100vh * 640 / 480)"));
 
     // Writing the page again replaces our own.
@@ -165,6 +173,323 @@ TEST_F(MoviePageFiles, ThePlayerIsCopiedOnceAndOnlyOurOwnPageReplaced) {
         EXPECT_TRUE(e.description().contains(P("out/talk.html"))) << e.description().toStdString();
     }
     EXPECT_EQ(ReadAll(P("out/talk.html")), "<html>my own notes</html>");
+}
+
+// Everything at `path` as text, no link followed: what it is, where a link
+// points, and for a folder its owner and permissions and each entry's,
+// with the bytes of each file.
+QString Snapshot(const QString& path) {
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &info) != 0) return "nothing";
+    const QString owner = QStringLiteral(" uid %1 mode %2").arg(info.st_uid).arg(info.st_mode & 07777, 0, 8);
+    if (S_ISLNK(info.st_mode)) return "link to " + QFile::symLinkTarget(path) + owner;
+    if (S_ISREG(info.st_mode)) return "file" + owner + " " + QString::fromLatin1(ReadAll(path).toHex());
+    if (!S_ISDIR(info.st_mode)) return "other" + owner;
+    QString text = "folder" + owner + " {";
+    for (const QString& name :
+         QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        text += " " + name + ": " + Snapshot(path + "/" + name) + ";";
+    return text + " }";
+}
+
+// The names in a folder and what each is, with the bytes of each file; no
+// link followed.
+QString Contents(const QString& folder) {
+    QString text;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QFileInfo entry(folder + "/" + name);
+        text += name + ": " +
+                (entry.isSymLink() ? "link"
+                 : entry.isDir()   ? "folder"
+                                   : QString::fromLatin1(ReadAll(entry.filePath()).toHex())) +
+                "\n";
+    }
+    return text;
+}
+
+// The player folder a page loads, from its script's address.
+QString PlayerFolderOfPage(const QByteArray& page) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(<script src="([^"/]*)/ruffle\.js"></script>)").match(QString::fromUtf8(page));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// What may stand at "ruffle" beside the movies when pages are written. A
+// page loads it only while it is the program's own copy: a real folder of
+// the user's, that nobody else may write in, holding the program's files
+// and nothing else, byte for byte. Anything else stays exactly as it was,
+// and nothing is written through a link: the folder's pages get a copy of
+// the user's own under another name.
+class PlayerFolderBesideMovies : public MoviePageFiles {
+protected:
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+        bool usable;  // the page loads "ruffle" itself (made or completed)
+    };
+
+    // A copy of the program's player at `relative`, as a run of ours made it.
+    void CopyOfPlayer(const QString& relative) {
+        ASSERT_TRUE(QDir().mkpath(P(relative)));
+        ASSERT_TRUE(QFile::setPermissions(P(relative), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                           QFile::ExeOther));
+        for (const QString& name : QDir(P("program/ruffle")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(P("program/ruffle/" + name), P(relative + "/" + name))) << name.toStdString();
+        for (const QString& name : QDir(P(relative)).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::setPermissions(
+                P(relative + "/" + name), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+
+    void Check(const Row& row) {
+        SCOPED_TRACE(row.what);
+        QDir(P("out")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(P("out")));
+        ASSERT_TRUE(QDir().mkpath(P("elsewhere")));
+        ASSERT_TRUE(MakeMovie(P("out"), P("out/talk.swf"), {640, 360}));
+        ASSERT_TRUE(QFile::copy(P("out/talk.swf"), P("out/other.swf")));
+        row.plant();
+        const QString planted = Snapshot(P("out/ruffle"));
+        const QString elsewhere = Snapshot(P("elsewhere"));
+
+        const mode_t saved = ::umask(022);
+        for (const char* movie : {"talk.swf", "other.swf"}) {
+            try {
+                WriteMoviePage(Request(movie));
+            } catch (const PlatformError& e) {
+                ADD_FAILURE() << movie << ": " << e.description().toStdString();
+            }
+        }
+        ::umask(saved);
+
+        const QString own = OwnPlayerFolderName(P("program/ruffle"));
+        const QString expected = row.usable ? QStringLiteral("ruffle") : own;
+        EXPECT_EQ(PlayerFolderOfPage(ReadAll(P("out/talk.html"))), expected);
+        EXPECT_EQ(PlayerFolderOfPage(ReadAll(P("out/other.html"))), expected) << "the folder's pages load one player";
+        // What the page loads is the program's copy, and only it, the user's
+        // own and closed to others.
+        EXPECT_EQ(Contents(P("out/" + expected)), Contents(P("program/ruffle")));
+        for (const QString& name : QStringList{""} + QDir(P("out/" + expected)).entryList(QDir::Files)) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(P("out/" + expected + "/" + name)).constData(), &info), 0);
+            EXPECT_EQ(info.st_uid, ::geteuid()) << name.toStdString();
+            EXPECT_EQ(info.st_mode & 022, 0u) << name.toStdString() << " may be written by others";
+        }
+        if (!row.usable) {
+            EXPECT_EQ(Snapshot(P("out/ruffle")), planted) << "what stood at ruffle was changed";
+            EXPECT_TRUE(own.startsWith("ruffle-")) << own.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(P("out/" + own)));
+        }
+        EXPECT_EQ(Snapshot(P("elsewhere")), elsewhere) << "something was written through a link";
+        // No private folder of the copy is left behind.
+        EXPECT_TRUE(QDir(P("out"))
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .filter(QRegularExpression("^\\."))
+                        .isEmpty())
+            << QDir(P("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(" ").toStdString();
+    }
+};
+
+TEST_F(PlayerFolderBesideMovies, AFolderThatIsNotTheProgramsCopyIsNeverLoadedNorWrittenInto) {
+    const auto writable = [](const QString& path) {
+        return QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteGroup | QFile::WriteOther);
+    };
+    const Row rows[] = {
+        {"nothing there: the copy is made", [] {}, true},
+        {"the program's copy, as an earlier run left it", [this] { CopyOfPlayer("out/ruffle"); }, true},
+        {"a run stopped halfway: files missing, an unfinished one left",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(QFile::remove(P("out/ruffle/a1.wasm")));
+             ASSERT_TRUE(QFile::remove(P("out/ruffle/core.ruffle.1.js")));
+             ASSERT_TRUE(Write(P("out/ruffle/.orvellis-4242-k3j9.part"), QByteArray(5000, '\x01')));
+         },
+         true},
+        {"one byte of ruffle.js changed",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             QByteArray script = ReadAll(P("out/ruffle/ruffle.js"));
+             script[3] = 'X';
+             ASSERT_TRUE(Write(P("out/ruffle/ruffle.js"), script));
+         },
+         false},
+        {"a file cut short",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(Write(P("out/ruffle/a1.wasm"), QByteArray(99999, '\x01')));
+         },
+         false},
+        {"a link to another folder", [this] { ASSERT_TRUE(QFile::link(P("elsewhere"), P("out/ruffle"))); }, false},
+        {"a link to the program's own copy", [this] { ASSERT_TRUE(QFile::link(P("program/ruffle"), P("out/ruffle"))); },
+         false},
+        {"a link to a missing folder", [this] { ASSERT_TRUE(QFile::link(P("elsewhere/none"), P("out/ruffle"))); },
+         false},
+        {"a file of that name", [this] { ASSERT_TRUE(Write(P("out/ruffle"), "notes")); }, false},
+        {"an extra file in it",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(Write(P("out/ruffle/extra.js"), "alert(1)"));
+         },
+         false},
+        {"a link in it instead of a file",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(QFile::remove(P("out/ruffle/ruffle.js")));
+             ASSERT_TRUE(QFile::link(P("program/ruffle/ruffle.js"), P("out/ruffle/ruffle.js")));
+         },
+         false},
+        {"a folder in it",
+         [this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(QDir().mkpath(P("out/ruffle/more")));
+         },
+         false},
+        {"a file in it that others may write",
+         [&, this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(writable(P("out/ruffle/ruffle.js")));
+         },
+         false},
+        {"a folder others may write in",
+         [&, this] {
+             CopyOfPlayer("out/ruffle");
+             ASSERT_TRUE(writable(P("out/ruffle")));
+         },
+         false},
+        {"an incomplete folder that others may write in",
+         [&, this] {
+             ASSERT_TRUE(QDir().mkpath(P("out/ruffle")));
+             ASSERT_TRUE(writable(P("out/ruffle")));
+         },
+         false},
+    };
+    for (const Row& row : rows) Check(row);
+}
+
+// Someone else's folder, or a file of someone else's in it: made by
+// another user where the test may give files away (as root).
+TEST_F(PlayerFolderBesideMovies, AnotherUsersFolderIsNeverLoaded) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root, and the test runs as uid " << ::geteuid();
+    constexpr uid_t kStranger = 4242;
+    const auto giveAway = [](const QString& path) {
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kStranger, kStranger), 0) << path.toStdString();
+    };
+    const Row rows[] = {
+        {"another user's copy",
+         [&, this] {
+             CopyOfPlayer("out/ruffle");
+             for (const QString& name : QDir(P("out/ruffle")).entryList(QDir::Files)) giveAway(P("out/ruffle/" + name));
+             giveAway(P("out/ruffle"));
+         },
+         false},
+        {"another user's empty folder",
+         [&, this] {
+             ASSERT_TRUE(QDir().mkpath(P("out/ruffle")));
+             giveAway(P("out/ruffle"));
+         },
+         false},
+        {"a file of another user's in our copy",
+         [&, this] {
+             CopyOfPlayer("out/ruffle");
+             giveAway(P("out/ruffle/core.ruffle.1.js"));
+         },
+         false},
+        {"another user's link",
+         [&, this] {
+             ASSERT_TRUE(QFile::link(P("elsewhere"), P("out/ruffle")));
+             giveAway(P("out/ruffle"));
+         },
+         false},
+    };
+    for (const Row& row : rows) Check(row);
+}
+
+// A copy that pages used is compared again once it has changed, however
+// settled it was: one byte changed in place, the size kept.
+TEST_F(PlayerFolderBesideMovies, ACopyChangedAfterPagesUsedItIsNotUsedAgain) {
+    CopyOfPlayer("out/ruffle");
+    // Long enough unchanged for a comparison to be remembered.
+    QThread::sleep(3);
+    WriteMoviePage(Request("talk.swf"));
+    WriteMoviePage(Request("talk.swf"));
+    EXPECT_EQ(PlayerFolderOfPage(ReadAll(P("out/talk.html"))), "ruffle");
+    QByteArray script = ReadAll(P("out/ruffle/ruffle.js"));
+    script[3] = 'X';
+    ASSERT_TRUE(Write(P("out/ruffle/ruffle.js"), script));
+    WriteMoviePage(Request("other.swf"));
+    EXPECT_EQ(PlayerFolderOfPage(ReadAll(P("out/other.html"))), OwnPlayerFolderName(P("program/ruffle")));
+    EXPECT_EQ(ReadAll(P("out/ruffle/ruffle.js")), script);
+}
+
+// Where the other name is taken as well, the page is not written, and the
+// cause names both folders.
+TEST_F(PlayerFolderBesideMovies, BothFoldersTakenRefuseThePage) {
+    const QString own = OwnPlayerFolderName(P("program/ruffle"));
+    ASSERT_TRUE(QFile::link(P("program"), P("out/ruffle")));
+    ASSERT_TRUE(QDir().mkpath(P("out/" + own)));
+    ASSERT_TRUE(Write(P("out/" + own + "/ruffle.js"), "// planted"));
+    try {
+        WriteMoviePage(Request("talk.swf"));
+        ADD_FAILURE() << "a page was written";
+    } catch (const PlatformError& e) {
+        const QString cause = e.description();
+        EXPECT_TRUE(cause.contains(P("out/ruffle (it is a link)"))) << cause.toStdString();
+        EXPECT_TRUE(cause.contains(P("out/" + own) + " (\"ruffle.js\" in it differs from the program's copy)"))
+            << cause.toStdString();
+        EXPECT_TRUE(cause.contains("--player-url")) << cause.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(P("out/talk.html")));
+    EXPECT_EQ(ReadAll(P("out/" + own + "/ruffle.js")), "// planted");
+    // Each user, and each version of the player, has a name of its own.
+    ASSERT_TRUE(Write(P("program/ruffle/ruffle.js"), "// the next version"));
+    EXPECT_NE(OwnPlayerFolderName(P("program/ruffle")), own);
+}
+
+// A stored player address that pages cannot load from is said, with the
+// address and why; one that is used, or given for the run, or a run
+// without pages, says nothing.
+TEST(MoviePage, ARefusedPlayerAddressIsSaidWithItsCause) {
+    const struct {
+        const char* stored;
+        const char* given;
+        bool page;
+        const char* cause;  // nullptr: nothing said
+    } cases[] = {
+        {"javascript:alert(1)", "", true, "and this is a javascript: address"},
+        {"file:///srv/ruffle/", "", true, "and this is a file: address"},
+        {"http:///ruffle.js", "", true, "it names no server"},
+        {"//", "", true, "it names no server"},
+        {"https://cdn.example/a b\x01/", "", true, "it holds a control character"},
+        {"http://exa mple/", "", true, "it is not a valid address"},
+        {"javascript:alert(1)", "", false, nullptr},
+        {"javascript:alert(1)", "https://cdn.example/ruffle/", true, nullptr},
+        {"https://cdn.example/ruffle/", "", true, nullptr},
+        {"../player/", "", true, nullptr},
+        {"", "", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        testing::MemorySettingsFile file;
+        SettingsStore store(file);
+        store.Save(setting::kPlayerUrl, QString::fromLatin1(c.stored));
+        store.Save(setting::kWritePage, c.page ? "True" : "False");
+        MovieChoices choices = StoredMovieChoices(store);
+        if (*c.given) choices.playerUrl = c.given;
+        const QString notice = RefusedPlayerUrlNotice(choices);
+        if (!c.cause) {
+            EXPECT_TRUE(notice.isEmpty()) << c.stored << ": " << notice.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(choices.playerUrl.isEmpty()) << c.stored;
+        EXPECT_TRUE(notice.contains(c.cause)) << c.stored << ": " << notice.toStdString();
+        EXPECT_TRUE(notice.contains("copied beside the movies")) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QRegularExpression("[\\x00-\\x1f]"))) << "not one line: " << notice.toStdString();
+        const QString shown = QString::fromLatin1(c.stored).replace("\x01", "\\x01");
+        EXPECT_TRUE(notice.startsWith("The stored PlayerUrl \"" + shown + "\" is not used: ")) << notice.toStdString();
+    }
 }
 
 TEST_F(MoviePageFiles, APlayerAddressCopiesNothingAndNoPlayerSaysWhatToDo) {
