@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <dirent.h>
@@ -375,13 +376,17 @@ qint64 ProcessGroupResidentKiB(pid_t group) {
 std::optional<qint64> DecimalIn(const QByteArray& field, qint64 smallest, qint64 largest) {
     const bool negative = field.startsWith('-');
     const QByteArray digits = negative ? field.mid(1) : field;
-    if (digits.isEmpty() || digits.size() > 18) return std::nullopt;
-    qint64 value = 0;
+    // Nineteen digits hold every 64-bit number (times in nanoseconds
+    // among them), and no more than nineteen can overflow an unsigned one.
+    if (digits.isEmpty() || digits.size() > 19) return std::nullopt;
+    quint64 magnitude = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        magnitude = magnitude * 10 + static_cast<quint64>(c - '0');
     }
-    if (negative) value = -value;
+    constexpr quint64 kLargest = static_cast<quint64>(std::numeric_limits<qint64>::max());
+    if (magnitude > kLargest + (negative ? 1 : 0)) return std::nullopt;
+    const qint64 value = negative ? static_cast<qint64>(0 - magnitude) : static_cast<qint64>(magnitude);
     if (value < smallest || value > largest) return std::nullopt;
     return value;
 }

@@ -336,8 +336,14 @@ private:
         } done{shared_.drawing};
         try {
             auto application = renderer->Open(open.path, folder, open.width, pump_);
+            ServiceDrawn drawn{folder + QStringLiteral("/drawn"), QByteArray()};
+            if (const auto source = application->ActivePresentation()->DrawnSource()) {
+                drawn.sha256 = source->sha256.toHex();
+                drawn.size = source->size;
+                drawn.modifiedNs = source->modifiedNs;
+            }
             application->Quit();
-            if (Send(ServiceDrawn{folder + QStringLiteral("/drawn"), QByteArray()})) return true;
+            if (Send(drawn)) return true;
             RemoveScratchFolder(folder);
             return false;
         } catch (const PlatformError& error) {

@@ -87,7 +87,8 @@ RendererMessage EncodeServiceAnswer(const ServiceAnswer& answer) {
                               return {"refused", Bytes(m.text)};
                           },
                           [](const ServiceDrawn& m) -> RendererMessage {
-                              return {"drawn", Bytes(m.folder), m.sha256};
+                              return {"drawn", Bytes(m.folder), m.sha256, QByteArray::number(m.size),
+                                      QByteArray::number(m.modifiedNs)};
                           },
                           [](const ServiceFailed& m) -> RendererMessage {
                               return {"failed", Number(m.number), Bytes(m.description)};
@@ -108,11 +109,13 @@ std::optional<ServiceAnswer> DecodeServiceAnswer(const RendererMessage& m) {
         return ServiceWelcome{*version, *pid};
     }
     if (word == "refused" && m.size() == 2) return ServiceRefused{Text(m[1])};
-    if (word == "drawn" && m.size() == 3) {
+    if (word == "drawn" && m.size() == 5) {
         // Hexadecimal digits of a SHA-256, or nothing.
         const bool hash = m[2].isEmpty() || (m[2].size() == 64 && QByteArray::fromHex(m[2]).toHex() == m[2]);
-        if (m[1].isEmpty() || !hash) return std::nullopt;
-        return ServiceDrawn{Text(m[1]), m[2]};
+        const auto size = DecimalIn(m[3], 0, std::numeric_limits<qint64>::max());
+        const auto modified = DecimalIn(m[4], std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+        if (m[1].isEmpty() || !hash || !size || !modified) return std::nullopt;
+        return ServiceDrawn{Text(m[1]), m[2], *size, *modified};
     }
     if (word == "failed" && m.size() == 3) {
         const auto number = NumberIn(m[1]);

@@ -68,11 +68,14 @@ struct ServiceRefused {
 };
 // The slides are in `folder` (Slide1.jpg ...), a folder the service made in
 // its own private folder and hands over: the caller moves the slides out
-// and removes what is left. `sha256`: of the bytes the renderer read, as
-// hexadecimal digits; empty when not known.
+// and removes what is left. `sha256` (hexadecimal digits), `size` and
+// `modifiedNs`: of the bytes the renderer read (Presentation::DrawnSource);
+// `sha256` empty when that is not known.
 struct ServiceDrawn {
     QString folder;
     QByteArray sha256;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
     bool operator==(const ServiceDrawn&) const = default;
 };
 // The presentation could not be drawn: the error the caller raises, as the

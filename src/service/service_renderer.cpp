@@ -210,7 +210,10 @@ std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& pa
         // The slides come into this presentation's own folder; a service
         // that ended meanwhile may have taken them with it.
         if (TakeDrawn(drawn->folder, scratchFolder + QStringLiteral("/drawn"))) {
-            return ResidentRenderer::DrawnSlides(path, scratchFolder + QStringLiteral("/drawn"));
+            std::optional<FileFingerprint> source;
+            if (!drawn->sha256.isEmpty())
+                source = FileFingerprint{drawn->size, drawn->modifiedNs, QByteArray::fromHex(drawn->sha256)};
+            return ResidentRenderer::DrawnSlides(path, scratchFolder + QStringLiteral("/drawn"), source);
         }
     }
     if (const auto* failed = answer ? std::get_if<ServiceFailed>(&*answer) : nullptr)

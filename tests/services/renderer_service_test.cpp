@@ -308,6 +308,25 @@ TEST_F(RendererServiceTest, ACallThatGoesMidDeckLeavesNothingInTheService) {
     EXPECT_EQ(Drawings(), QStringList());
 }
 
+// The call learns what the service's renderer drew: the bytes of its own
+// copy, so a movie's record names what is in it even where the file
+// changes as it is drawn.
+TEST_F(RendererServiceTest, TheCallHearsWhatBytesWereDrawn) {
+    ServiceRenderer call(Settings());
+    call.Start();
+    ASSERT_GT(call.ServicePid(), 0);
+    const auto expected = FingerprintOf(four_);
+    ASSERT_TRUE(expected);
+    ScratchFolder scratch(root_.path() + "/tmp", "orvellis-");
+    PlainPump pump;
+    auto application = call.Open(four_, scratch.path(), 0, pump);
+    const auto drawn = application->ActivePresentation()->DrawnSource();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->sha256, expected->sha256);
+    EXPECT_EQ(drawn->size, expected->size);
+    application->Quit();
+}
+
 // However the service ends while it draws for a call (asked to stop,
 // SIGTERM, killed outright), the call draws that presentation and the rest
 // itself: nothing fails, nothing of the call's is removed under it.

@@ -34,8 +34,9 @@ TEST(ServiceProtocol, EveryMessageComesBackAsItWent) {
     const ServiceAnswer answers[] = {
         ServiceWelcome{kServiceProtocolVersion, 4242},
         ServiceRefused{"the renderer service of user 0 serves no other user (you are user 65534)"},
-        ServiceDrawn{PathFromNative("/run/user/1/orvellis/drawn-\xff/drawn"), QByteArray(64, 'a')},
-        ServiceDrawn{"/run/user/1/orvellis/drawn-x/drawn", QByteArray()},
+        ServiceDrawn{PathFromNative("/run/user/1/orvellis/drawn-\xff/drawn"), QByteArray(64, 'a'), qint64{5} << 30,
+                     -1700000000123456789},
+        ServiceDrawn{"/run/user/1/orvellis/drawn-x/drawn", QByteArray(), 0, 0},
         ServiceFailed{-2147467259, "LibreOffice stopped while opening \"" + strange + "\"."},
         ServiceFailed{std::numeric_limits<int>::max(), ""},
         ServiceFailed{53, "caf\u00e9"},
