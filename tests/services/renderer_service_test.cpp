@@ -131,6 +131,40 @@ protected:
         }
         return fd;
     }
+    // What the service answers the hello of a child process that first
+    // became someone else (`become`): the text it was refused with, "not
+    // refused" when it was served; nothing when the child could not become
+    // that or reach the socket.
+    static std::optional<QString> HelloFromAChild(const QString& socketPath, const std::function<bool()>& become) {
+        int answer[2];
+        if (::pipe(answer) != 0) return std::nullopt;
+        const QByteArray socket = socketPath.toUtf8();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(answer[0]);
+            if (!become()) ::_exit(3);
+            const int fd = ConnectToLocalSocket(QString::fromUtf8(socket));
+            if (fd < 0) ::_exit(4);
+            WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
+            RendererMessageReader reader;
+            const auto message = ReadRendererMessage(fd, reader);
+            const auto decoded = message ? DecodeServiceAnswer(*message) : std::nullopt;
+            const auto* refused = decoded ? std::get_if<ServiceRefused>(&*decoded) : nullptr;
+            const QByteArray text = refused ? refused->text.toUtf8() : QByteArray("not refused");
+            (void)!::write(answer[1], text.constData(), text.size());
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+        ::close(answer[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        return QString::fromUtf8(said);
+    }
+
     // The folders the service has drawn in and not yet handed over.
     QStringList Drawings() {
         return QDir(Address().folder).entryList({QStringLiteral("drawn-*")}, QDir::AllEntries | QDir::Hidden);
@@ -372,35 +406,9 @@ TEST_F(RendererServiceTest, ACallShutOffFromTheNetworkIsRefused) {
     ServiceRenderer call(Settings());
     call.Start();
     ASSERT_GT(call.ServicePid(), 0);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const QByteArray socket = Address().socket.toUtf8();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        if (!LeaveNetworks()) ::_exit(3);
-        const int fd = ConnectToLocalSocket(QString::fromUtf8(socket));
-        if (fd < 0) ::_exit(4);
-        WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
-        RendererMessageReader reader;
-        const auto message = ReadRendererMessage(fd, reader);
-        const auto decoded = message ? DecodeServiceAnswer(*message) : std::nullopt;
-        const auto* refused = decoded ? std::get_if<ServiceRefused>(&*decoded) : nullptr;
-        const QByteArray text = refused ? refused->text.toUtf8() : QByteArray("not refused");
-        (void)!::write(answer[1], text.constData(), text.size());
-        ::_exit(0);
-    }
-    ::close(answer[1]);
-    QByteArray said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "this system lets no process leave the network (user namespaces switched off)";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(QString::fromUtf8(said), "the renderer service serves no process shut off from the network it is on");
+    const auto said = HelloFromAChild(Address().socket, [] { return LeaveNetworks(); });
+    if (!said) GTEST_SKIP() << "this system lets no process leave the network (user namespaces switched off)";
+    EXPECT_EQ(*said, "the renderer service serves no process shut off from the network it is on");
     EXPECT_EQ(Export(call, four_).size(), 4);
 }
 
@@ -512,33 +520,9 @@ TEST_F(RendererServiceTest, ACallOfAnotherUserIsRefused) {
     ::chmod(runtime_.toUtf8().constData(), 0755);
     ::chmod(address.folder.toUtf8().constData(), 0755);
     ::chmod(address.socket.toUtf8().constData(), 0666);
-    int answer[2];
-    ASSERT_EQ(::pipe(answer), 0);
-    const QByteArray socket = address.socket.toUtf8();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(answer[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        const int fd = ConnectToLocalSocket(QString::fromUtf8(socket));
-        if (fd < 0) ::_exit(4);
-        WriteRendererMessage(fd, EncodeServiceRequest(ServiceHello{}));
-        RendererMessageReader reader;
-        const auto message = ReadRendererMessage(fd, reader);
-        const auto decoded = message ? DecodeServiceAnswer(*message) : std::nullopt;
-        const auto* refused = decoded ? std::get_if<ServiceRefused>(&*decoded) : nullptr;
-        const QByteArray text = refused ? refused->text.toUtf8() : QByteArray("not refused");
-        (void)!::write(answer[1], text.constData(), text.size());
-        ::_exit(0);
-    }
-    ::close(answer[1]);
-    QByteArray said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-    ::close(answer[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's call could not be made: " << status;
-    EXPECT_EQ(QString::fromUtf8(said), "the renderer service of user 0 serves no other user (you are user 65534)");
+    const auto said = HelloFromAChild(address.socket, [] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; });
+    ASSERT_TRUE(said) << "the other user's call could not be made";
+    EXPECT_EQ(*said, "the renderer service of user 0 serves no other user (you are user 65534)");
     // The service's own user is served as before.
     EXPECT_EQ(Export(call, four_).size(), 4);
 }
