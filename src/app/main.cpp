@@ -6,6 +6,8 @@
 #include "common/settings_store.h"
 #include "platform/dialogs_qt.h"
 #include "platform/event_pump.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
 #include "rendering/resident_renderer.h"
@@ -19,6 +21,12 @@ using namespace orvellis;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // LibreOffice, started from here, inherits how many files it may open:
+    // a low soft limit set elsewhere need not stop it.
+    RaiseOpenFileLimit();
+    // Scratch folders of calls that were killed outright hold copies of
+    // presentations: they go now.
+    RemoveAbandonedScratchFolders();
 
     // SIGINT, SIGTERM and SIGHUP end the program through its normal path:
     // long work in progress unwinds at its next pump (its children stopped,

@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
 #include "rendering/resident_renderer.h"
@@ -240,6 +241,13 @@ int main(int argc, char** argv) {
         std::printf("orvellis-convert %s\n", ORVELLIS_VERSION);
         return 0;
     }
+
+    // LibreOffice, started from here, inherits how many files it may open:
+    // a low soft limit set elsewhere need not stop it.
+    RaiseOpenFileLimit();
+    // Scratch folders of calls that were killed outright hold copies of
+    // presentations: they go now. A lane leaves that to its batch.
+    if (!options.worker) RemoveAbandonedScratchFolders();
 
     // SIGINT, SIGTERM and SIGHUP end the run through its normal path: the
     // presentation in hand unwinds at its next pump, its LibreOffice and

@@ -159,12 +159,30 @@ bool MakePrivateFolder(const QString& path);
 QString TempFolder();
 // A new private folder (mode 0700, mkdtemp) under TempFolder(), for the
 // scratch files of one entry. Throws PlatformError when it cannot be made.
+//
+// It holds copies of the user's files, so it must not outlive its maker,
+// also one killed outright: the folder holds a lock file that this process
+// keeps locked until RemoveScratchFolder (on a descriptor that no program
+// it starts inherits), so that RemoveAbandonedScratchFolders in a later
+// call can tell that its maker has ended.
 QString MakeScratchFolder(const QString& prefix = QStringLiteral("orvellis-"));
 // The same under `base` instead of TempFolder().
 QString MakeScratchFolderIn(const QString& base, const QString& prefix);
 // Removes a folder made by MakeScratchFolder with everything in it, never
-// following links out of it. Failures are ignored.
+// following links out of it, and lets go of its lock. Failures are ignored.
 void RemoveScratchFolder(const QString& folder);
+// Removes the scratch folders in `base` whose makers have ended without
+// removing them (killed, or crashed). Only folders of this user, named
+// "orvellis-..." (every prefix of ours), of mode 0700, not links, holding
+// a lock file that nobody holds: never the folder of a call still running
+// (the lock is held), another user's, or one made by a version that did not
+// lock its folders. Looks at `base` itself only, not below. Returns how
+// many were removed.
+int RemoveAbandonedScratchFolders(const QString& base);
+// The same in TempFolder(), and in /tmp when TEMP's name is not UTF-8
+// (folders LibreOffice works in are made there then): what each start of
+// a program does that makes scratch folders.
+int RemoveAbandonedScratchFolders();
 
 // A private scratch folder that lives as long as the object: made with
 // MakeScratchFolder, removed with everything in it when the object goes,

@@ -4,17 +4,21 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -566,6 +570,118 @@ QString TempFolder() {
     return folder;
 }
 
+namespace {
+
+// What every scratch folder's name begins with, whatever its prefix.
+constexpr char kScratchFolderPrefix[] = "orvellis-";
+// The lock file in each scratch folder. It is made under a name of its own
+// and renamed once locked, so that no other call ever finds it unlocked
+// while its maker lives.
+constexpr char kScratchLock[] = ".orvellis-lock";
+constexpr char kScratchLockUnlocked[] = ".orvellis-lock.new";
+// Deeper than any folder of ours; a bound on the descriptors held open
+// while removing one.
+constexpr int kDeepestRemoved = 32;
+
+// The locks this process holds, by the folder they are in.
+struct ScratchLocks {
+    std::mutex mutex;
+    QHash<QByteArray, int> byFolder;
+};
+ScratchLocks& HeldLocks() {
+    static ScratchLocks* locks = new ScratchLocks;  // used until the very end
+    return *locks;
+}
+
+// Makes the lock file in the new folder `native` and locks it; its
+// descriptor, or -1 (errno set) when it cannot.
+int LockScratchFolder(const QByteArray& native) {
+    const int folder = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return -1;
+    int lock = ::openat(folder, kScratchLockUnlocked, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool locked = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 &&
+                        ::renameat(folder, kScratchLockUnlocked, folder, kScratchLock) == 0;
+    const int error = errno;
+    if (!locked && lock >= 0) {
+        ::close(lock);
+        lock = -1;
+    }
+    ::close(folder);
+    errno = error;
+    return lock;
+}
+
+// The names in the open folder `folder`, read before anything is removed:
+// removing while reading a folder may skip or repeat names.
+std::vector<QByteArray> NamesIn(int folder) {
+    std::vector<QByteArray> names;
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return names;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Removes everything in the open folder `folder`, each name looked up
+// relative to it and never through a link: a link is removed as a link.
+void RemoveContentsAt(int folder, int depth) {
+    for (const QByteArray& name : NamesIn(folder)) {
+        struct stat info {};
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(info.st_mode)) {
+            ::unlinkat(folder, name.constData(), 0);
+            continue;
+        }
+        if (depth >= kDeepestRemoved) continue;
+        const int inner = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) continue;
+        // A folder LibreOffice left read-only is still ours to empty.
+        if (info.st_uid == ::geteuid()) ::fchmod(inner, 0700);
+        RemoveContentsAt(inner, depth + 1);
+        ::close(inner);
+        ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+    }
+}
+
+// Removes the entry `name` of the open folder `base` when it is a scratch
+// folder of this user whose maker has ended; true when it was removed.
+bool RemoveIfAbandoned(int base, const QByteArray& name) {
+    struct stat entry {};
+    if (::fstatat(base, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    // What mkdtemp makes: a real folder, ours, for us alone.
+    if (!S_ISDIR(entry.st_mode) || entry.st_uid != ::geteuid() || (entry.st_mode & 07777) != 0700) return false;
+    const int folder = ::openat(base, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    struct stat opened {};
+    const bool same = ::fstat(folder, &opened) == 0 && opened.st_dev == entry.st_dev && opened.st_ino == entry.st_ino;
+    // No lock file: made by a version that did not lock its folders, or
+    // its maker is between making it and locking it. Left alone.
+    const int lock =
+        same ? ::openat(folder, kScratchLock, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    struct stat lockInfo {};
+    // Whoever made the folder holds the lock for as long as it lives; the
+    // lock is free once it has ended, however it ended.
+    bool abandoned = lock >= 0 && ::fstat(lock, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode) &&
+                     lockInfo.st_uid == ::geteuid() && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) {
+        RemoveContentsAt(folder, 0);
+        abandoned = ::unlinkat(base, name.constData(), AT_REMOVEDIR) == 0;
+    }
+    if (lock >= 0) ::close(lock);
+    ::close(folder);
+    return abandoned;
+}
+
+}  // namespace
+
 QString MakeScratchFolder(const QString& prefix) { return MakeScratchFolderIn(TempFolder(), prefix); }
 
 QString MakeScratchFolderIn(const QString& folder, const QString& prefix) {
@@ -573,6 +689,17 @@ QString MakeScratchFolderIn(const QString& folder, const QString& prefix) {
     if (!base.endsWith(u'/')) base += u'/';
     QByteArray pattern = NativeOrThrow(base + prefix + QStringLiteral("XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr) throw PlatformError::FromErrno(errno, base + prefix);
+    const int lock = LockScratchFolder(pattern);
+    if (lock < 0) {
+        const int error = errno;
+        RemoveScratchFolder(PathFromNative(pattern));
+        throw PlatformError::FromErrno(error, PathFromNative(pattern));
+    }
+    ScratchLocks& locks = HeldLocks();
+    const std::lock_guard guard(locks.mutex);
+    // A name of a folder removed by other means may come again.
+    if (const int stale = locks.byFolder.value(pattern, -1); stale >= 0) ::close(stale);
+    locks.byFolder.insert(pattern, lock);
     return PathFromNative(pattern);
 }
 
@@ -582,6 +709,34 @@ void RemoveScratchFolder(const QString& folder) {
     // remove_all removes links themselves and never descends through them.
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(native->toStdString()), ignored);
+    // Let go only once it is gone, so no other call removes it meanwhile.
+    ScratchLocks& locks = HeldLocks();
+    const std::lock_guard guard(locks.mutex);
+    if (const auto held = locks.byFolder.find(*native); held != locks.byFolder.end()) {
+        ::close(held.value());
+        locks.byFolder.erase(held);
+    }
+}
+
+int RemoveAbandonedScratchFolders(const QString& base) {
+    const auto native = NativePath(base);
+    if (!native) return 0;
+    const int folder = ::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    int removed = 0;
+    for (const QByteArray& name : NamesIn(folder)) {
+        if (name.startsWith(kScratchFolderPrefix) && RemoveIfAbandoned(folder, name)) ++removed;
+    }
+    ::close(folder);
+    return removed;
+}
+
+int RemoveAbandonedScratchFolders() {
+    const QString temp = TempFolder();
+    int removed = RemoveAbandonedScratchFolders(temp);
+    if (!NativeFromPath(temp).isValidUtf8() && temp != QStringLiteral("/tmp"))
+        removed += RemoveAbandonedScratchFolders(QStringLiteral("/tmp"));
+    return removed;
 }
 
 }  // namespace orvellis

@@ -111,6 +111,14 @@ bool WriteAll(int fd, const QByteArray& data);
 // not be started.
 bool StartDetached(const QString& program, const QStringList& arguments, int passedFd);
 
+// How many files this process may have open at once (the soft limit that
+// `ulimit -n` sets); what it starts inherits the limit.
+int OpenFileLimit();
+// Raises that to as many as the system lets this process have (the hard
+// limit): LibreOffice, started by the programs that convert, opens many
+// files at once, and a soft limit set low elsewhere need not stop it.
+void RaiseOpenFileLimit();
+
 // The resident memory of a process in KiB, 0 when it cannot be read.
 qint64 ProcessResidentKiB(pid_t pid);
 // That of a process and every process it started (and they started) that

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -146,14 +148,15 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
         Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 1), "adddup2");
         Check(posix_spawn_file_actions_adddup2(&setup.actions_, outputFd_, 2), "adddup2");
         // The descriptors handed over are first copied above every number
-        // the child gets, so that no hand-over overwrites another.
+        // the child gets, so that no hand-over overwrites another: just
+        // above, so that it works however few descriptors we may open.
         int firstFree = 3;
+        for (const auto& handOver : descriptors) firstFree = std::max(firstFree, handOver.second + 1);
         for (const auto& [ours, theirs] : descriptors) {
-            const int high = ::fcntl(ours, F_DUPFD_CLOEXEC, 100);
+            const int high = ::fcntl(ours, F_DUPFD_CLOEXEC, firstFree);
             if (high < 0) throw PlatformError::FromErrno(errno, QStringLiteral("fcntl"));
             handedOver.push_back(high);
             Check(posix_spawn_file_actions_adddup2(&setup.actions_, high, theirs), "adddup2");
-            firstFree = std::max(firstFree, theirs + 1);
         }
         // Whatever descriptor some library of ours opened without
         // close-on-exec must not reach the child either.
@@ -304,6 +307,19 @@ bool WriteAll(int fd, const QByteArray& data) {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
+}
+
+int OpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+}
+
+void RaiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 qint64 ProcessResidentKiB(pid_t pid) {

@@ -20,6 +20,15 @@ class EventPump;
 // home. Empty when there is none.
 QString FindSofficeProgram();
 
+// How many files LibreOffice must be allowed to open at once: loading and
+// drawing a small presentation takes about thirty; the rest is room for
+// larger ones and their fonts and pictures.
+constexpr int kLibreOfficeOpenFiles = 64;
+// Why LibreOffice cannot be started from this process, in the user's words:
+// it would inherit our limit on open files, and that is too low. Nothing
+// when it is high enough.
+std::optional<QString> OpenFileShortage();
+
 // The file format number that SaveAs understands: one JPEG image per slide.
 constexpr int kSaveAsJpegImages = 17;
 // The error number of a presentation that could not be opened or saved.

@@ -1,10 +1,12 @@
-// What both renderers share: finding LibreOffice, where the slide images go,
-// where LibreOffice's temporary files go, and how a time limit is said.
+// What both renderers share: finding LibreOffice and whether it can start,
+// where the slide images go, where LibreOffice's temporary files go, and how
+// a time limit is said.
 
 #include "rendering/presentation.h"
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -24,6 +26,16 @@ QString FindSofficeProgram() {
     const QFileInfo info(usual);
     if (info.isFile() && info.isExecutable()) return usual;
     return {};
+}
+
+std::optional<QString> OpenFileShortage() {
+    const int limit = OpenFileLimit();
+    if (limit >= kLibreOfficeOpenFiles) return std::nullopt;
+    return QStringLiteral(
+               "LibreOffice could not be started: this process may open only %1 files at once (ulimit -n); it needs "
+               "at least %2.")
+        .arg(limit)
+        .arg(kLibreOfficeOpenFiles);
 }
 
 QString ImageFolderOfTarget(const QString& fileName) {

@@ -180,7 +180,9 @@ QString ResidentRenderer::LinkFolderFor(const QString& absolute) const {
 }
 
 void ResidentRenderer::Start(const QString& linkFolder) {
-    if (useFallback_ || running_) return;
+    // Neither way can start LibreOffice then: Open says why, for each
+    // presentation.
+    if (useFallback_ || running_ || OpenFileShortage()) return;
     int toRenderer[2];
     int fromRenderer[2];
     if (::pipe2(toRenderer, O_CLOEXEC) != 0) return FallBack(QString::fromLocal8Bit(std::strerror(errno)));
@@ -405,6 +407,7 @@ std::optional<std::pair<RendererAnswer, ResidentRenderer::Job>> ResidentRenderer
 
 std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& path, const QString& scratchFolder,
                                                                 int slideWidth, EventPump& pump) {
+    if (const auto shortage = OpenFileShortage()) throw PlatformError(kErrAutomation, *shortage);
     try {
         auto ahead = TakeAhead(path, slideWidth, pump);
         const QString absolute = QDir(path).absolutePath();

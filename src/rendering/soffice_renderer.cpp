@@ -126,6 +126,7 @@ std::unique_ptr<PresentationApplication> SofficeRenderer::Open(const QString& pa
             QStringLiteral("LibreOffice Impress is needed to open \"%1\", but the program soffice was not found.")
                 .arg(path));
     }
+    if (const auto shortage = OpenFileShortage()) throw PlatformError(kErrAutomation, *shortage);
     if (const auto check = CheckPresentationFile(NativeFromPath(path), path))
         throw PlatformError(ErrorNumberOf(check->problem), check->text);
 
