@@ -138,13 +138,19 @@ TEST_F(CliServiceTest, ACallStoppedOrKilledMidDeckLeavesNothingAndTheNextIsServe
         if (signal == SIGINT) {
             EXPECT_EQ(p.exitCode(), 128 + SIGINT);
         }
-        // What the call had in the service is dropped and its scratch
-        // removed, by itself or (killed) by the service.
-        EXPECT_TRUE(orvellis::testing::WaitUntil([&] { return LeftInTemp().isEmpty(); }, 5000))
+        // What the call had in the service is dropped at once; its scratch
+        // folder is removed by the call itself, or, killed outright, by the
+        // next call as it starts (the service removes nothing of a call's).
+        EXPECT_TRUE(orvellis::testing::WaitUntil([&] { return LeftInTemp().filter("/job-").isEmpty(); }, 5000))
             << LeftInTemp().join(' ').toStdString();
+        if (signal == SIGINT) {
+            EXPECT_TRUE(orvellis::testing::WaitUntil([&] { return LeftInTemp().isEmpty(); }, 5000))
+                << LeftInTemp().join(' ').toStdString();
+        }
         EXPECT_EQ(ServicePid(), service);
         const CliRun next = Convert({"-d", "1", "-o", R("out"), R("in/Colours and Shapes.odp")});
         EXPECT_EQ(next.status, 0) << next.err.toStdString();
+        EXPECT_EQ(LeftInTemp(), QStringList());
     }
 }
 
