@@ -3,10 +3,10 @@
 // bookkeeping is under test here; the movies are the real encoder's.
 
 #include "cli_fixture.h"
+#include "support/damaged_movies.h"
 
 #include <QCryptographicHash>
 #include <QImage>
-#include <QtEndian>
 
 #include <functional>
 
@@ -182,36 +182,8 @@ TEST_F(CliUpdateTest, AnyChangeToWhatShapesTheMovieConvertsAgain) {
 TEST_F(CliUpdateTest, OnlyAWholeMovieAsTheEncoderWritesItIsTrusted) {
     Baseline();
     const QByteArray whole = Bytes(R("out/a.swf"));
-    ASSERT_TRUE(whole.startsWith("FWS\x08")) << whole.left(8).toHex().toStdString();
-    const qsizetype record = whole.indexOf("</rdf:RDF>");
-    const qsizetype picture = whole.indexOf("\xFF\xD8\xFF", record);
-    ASSERT_GT(record, 0);
-    ASSERT_GT(picture, record);
-    // The last frame's ShowFrame, then End.
-    ASSERT_TRUE(whole.endsWith(QByteArray("\x40\x00\x00\x00", 4)));
-    const auto withLength = [&](qsizetype length) {
-        QByteArray bytes = whole;
-        qToLittleEndian(static_cast<quint32>(length), bytes.data() + 4);
-        return bytes;
-    };
-    const auto withStart = [&](const char* start) { return QByteArray(start, 4) + whole.mid(4); };
-    const struct {
-        const char* what;
-        QByteArray movie;
-    } cases[] = {
-        {"cut inside the header", whole.left(6)},
-        {"cut inside the record", whole.left(record)},
-        {"cut inside a picture", whole.left(picture + 16)},
-        {"cut at the last frame's tag", whole.chopped(4)},
-        {"cut at the End tag", whole.chopped(2)},
-        {"cut inside the End tag", whole.chopped(1)},
-        {"run on past End", whole + "trailing garbage"},
-        {"run on by another End", whole + QByteArray(2, '\0')},
-        {"a header longer than the file", withLength(whole.size() + 100)},
-        {"a header shorter than the file", withLength(whole.size() - 2)},
-        {"another version", withStart("FWS\x09")},
-        {"another kind of compression", withStart("ZWS\x08")},
-    };
+    const auto cases = orvellis::testing::DamagedMovies(whole);
+    ASSERT_FALSE(cases.isEmpty());
     for (const auto& c : cases) {
         Restore();
         Make("out/a.swf", c.movie);

@@ -7,6 +7,7 @@
 #include "conversion/convert_presentation.h"
 #include "platform/stop_signals.h"
 #include "rendering/resident_renderer.h"
+#include "support/damaged_movies.h"
 #include "support/environment.h"
 #include "support/test_services.h"
 
@@ -18,7 +19,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 namespace orvellis {
 namespace {
@@ -152,18 +152,6 @@ TEST(MovieRecord, OnlyAWholeMovieAsTheEncoderWritesItGivesItsRecord) {
     const MovieRecord record = Sample();
     const QByteArray whole = EncodedMovie(dir.path(), record);
     ASSERT_TRUE(whole.startsWith("FWS\x08"));
-    const qsizetype text = whole.indexOf("</rdf:RDF>");
-    const qsizetype picture = whole.indexOf("\xFF\xD8\xFF", text);
-    ASSERT_GT(text, 0);
-    ASSERT_GT(picture, text);
-    // The last frame's ShowFrame, then End.
-    ASSERT_TRUE(whole.endsWith(QByteArray("\x40\x00\x00\x00", 4)));
-    const auto withLength = [&](qsizetype length) {
-        QByteArray bytes = whole;
-        qToLittleEndian(static_cast<quint32>(length), bytes.data() + 4);
-        return bytes;
-    };
-    const auto withStart = [&](const char* start) { return QByteArray(start, 4) + whole.mid(4); };
     const QString path = dir.path() + "/m.swf";
     const auto read = [&](const QByteArray& bytes) {
         QFile f(path);
@@ -179,23 +167,8 @@ TEST(MovieRecord, OnlyAWholeMovieAsTheEncoderWritesItGivesItsRecord) {
         EXPECT_TRUE(Same(*back, record));
     }
 
-    const struct {
-        const char* what;
-        QByteArray movie;
-    } cases[] = {
-        {"cut inside the header", whole.left(6)},
-        {"cut inside the record", whole.left(text)},
-        {"cut inside a picture", whole.left(picture + 16)},
-        {"cut at the last frame's tag", whole.chopped(4)},
-        {"cut at the End tag", whole.chopped(2)},
-        {"cut inside the End tag", whole.chopped(1)},
-        {"run on past End", whole + "trailing garbage"},
-        {"run on by another End", whole + QByteArray(2, '\0')},
-        {"a header longer than the file", withLength(whole.size() + 100)},
-        {"a header shorter than the file", withLength(whole.size() - 2)},
-        {"another version", withStart("FWS\x09")},
-        {"another kind of compression", withStart("ZWS\x08")},
-    };
+    const auto cases = testing::DamagedMovies(whole);
+    ASSERT_FALSE(cases.isEmpty());
     for (const auto& c : cases) {
         EXPECT_FALSE(read(c.movie)) << c.what;
         EXPECT_FALSE(read(Compressed(c.movie))) << c.what << ", compressed";

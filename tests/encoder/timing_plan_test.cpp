@@ -213,15 +213,22 @@ bool AnyFramesFit(const std::vector<double>& times, uint32_t rate88, double tole
     return true;
 }
 
+// What every plan keeps: one frame range per slide, one after the other
+// from the first frame to the last, within the frame ceiling.
+void CheckPlanShape(const TimingPlan& plan, size_t slides) {
+    ASSERT_EQ(plan.slideCount, slides);
+    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
+    EXPECT_EQ(plan.FirstFrameOfSlide(plan.slideCount), plan.frameCount);
+    EXPECT_LE(plan.frameCount, kCeiling);
+}
+
 // The rule for one list of times; a failed assertion ends this row only.
 void CheckSlideTimesRule(const std::vector<double>& times) {
     const auto result = swfenc::PlanSlideTimes(times);
     ASSERT_TRUE(result.ok) << result.error;
     const TimingPlan& plan = result.plan;
-    ASSERT_EQ(plan.slideCount, times.size());
-    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
-    EXPECT_EQ(plan.FirstFrameOfSlide(plan.slideCount), plan.frameCount);
-    EXPECT_LE(plan.frameCount, kCeiling);
+    CheckPlanShape(plan, times.size());
+    if (::testing::Test::HasFatalFailure()) return;
     const auto frames = FramesPerSlide(plan);
     bool close = true;
     for (size_t slide = 0; slide < times.size(); ++slide) {
@@ -335,10 +342,8 @@ void CheckMissedRule(const std::vector<double>& times, const std::map<double, ui
     const auto result = swfenc::PlanSlideTimes(times);
     ASSERT_TRUE(result.ok) << result.error;
     const TimingPlan& plan = result.plan;
-    ASSERT_EQ(plan.slideCount, times.size());
-    EXPECT_EQ(plan.FirstFrameOfSlide(0), 0u);
-    EXPECT_EQ(plan.FirstFrameOfSlide(plan.slideCount), plan.frameCount);
-    EXPECT_LE(plan.frameCount, kCeiling);
+    CheckPlanShape(plan, times.size());
+    if (::testing::Test::HasFatalFailure()) return;
     const auto frames = FramesPerSlide(plan);
     const double fps = plan.FramesPerSecond();
     std::vector<swfenc::MissedSlide> missed;
