@@ -37,6 +37,12 @@ ORVELLIS_TEST_PACKAGES=(
   chromium
   # GNU parallel, running parts of one batch (--shard) as the README shows
   parallel
+  # Slurm (slurmctld, slurmd, sbatch) and MUNGE (munged), for the README's
+  # Slurm array on a one-node cluster the test starts in its own folder.
+  # Installing them starts no Slurm daemon (its services wait for an
+  # /etc/slurm/slurm.conf); under systemd a system munged starts, which the
+  # test does not use.
+  slurm-wlm munge
 )
 
 orvellis_install_missing() {
@@ -65,6 +71,20 @@ orvellis_install_missing() {
   command -v npm >/dev/null 2>&1 ||
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
       --no-install-recommends npm
+}
+
+# orvellis_compiler_cache: fills ORVELLIS_COMPILER_CACHE with the cmake
+# options that put ccache in front of the compiler, where it is installed.
+# Paths in the cache are taken relative to the checkout, so a fresh clone
+# elsewhere finds what an earlier one compiled; the precompiled headers are
+# cached too (ccache needs the sloppiness for them).
+ORVELLIS_COMPILER_CACHE=()
+orvellis_compiler_cache() {
+  ORVELLIS_COMPILER_CACHE=()
+  command -v ccache >/dev/null 2>&1 || return 0
+  ORVELLIS_COMPILER_CACHE=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$ORVELLIS_ROOT" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
 # orvellis_build BUILD_DIR [cmake options...]

@@ -114,19 +114,19 @@ std::optional<Record> PersistentRecord(const QByteArray& stream, const PersistDi
 }
 
 // What the show does with one slide.
-struct SlideInShow {
+struct ShownSlideRecord {
     bool hidden = false;
     SlideTime time;
 };
 
 // From a slide's own slide show information; a slide without it is shown
 // and waits for a click.
-SlideInShow ReadSlideInShow(const QByteArray& stream, const std::vector<Record>& contents) {
+ShownSlideRecord ReadShownSlideRecord(const QByteArray& stream, const std::vector<Record>& contents) {
     for (const Record& atom : contents) {
         if (atom.type != kSlideShowSlideInfo || atom.length < kSlideFlagsAt + 2) continue;
         const auto time = static_cast<int32_t>(LittleEndian32(stream, atom.body + kSlideTimeAt));
         const uint16_t flags = LittleEndian16(stream, atom.body + kSlideFlagsAt);
-        SlideInShow slide;
+        ShownSlideRecord slide;
         slide.hidden = (flags & kHiddenFlag) != 0;
         // A time below zero is no time at all.
         if ((flags & kAutoAdvanceFlag) != 0 && time >= 0) slide.time = time / 1000.0;
@@ -159,7 +159,7 @@ SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
 
     std::vector<SlideTime> shown;
     // A slide listed twice is read once.
-    QHash<uint32_t, SlideInShow> slides;
+    QHash<uint32_t, ShownSlideRecord> slides;
     for (const Record& part : *parts) {
         // The list of slides (instance 0; the masters' and the notes' lists
         // are instances 1 and 2).
@@ -176,7 +176,7 @@ SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
                 if (!container) return Unreadable();
                 const auto contents = Children(*stream, *container);
                 if (!contents) return Unreadable();
-                slide = slides.insert(id, ReadSlideInShow(*stream, *contents));
+                slide = slides.insert(id, ReadShownSlideRecord(*stream, *contents));
             }
             if (!slide->hidden) shown.push_back(slide->time);
         }

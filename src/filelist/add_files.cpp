@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kLabelScan = 118;
 constexpr int kLabelListFiles = 120;
-constexpr int kLabelAttributeTest = 122;
+constexpr int kLabelFileAttributeTest = 122;
 constexpr int kLabelAppend = 124;
 
 // A hidden file that carries nothing but the archive bit: the files that
@@ -38,7 +38,7 @@ bool RunStep(ErrorTrap* trap, int label, const std::function<void()>& step) {
 // that cannot be examined is left out.
 bool PassesAttributeTest(ErrorTrap* trap, const QString& path) {
     const auto test = [&] { return GetFileAttributes(path) != kHiddenArchive; };
-    if (trap != nullptr) return trap->Test(kLabelAttributeTest, test);
+    if (trap != nullptr) return trap->Test(kLabelFileAttributeTest, test);
     try {
         return test();
     } catch (const std::exception&) {

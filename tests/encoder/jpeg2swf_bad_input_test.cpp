@@ -39,8 +39,6 @@ std::vector<std::string> WithImage(const TempDir& dir, const std::string& name, 
     return before;
 }
 
-const std::vector<uint8_t> kOldMovie = {'o', 'l', 'd', ' ', 'm', 'o', 'v', 'i', 'e'};
-
 class Jpeg2SwfBadInput : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(Jpeg2SwfBadInput, FailsCleanly) {
@@ -51,7 +49,7 @@ TEST_P(Jpeg2SwfBadInput, FailsCleanly) {
         SCOPED_TRACE(unnamedFiles ? "on a file system with unnamed files" : "on a file system without unnamed files");
         TempDir dir;
         const auto arguments = c.prepare(dir);
-        if (olderMovie) enctest::WriteBytes(dir / "deck.swf", kOldMovie);
+        if (olderMovie) enctest::WriteBytes(dir / "deck.swf", enctest::kOldMovie);
         const auto before = dir.List();
 
         const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments,
@@ -69,7 +67,7 @@ TEST_P(Jpeg2SwfBadInput, FailsCleanly) {
         // Nothing new in the folder (no movie, no temporary file), the older movie intact.
         EXPECT_EQ(dir.List(), before);
         if (olderMovie) {
-            EXPECT_EQ(enctest::ReadBytes(dir / "deck.swf"), kOldMovie);
+            EXPECT_EQ(enctest::ReadBytes(dir / "deck.swf"), enctest::kOldMovie);
         }
     }
 }

@@ -21,8 +21,6 @@ namespace {
 using enctest::JpegKind;
 using enctest::TempDir;
 
-const std::vector<uint8_t> kOldMovie = {'o', 'l', 'd', ' ', 'm', 'o', 'v', 'i', 'e'};
-
 // Many large progressive slides: each one is re-encoded, so the movie takes
 // the encoder many seconds, and the first of them fill its write buffer.
 constexpr int kSlides = 150;
@@ -87,7 +85,7 @@ TEST_P(Jpeg2SwfStopped, LeavesTheOutputFolderAsItWas) {
         TempDir source, out;
         const std::string output = out / "deck.swf";
         const auto arguments = LongMovie(source, output);
-        if (olderMovie) enctest::WriteBytes(output, kOldMovie);
+        if (olderMovie) enctest::WriteBytes(output, enctest::kOldMovie);
         const auto before = out.List();
 
         const pid_t pid = enctest::Start(enctest::Jpeg2Swf(), arguments,
@@ -102,7 +100,7 @@ TEST_P(Jpeg2SwfStopped, LeavesTheOutputFolderAsItWas) {
 
         EXPECT_EQ(out.List(), before);
         if (olderMovie) {
-            EXPECT_EQ(enctest::ReadBytes(output), kOldMovie);
+            EXPECT_EQ(enctest::ReadBytes(output), enctest::kOldMovie);
         }
         // Where it was, the movie being written: without a name at all, or
         // under a hidden one beside OUTPUT.

@@ -53,4 +53,8 @@ std::string Jpeg2Swf();
 // without unnamed files, so it writes a named temporary file instead.
 std::vector<std::string> WithoutUnnamedFiles();
 
+// What stands for an earlier movie at the output path: a run that fails must
+// leave it as it was.
+inline const std::vector<uint8_t> kOldMovie = {'o', 'l', 'd', ' ', 'm', 'o', 'v', 'i', 'e'};
+
 }  // namespace enctest
