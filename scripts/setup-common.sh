@@ -43,6 +43,8 @@ ORVELLIS_TEST_PACKAGES=(
   # /etc/slurm/slurm.conf); under systemd a system munged starts, which the
   # test does not use.
   slurm-wlm munge
+  # the compiler's cache: a later ./test compiles only what changed
+  ccache
 )
 
 orvellis_install_missing() {
