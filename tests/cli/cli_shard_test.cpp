@@ -2,6 +2,7 @@
 // movies one run over the whole batch makes, under the same names.
 
 #include "cli_fixture.h"
+#include "slurm_cluster.h"
 
 #include <QDirIterator>
 #include <QMap>
@@ -92,6 +93,67 @@ TEST_F(CliShardTest, GnuParallelPartsIntoOneFolderMakeTheWholeRunsMovies) {
     const QMap<QString, QByteArray> fromWhole = Movies(R("whole")), fromParts = Movies(R("parts"));
     EXPECT_EQ(fromParts.keys(), fromWhole.keys());
     for (const QString& name : fromWhole.keys()) EXPECT_TRUE(fromParts[name] == fromWhole[name]) << name.toStdString();
+}
+
+// The README's Slurm array, the script as the README quotes it, on a
+// one-node cluster of the test's own: each task one part, two at a time,
+// and the folder ends up as one run over the whole batch leaves it.
+TEST_F(CliShardTest, SlurmArrayPartsIntoOneFolderMakeTheWholeRunsMovies) {
+    const QString script = QStringLiteral(ORVELLIS_SOURCE_DIR "/scripts/slurm-array.sh");
+    QFile scriptFile(script), readme(QStringLiteral(ORVELLIS_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(scriptFile.open(QIODevice::ReadOnly) && readme.open(QIODevice::ReadOnly));
+    const QByteArray scriptText = scriptFile.readAll();
+    EXPECT_TRUE(readme.readAll().contains("```sh\n" + scriptText + "```\n")) << "the README quotes another script";
+    const int parts = QRegularExpression(QStringLiteral(R"(#SBATCH --array=1-(\d+))"))
+                          .match(QString::fromUtf8(scriptText))
+                          .captured(1)
+                          .toInt();
+    ASSERT_GT(parts, 1) << scriptText.toStdString();
+
+    const QStringList missing = SlurmCluster::MissingPrograms();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "no " << missing.join(", ").toStdString() << " here (Debian: munge, slurm-wlm)";
+
+    // The script's options, and --update, as every part has them.
+    const CliRun whole = Convert({"--update", "-d", "5", "-e", "*", "-o", R("whole"), R("in")}, 120000, true);
+    ASSERT_EQ(whole.status, 0) << whole.err.toStdString();
+
+    // The script finds orvellis-convert on PATH, as installed; the
+    // stand-in soffice stays first.
+    QProcessEnvironment environment = Environment(true);
+    environment.insert("PATH", QStringLiteral(ORVELLIS_TEST_DIR "/fake-soffice:" ORVELLIS_PROGRAM_DIR ":") +
+                                   QProcessEnvironment::systemEnvironment().value("PATH"));
+    SlurmCluster cluster(R("slurm"), environment);
+    QString why;
+    ASSERT_TRUE(cluster.Start(&why)) << why.toStdString() << "\n" << cluster.Logs().toStdString();
+
+    const SlurmRun submitted = cluster.Client("sbatch", {script, R("in"), R("parts")}, cluster.Path("jobs"));
+    ASSERT_EQ(submitted.status, 0) << submitted.err.toStdString();
+    const QString id =
+        QRegularExpression(QStringLiteral(R"(Submitted batch job (\d+))")).match(submitted.out).captured(1);
+    ASSERT_FALSE(id.isEmpty()) << submitted.out.toStdString();
+    const QStringList tasks = cluster.WaitForArray(id, 180000);
+
+    // What every task said, in task order (slurm-JOB_TASK.out).
+    QString said;
+    for (int k = 1; k <= parts; ++k) {
+        QFile out(cluster.Path(QStringLiteral("jobs/slurm-%1_%2.out").arg(id).arg(k)));
+        if (out.open(QIODevice::ReadOnly)) said += QString::fromUtf8(out.readAll());
+    }
+    QStringList succeeded;
+    for (int k = 1; k <= parts; ++k) succeeded << QStringLiteral("%1 COMPLETED 0:0").arg(k);
+    EXPECT_EQ(tasks.join('\n').toStdString(), succeeded.join('\n').toStdString())
+        << said.toStdString() << cluster.Logs().toStdString();
+    EXPECT_EQ(said.count(" ok "), 8) << said.toStdString();
+
+    const QMap<QString, QByteArray> fromWhole = Movies(R("whole")), fromParts = Movies(R("parts"));
+    EXPECT_EQ(QStringList(fromParts.keys()).join(", ").toStdString(),
+              QStringList(fromWhole.keys()).join(", ").toStdString());
+    for (const QString& name : fromWhole.keys()) EXPECT_TRUE(fromParts[name] == fromWhole[name]) << name.toStdString();
+
+    // Nothing of the cluster is left running.
+    cluster.Stop();
+    EXPECT_EQ(orvellis::testing::ProcessesMentioning(R("slurm")).join('\n').toStdString(), "");
 }
 
 }  // namespace
