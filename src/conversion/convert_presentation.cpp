@@ -84,8 +84,10 @@ private:
     // True when every step went well.
     bool Export(std::optional<ScratchFolder>& scratch, std::unique_ptr<PresentationApplication>& application,
                 std::shared_ptr<Presentation>& presentation);
-    // Tells the renderer which presentation comes next.
-    void ExpectNext();
+    // Tells the renderer which presentations come: with `thisOne`, this one
+    // (before it is opened), then the next, so the renderer may start on
+    // the next while this one's slides are drawn and its movie is made.
+    void ExpectComing(bool thisOne);
     // Label 150: how the movie's slides are timed; says once when the
     // presentation's own times cannot be used.
     SlideTiming TimingOf(bool exported, qsizetype slideCount);
@@ -118,11 +120,13 @@ EntryOutcome PresentationConversion::Run() {
     std::optional<ScratchFolder> scratch;
     std::unique_ptr<PresentationApplication> application;
     std::shared_ptr<Presentation> presentation;
+    ExpectComing(true);
     const bool exported = Export(scratch, application, presentation);
     // What the slides were drawn from, not the file as it is by the time
     // the movie is made: it may have been saved again meanwhile.
     const std::optional<FileFingerprint> drawn = presentation ? presentation->DrawnSource() : std::nullopt;
-    ExpectNext();
+    // Again once it is drawn: a renderer replaced meanwhile has not heard.
+    ExpectComing(false);
     const QString scratchPath = scratch ? scratch->path() : QString();
     // No scratch folder, no images: never look anywhere else for them.
     const QString imageFolder = scratchPath.isEmpty() ? QString() : scratchPath + QStringLiteral("/temp");
@@ -158,11 +162,11 @@ bool PresentationConversion::Export(std::optional<ScratchFolder>& scratch,
     return opened && active && saved;
 }
 
-void PresentationConversion::ExpectNext() {
-    // While this movie is made, the renderer may start on the next
-    // presentation. Only a hint: whatever goes wrong here is the next
-    // one's to find and report in its own turn.
+void PresentationConversion::ExpectComing(bool thisOne) {
+    // Only hints: whatever goes wrong here is each presentation's to find
+    // and report in its own turn.
     try {
+        if (thisOne) (void)s_.renderer.Expect(job_.source, job_.slideWidth);
         if (!job_.next.isEmpty()) (void)s_.renderer.Expect(job_.next, job_.slideWidth);
     } catch (const PlatformError&) {
     }

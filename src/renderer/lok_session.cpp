@@ -191,7 +191,7 @@ std::optional<RendererFailure> LokSession::ExportPdf(lok::Document& document, co
     return Failure(Kind::kOther, QStringLiteral("The slides of \"%1\" could not be drawn: %2").arg(shown, error));
 }
 
-RendererAnswer LokSession::Convert(const RendererRequest& request) {
+std::variant<RendererAnswer, LokSession::Exported> LokSession::Export(const RendererRequest& request) {
     const QByteArray& source = request.source;
     const QString shown = QString::fromUtf8(request.name);
     if (const auto check = CheckPresentationFile(source, shown)) {
@@ -227,9 +227,12 @@ RendererAnswer LokSession::Convert(const RendererRequest& request) {
     // The PDF goes inside the folder the renderer was given: it writes
     // nowhere else.
     const QByteArray pdf = request.folder + "/slides.pdf";
-    if (auto failure = ExportPdf(*document, pdf, request.width, shown)) return *failure;
-    document.reset();
-    return ImagesFromPdf(pdf, request.folder, request.width, shown);
+    if (auto failure = ExportPdf(*document, pdf, request.width, shown)) return RendererAnswer(*failure);
+    return Exported{pdf, request.folder, request.width, shown};
+}
+
+RendererAnswer LokSession::Draw(const Exported& exported) {
+    return ImagesFromPdf(exported.pdf, exported.folder, exported.width, exported.shown);
 }
 
 }  // namespace orvellis

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace lok {
 class Document;
@@ -27,10 +28,23 @@ public:
     LokSession(const LokSession&) = delete;
     LokSession& operator=(const LokSession&) = delete;
 
-    // The answer to a request: the slides written into its folder as
-    // Slide1.jpg, Slide2.jpg, ..., or why not, naming the presentation by
-    // the request's name.
-    RendererAnswer Convert(const RendererRequest& request);
+    // A presentation exported as a PDF of its slide show, its slides still
+    // to be drawn.
+    struct Exported {
+        QByteArray pdf;
+        QByteArray folder;
+        int width = 0;
+        QString shown;
+    };
+    // Opens the presentation of a request and exports its slide show into
+    // the request's folder: what is left to draw, or the answer already
+    // when there is nothing to draw (it could not be opened or exported).
+    std::variant<RendererAnswer, Exported> Export(const RendererRequest& request);
+    // Draws the slides of an export into its folder as Slide1.jpg,
+    // Slide2.jpg, ... and removes the PDF: the answer to its request. Needs
+    // no LibreOffice, so it may run on another thread while the session
+    // exports the next presentation.
+    static RendererAnswer Draw(const Exported& exported);
 
     // Opens and exports a small presentation of its own in `scratchFolder`:
     // the first document after LibreOffice's start takes several times

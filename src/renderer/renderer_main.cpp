@@ -35,6 +35,7 @@
 #include "platform/stop_signals.h"
 #include "renderer/lok_session.h"
 #include "renderer/renderer_confinement.h"
+#include "renderer/slide_drawer.h"
 #include "rendering/font_substitutes.h"
 #include "rendering/libreoffice_profile.h"
 #include "rendering/libreoffice_settings.h"
@@ -163,23 +164,27 @@ int main(int argc, char** argv) {
     const RendererReady ready{kRendererProtocolVersion};
     if (!WriteRendererMessage(kRendererAnswerFd, EncodeRendererAnswer(ready))) return 0;
 
+    // LibreOffice exports here while the slides of the presentation before
+    // are drawn on the drawer's thread; the answers keep the requests' order.
+    std::optional<SlideDrawer> drawer(std::in_place, kRendererAnswerFd);
     RendererMessageReader requests;
     bool refused = false;
     while (const auto message = ReadRendererMessage(kRendererRequestFd, requests, &refused)) {
-        RendererAnswer answer;
         const auto request = DecodeRendererRequest(*message);
         if (std::exchange(refused, false))
-            answer =
+            drawer->Add(RendererAnswer(
                 RendererFailure{RendererFailureKind::kOther,
                                 QStringLiteral("The renderer was sent a request larger than %1 bytes and refused it.")
-                                    .arg(kMaxRendererMessageBytes)};
+                                    .arg(kMaxRendererMessageBytes)}));
         else if (request)
-            answer = session->Convert(*request);
+            drawer->Add(session->Export(*request));
         else
-            answer = RendererFailure{RendererFailureKind::kOther,
-                                     QStringLiteral("The renderer was asked something it does not know.")};
-        if (!WriteRendererMessage(kRendererAnswerFd, EncodeRendererAnswer(answer))) break;
+            drawer->Add(RendererAnswer(RendererFailure{
+                RendererFailureKind::kOther, QStringLiteral("The renderer was asked something it does not know.")}));
+        if (!drawer->OwnerListening()) break;
     }
+    // What is queued is drawn and answered before the renderer ends.
+    drawer.reset();
     // LibreOfficeKit does not shut down cleanly from here in every version;
     // the profile and the process go at once.
     session.release();

@@ -121,13 +121,14 @@ public:
     virtual std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder,
                                                           int slideWidth, EventPump& pump) = 0;
 
-    // Says which presentation comes next, and at which width, while the
-    // caller is busy with the one before (making its movie) or the user is
-    // still choosing, so a renderer may start on it meanwhile. Only a hint:
-    // the next Open decides, and what was started for another presentation
-    // or width is set aside. Never fails and never lets events run. False
-    // when the renderer cannot take a hint yet (it is still starting): the
-    // caller may say it again a little later.
+    // Says which presentation comes, and at which width: the one the next
+    // Open asks for, or one after it, said in the order they come. So a
+    // renderer may start on a presentation while the caller is busy with
+    // the one before (its slides drawn, its movie made) or the user is still
+    // choosing. Only a hint: Open decides, and what was started for another
+    // presentation or width is set aside. Never fails and never lets events
+    // run. False when the renderer cannot take a hint yet (it is still
+    // starting): the caller may say it again a little later.
     virtual bool Expect(const QString& path, int slideWidth) {
         (void)path;
         (void)slideWidth;

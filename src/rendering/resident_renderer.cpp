@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -27,6 +28,9 @@ namespace {
 
 // LibreOffice's first start on a new profile takes several seconds.
 constexpr auto kStartLimit = std::chrono::minutes(2);
+// Requests in the renderer at once: one whose slides it draws while it
+// exports the next one.
+constexpr std::size_t kRequestsInFlight = 2;
 
 // The presentation the renderer has already drawn: its slide images wait
 // in the scratch folder until SaveAs puts them where they are asked for.
@@ -122,19 +126,9 @@ struct ResidentRenderer::Running {
     RendererMessageReader reader;
     bool ready = false;
     int documents = 0;
-    // A request sent ahead of its turn (Expect) whose answer is still to
-    // be read: the presentation (absolute path), its width, its job, and
-    // when it was sent.
-    struct Ahead {
-        QString path;
-        int slideWidth = 0;
-        Job job;
-        std::chrono::steady_clock::time_point sent;
-        // The file as it was when sent: one changed since is drawn anew.
-        qint64 size = -1;
-        QDateTime modified;
-    };
-    std::optional<Ahead> ahead;
+    // Requests sent ahead of their turn (Expect) whose answers are still to
+    // be read, in the order sent.
+    std::deque<Ahead> ahead;
     int jobCount = 0;
     // The renderer's first word, read early (Expect) and not yet acted on.
     std::optional<RendererMessage> startAnswer;
@@ -268,11 +262,17 @@ void ResidentRenderer::FallBack(const QString& why) {
     }
 }
 
+bool ResidentRenderer::Worn() const {
+    return running_->documents >= settings_.documentsPerRenderer ||
+           ProcessTreeResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB;
+}
+
 void ResidentRenderer::RetireWhenWorn() {
     if (!running_ || !running_->child) return;
     ++running_->documents;
-    if (running_->documents >= settings_.documentsPerRenderer ||
-        ProcessTreeResidentKiB(running_->child->pid()) > settings_.memoryLimitKiB) {
+    // One worn out takes no more requests ahead (Expect), and is replaced
+    // once the last of those is answered.
+    if (running_->ahead.empty() && Worn()) {
         const QString linkFolder = running_->linkFolder;
         Retire();
         // The fresh one starts while this presentation's movie is made.
@@ -337,28 +337,66 @@ std::optional<FileFingerprint> ResidentRenderer::DrawnFrom(const Job& job, const
 }
 
 bool ResidentRenderer::Expect(const QString& path, int slideWidth) {
-    if (useFallback_ || !running_ || running_->ahead || !running_->temp) return true;
-    if (!ReadyNow()) return running_->startAnswer.has_value();  // still starting: later
-    const QString absolute = QDir(path).absolutePath();
-    const QFileInfo file(absolute);
-    if (!file.isFile()) return true;
-    // One for another folder's links waits for its turn and a renderer of
-    // its own.
-    if (LinkFolderFor(absolute) != running_->linkFolder) return true;
-    try {
-        const auto sent = std::chrono::steady_clock::now();
-        // A renderer that is gone is found out by the next Open.
-        if (const auto job = SendJob(absolute, slideWidth, path))
-            running_->ahead = Running::Ahead{absolute, slideWidth, *job, sent, file.size(), file.lastModified()};
-    } catch (const PlatformError&) {
+    if (useFallback_) return true;
+    if (!running_ || !running_->temp || !ReadyNow()) {
+        // Sent by the next Open, after its own presentation.
+        Remember(Hint{path, slideWidth});
+        // Still starting: the caller may say it again later.
+        return !running_ || running_->startAnswer.has_value();
     }
+    SendAhead(Hint{path, slideWidth});
     return true;
 }
 
+void ResidentRenderer::Remember(Hint hint) {
+    const QString absolute = QDir(hint.path).absolutePath();
+    for (const Hint& held : hints_) {
+        if (QDir(held.path).absolutePath() == absolute && held.slideWidth == hint.slideWidth) return;
+    }
+    hints_.push_back(std::move(hint));
+    while (hints_.size() > kRequestsInFlight) hints_.pop_front();
+}
+
+void ResidentRenderer::SendAhead(const Hint& hint) {
+    const QString absolute = QDir(hint.path).absolutePath();
+    for (const Ahead& sent : running_->ahead) {
+        if (sent.path == absolute && sent.slideWidth == hint.slideWidth) return;
+    }
+    // Room for one whose slides are drawn while the next is exported; a
+    // renderer to be replaced finishes what it has first.
+    if (running_->ahead.size() >= kRequestsInFlight || Worn()) return;
+    const QFileInfo file(absolute);
+    if (!file.isFile()) return;
+    // One for another folder's links waits for its turn and a renderer of
+    // its own.
+    if (LinkFolderFor(absolute) != running_->linkFolder) return;
+    try {
+        const auto sent = std::chrono::steady_clock::now();
+        // A renderer that is gone is found out by the next Open.
+        if (const auto job = SendJob(absolute, hint.slideWidth, hint.path))
+            running_->ahead.push_back(Ahead{absolute, hint.slideWidth, *job, sent, file.size(), file.lastModified()});
+    } catch (const PlatformError&) {
+    }
+}
+
+void ResidentRenderer::SendRemembered(const QString& absolute, int slideWidth) {
+    std::deque<Hint> hints = std::exchange(hints_, {});
+    if (!running_ || !running_->ready) return;
+    // Those said before this presentation have had their turn.
+    for (auto it = hints.begin(); it != hints.end(); ++it) {
+        if (QDir(it->path).absolutePath() == absolute && it->slideWidth == slideWidth) {
+            hints.erase(hints.begin(), it + 1);
+            break;
+        }
+    }
+    for (const Hint& hint : hints) SendAhead(hint);
+}
+
 RendererAnswer ResidentRenderer::AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent,
-                                           EventPump& pump) {
+                                           EventPump& pump, Silence* why) {
     Silence silence = Silence::kGone;
     const auto message = Answer(pump, sent + settings_.timeLimit, true, &silence);
+    if (why != nullptr) *why = silence;
     const auto answer = message ? DecodeRendererAnswer(*message) : std::nullopt;
     if (answer && !std::holds_alternative<RendererReady>(*answer)) return *answer;
     // Hung, too big, gone or talking nonsense: either way it takes nothing
@@ -386,22 +424,58 @@ RendererAnswer ResidentRenderer::AnswerFor(const QString& path, std::chrono::ste
     return RendererFailure{kStopped, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path)};
 }
 
-std::optional<std::pair<RendererAnswer, ResidentRenderer::Job>> ResidentRenderer::TakeAhead(const QString& path,
-                                                                                            int slideWidth,
-                                                                                            EventPump& pump) {
-    if (!running_ || !running_->ahead) return std::nullopt;
-    const Running::Ahead ahead = *running_->ahead;
-    running_->ahead.reset();
+std::optional<QString> ResidentRenderer::WaitUntilReady(EventPump& pump) {
+    if (running_->ready) return std::nullopt;
+    Silence silence = Silence::kGone;
+    const auto answer = running_->startAnswer
+                            ? std::exchange(running_->startAnswer, std::nullopt)
+                            : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, false, &silence);
+    if (auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) return why;
+    running_->ready = true;
+    return std::nullopt;
+}
+
+ResidentRenderer::Job ResidentRenderer::SendOrThrow(const QString& absolute, int slideWidth, const QString& path) {
+    if (auto job = SendJob(absolute, slideWidth, path)) return *job;
+    Retire();
+    throw PlatformError(kErrPresentationFailed, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
+}
+
+RendererAnswer ResidentRenderer::AnswerWithCompany(const QString& path, std::chrono::steady_clock::time_point sent,
+                                                   const QString& absolute, int slideWidth, EventPump& pump) {
+    // What the caller said comes next goes in now, so LibreOffice exports
+    // it while this presentation's slides are drawn.
+    SendRemembered(absolute, slideWidth);
+    const bool company = running_ && !running_->ahead.empty();
+    Silence silence = Silence::kGone;
+    RendererAnswer answer = AnswerFor(path, sent, pump, &silence);
+    retryAlone_ = company && silence == Silence::kOverMemory;
+    return answer;
+}
+
+void ResidentRenderer::StartsNext() {
+    if (running_ && !running_->ahead.empty()) running_->ahead.front().sent = std::chrono::steady_clock::now();
+}
+
+std::optional<ResidentRenderer::Ahead> ResidentRenderer::TakeAhead(const QString& path, int slideWidth,
+                                                                   EventPump& pump) {
     const QString absolute = QDir(path).absolutePath();
-    const QFileInfo file(absolute);
-    if (ahead.path == absolute && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
-        file.lastModified() == ahead.modified)
-        return std::pair{AnswerFor(path, ahead.sent, pump), ahead.job};
-    // Something else came next: its answer is read and set aside; a
-    // renderer that failed on it is replaced without blaming this one.
-    const RendererAnswer answer = AnswerFor(ahead.path, ahead.sent, pump);
-    RemoveScratchFolder(ahead.job.folder);
-    if (!Stopped(answer)) RetireWhenWorn();
+    while (running_ && !running_->ahead.empty()) {
+        Ahead ahead = std::move(running_->ahead.front());
+        running_->ahead.pop_front();
+        const QFileInfo file(absolute);
+        if (ahead.path == absolute && ahead.slideWidth == slideWidth && file.size() == ahead.size &&
+            file.lastModified() == ahead.modified)
+            return ahead;
+        // Something else came next: its answer is read and set aside; a
+        // renderer that failed on it is replaced without blaming this one.
+        const RendererAnswer answer = AnswerFor(ahead.path, ahead.sent, pump);
+        RemoveScratchFolder(ahead.job.folder);
+        if (!Stopped(answer)) {
+            StartsNext();
+            RetireWhenWorn();
+        }
+    }
     return std::nullopt;
 }
 
@@ -418,34 +492,37 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         Start(linkFolder);
         if (useFallback_) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
 
-        if (!ahead && !running_->ready) {
-            Silence silence = Silence::kGone;
-            const auto answer = running_->startAnswer
-                                    ? std::exchange(running_->startAnswer, std::nullopt)
-                                    : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, false, &silence);
-            if (const auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) {
+        if (!ahead) {
+            if (const auto why = WaitUntilReady(pump)) {
                 FallBack(*why);
                 return OpenWithFallback(path, scratchFolder, slideWidth, pump);
             }
-            running_->ready = true;
         }
 
-        RendererAnswer answer;
         Job job;
+        RendererAnswer answer;
         if (ahead) {
-            answer = ahead->first;
-            job = ahead->second;
+            job = ahead->job;
+            answer = AnswerWithCompany(path, ahead->sent, absolute, slideWidth, pump);
         } else {
-            const auto sent = std::chrono::steady_clock::now();
-            const auto sentJob = SendJob(absolute, slideWidth, path);
-            if (!sentJob) {
-                Retire();
-                throw PlatformError(kErrPresentationFailed,
-                                    QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path));
-            }
-            job = *sentJob;
-            answer = AnswerFor(path, sent, pump);
+            job = SendOrThrow(absolute, slideWidth, path);
+            answer = AnswerWithCompany(path, std::chrono::steady_clock::now(), absolute, slideWidth, pump);
         }
+        if (std::exchange(retryAlone_, false)) {
+            // The memory bound was passed while LibreOffice had the next
+            // presentation too: which of them took the memory is not known.
+            // This one goes again, alone, on a fresh renderer.
+            RemoveScratchFolder(job.folder);
+            Start(linkFolder);
+            if (useFallback_) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
+            if (const auto why = WaitUntilReady(pump)) {
+                FallBack(*why);
+                return OpenWithFallback(path, scratchFolder, slideWidth, pump);
+            }
+            job = SendOrThrow(absolute, slideWidth, path);
+            answer = AnswerFor(path, std::chrono::steady_clock::now(), pump);
+        }
+        if (!Stopped(answer)) StartsNext();
         // The images move into this presentation's own folder, and the
         // job's copy goes.
         const QString drawn = scratchFolder + QStringLiteral("/drawn");

@@ -4,9 +4,11 @@
 #include "rendering/renderer_protocol.h"
 #include "rendering/soffice_renderer.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,10 +81,14 @@ public:
 
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
-    // Sends the renderer the next presentation at once, into a folder of
-    // its own, when it is ready and has nothing else in hand. What it draws
-    // is used only if the file is still the same (size and time) when its
-    // turn comes.
+    // Sends the renderer the presentation at once, into a folder of its
+    // own, when it is ready and has at most one other in hand (it exports
+    // this one while it draws the slides of that one); one it has already
+    // is not sent again. While it is still starting, the next Open sends
+    // it, after its own presentation. What it draws is used only if the
+    // file is still the same (size and time) when its turn comes. So a
+    // caller that says, before each Open, which presentation is opened and
+    // which comes after it keeps LibreOffice busy from one to the next.
     bool Expect(const QString& path, int slideWidth) override;
 
     // New bounds for the presentations from now on.
@@ -114,6 +120,19 @@ private:
         // file itself (`itself`), the file's as the request went.
         std::optional<FileFingerprint> source;
         bool itself = false;
+    };
+    // A request sent ahead of its turn (Expect) whose answer is still to be
+    // read: the presentation (absolute path), its width, its job, and from
+    // when its time limit counts (its sending, or the answer to the request
+    // before it, when the renderer starts on it).
+    struct Ahead {
+        QString path;
+        int slideWidth = 0;
+        Job job;
+        std::chrono::steady_clock::time_point sent;
+        // The file as it was when sent: one changed since is drawn anew.
+        qint64 size = -1;
+        QDateTime modified;
     };
     // Hands the renderer the presentation `absolute` in a job folder of its
     // own inside the renderer's folder (a copy of the presentation, unless
@@ -148,18 +167,48 @@ private:
     // so far without waiting.
     bool ReadyNow();
     void RetireWhenWorn();
-    // The answer to a request sent ahead by Expect, when it was for `path`
-    // at `slideWidth`, with its job; nothing when no request was ahead or
-    // it was for something else (set aside then).
-    std::optional<std::pair<RendererAnswer, Job>> TakeAhead(const QString& path, int slideWidth, EventPump& pump);
+    // Whether the renderer has done its number of documents or passed its
+    // memory bound, and is to be replaced.
+    bool Worn() const;
+    // A presentation said to come (Expect) and not sent yet.
+    struct Hint {
+        QString path;
+        int slideWidth = 0;
+    };
+    void Remember(Hint hint);
+    // Sends `hint` ahead, unless it was sent already, the renderer has its
+    // fill or is to be replaced, or it needs a renderer of another reach.
+    void SendAhead(const Hint& hint);
+    // Sends what was remembered, but the presentation `absolute` itself.
+    void SendRemembered(const QString& absolute, int slideWidth);
+    // The renderer answered one request: the time of the next counts now.
+    void StartsNext();
+    // The request sent ahead by Expect for `path` at `slideWidth`, its
+    // answer still to be read; nothing when none was. Those ahead of it,
+    // for something else, are answered and set aside.
+    std::optional<Ahead> TakeAhead(const QString& path, int slideWidth, EventPump& pump);
     // The renderer's answer, or a failure of kind kStopped with the cause
     // as the user is told it when there is none (gone, past the time limit
     // or the memory bound) or it is not one of ours; the renderer is then
     // stopped.
-    RendererAnswer AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump);
+    RendererAnswer AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump,
+                             Silence* why = nullptr);
+    // AnswerFor, with what the caller said comes next sent ahead first;
+    // sets retryAlone_ when the renderer passed the memory bound while it
+    // had another presentation beside this one.
+    RendererAnswer AnswerWithCompany(const QString& path, std::chrono::steady_clock::time_point sent,
+                                     const QString& absolute, int slideWidth, EventPump& pump);
+    // Waits for a renderer just started to say it is ready; why not, when
+    // it does not.
+    std::optional<QString> WaitUntilReady(EventPump& pump);
+    // Sends the presentation to the renderer; throws PlatformError, the
+    // renderer retired, when it is gone.
+    Job SendOrThrow(const QString& absolute, int slideWidth, const QString& path);
 
     Settings settings_;
     std::unique_ptr<Running> running_;
+    std::deque<Hint> hints_;
+    bool retryAlone_ = false;
     SofficeRenderer fallback_;
     bool useFallback_ = false;
     QString fallbackWhy_;

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -172,6 +173,9 @@ constexpr auto kQuietCall = std::chrono::seconds(60);
 // The most connections served at once (one thread each); further callers
 // are told the service is busy and draw alone.
 constexpr int kMaxConnections = 32;
+// Presentations a call has said come next, kept until its renderer takes
+// them: the one it opens next and the one after.
+constexpr std::size_t kHintsKept = 2;
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
@@ -242,13 +246,13 @@ private:
     bool Send(const ServiceAnswer& answer) { return WriteRendererMessage(fd_, EncodeServiceAnswer(answer)); }
 
     void GiveBackRenderer() {
-        hint_.reset();
+        hints_.clear();
         if (pooled_) shared_.pool.Return(std::move(*pooled_));
         pooled_.reset();
     }
 
     // The next request; nothing when the call has ended, said something
-    // that is not ours, or said nothing by `deadline`. Offers the hint in
+    // that is not ours, or said nothing by `deadline`. Offers the hints in
     // hand while waiting, and gives its renderer back to a call that waits
     // for one while this call says nothing.
     std::optional<ServiceRequest> Next(std::optional<Clock::time_point> deadline = std::nullopt) {
@@ -265,7 +269,7 @@ private:
             if (got < 0) return std::nullopt;
             if (got > 0) continue;
             if (pooled_ && Clock::now() - since >= kTakeBackAfter && shared_.pool.SomeoneWaits()) GiveBackRenderer();
-            OfferHint();
+            OfferHints();
         }
     }
 
@@ -286,8 +290,9 @@ private:
             if (const auto* open = std::get_if<ServiceOpen>(&*request)) {
                 if (!Draw(*open)) return;
             } else if (const auto* expect = std::get_if<ServiceExpect>(&*request)) {
-                hint_ = *expect;
-                OfferHint();
+                hints_.push_back(*expect);
+                while (hints_.size() > kHintsKept) hints_.pop_front();
+                OfferHints();
             } else if (std::holds_alternative<ServiceStop>(*request)) {
                 shared_.stopAsked = true;
                 const char wake = 's';
@@ -310,20 +315,27 @@ private:
         return pooled_->renderer.get();
     }
 
-    // The next presentation, handed to the renderer ahead while the caller
-    // makes the movie of the one before; kept and offered again while the
-    // renderer is still starting.
-    void OfferHint() {
-        if (!hint_ || !pooled_) return;
-        if (pooled_->renderer->Expect(hint_->path, hint_->width)) hint_.reset();
+    // The presentations the call says come next, handed to the renderer
+    // ahead: the one it opens next and the one after it, so LibreOffice
+    // exports one while the slides of the other are drawn. Kept and offered
+    // again while the call has no renderer yet or it is still starting.
+    void OfferHints() {
+        if (!pooled_) return;
+        while (!hints_.empty() && pooled_->renderer->Expect(hints_.front().path, hints_.front().width))
+            hints_.pop_front();
     }
 
     // False when the call cannot be answered any more.
     bool Draw(const ServiceOpen& open) {
-        hint_.reset();
         ResidentRenderer* renderer = Renderer();
-        if (renderer == nullptr)
+        if (renderer == nullptr) {
+            hints_.clear();
             return Send(ServiceUnavailable{QStringLiteral("every renderer of the service is busy with other calls")});
+        }
+        // What the renderer cannot take yet it keeps, and sends after this
+        // presentation.
+        OfferHints();
+        hints_.clear();
         // Drawn into a folder of the service's own, handed to the call with
         // the answer: the service writes and removes nothing of the call's.
         const QString folder = MakeDrawingFolder(shared_.folder);
@@ -364,7 +376,7 @@ private:
     RendererMessageReader reader_;
     ServiceHello hello_;
     std::optional<PooledRenderer> pooled_;
-    std::optional<ServiceExpect> hint_;
+    std::deque<ServiceExpect> hints_;
 };
 
 // The threads the calls are served on. A thread, once made, lives as long

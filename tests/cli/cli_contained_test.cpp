@@ -327,7 +327,9 @@ TEST_F(ContainedTest, NoLockFileBesideThePresentationHoweverLibreOfficeEnds) {
     };
     EXPECT_EQ(Watch({"--timeout", "2"}, 0), 1);
     EXPECT_EQ(Watch({"--max-memory", "512"}, 0), 1);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(Watch({}, signal), 128 + signal);
+    // The default bound (2 GiB) may be passed before the signal comes; a
+    // higher one keeps LibreOffice at the deck until then.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(Watch({"--max-memory", "8192"}, signal), 128 + signal);
     EXPECT_EQ(seen, QStringList{"nested-groups.pptx"});
 }
 
@@ -380,19 +382,23 @@ TEST_F(ContainedTest, AMacroThatRunsWhereMacrosAreAllowedNeverRunsHere) {
 
 // A presentation that makes LibreOffice take ever more memory is stopped
 // at the bound, and the presentation after it converts with a fresh one.
+// One whose slides are drawn while LibreOffice already opens such a
+// presentation after it is not blamed for that one's memory.
 TEST_F(ContainedTest, APresentationPastTheMemoryBoundFailsAloneWithItsCause) {
     QDir().mkpath(R("in"));
     for (const char* name : {"nested-groups.pptx", "giant-slide.pptx"})
         ASSERT_TRUE(QFile::copy(kFixtures + "/" + name, R("in/") + name));
-    const QString sample = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/Colours and Shapes.odp");
-    const CliRun r = Convert({"-d", "1", "-o", R("out"), "--max-memory", "700", R("in/nested-groups.pptx"),
-                              R("in/giant-slide.pptx"), sample});
+    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/");
+    const CliRun r =
+        Convert({"-d", "1", "-o", R("out"), "--max-memory", "700", samples + "Welcome to Orvellis.pptx",
+                 R("in/nested-groups.pptx"), R("in/giant-slide.pptx"), samples + "Colours and Shapes.odp"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.contains("3 files: 1 converted, 2 failed")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("4 files: 2 converted, 2 failed")) << r.out.toStdString() << r.err.toStdString();
     for (const char* name : {"nested-groups.pptx", "giant-slide.pptx"}) {
         const QString cause = "orvellis-convert: " + R("in/") + name + " needs more memory than allowed (700 MB).";
         EXPECT_TRUE(r.err.contains(cause)) << r.err.toStdString();
     }
+    EXPECT_GT(FfprobePackets(R("out/Welcome to Orvellis.swf")), 0);
     EXPECT_EQ(FfprobePackets(R("out/Colours and Shapes.swf")), 4);
 }
 
