@@ -65,7 +65,8 @@ QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& file
 }
 
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
-                          const BatchServices& services, const std::function<void(int counter)>& onWaiting) {
+                          const QString& next, const BatchServices& services,
+                          const std::function<void(int counter)>& onWaiting) {
     FileResult result;
     result.source = source;
     result.moviePath = moviePath;
@@ -77,7 +78,7 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
         result.errors << QStringLiteral("no delay was given");
     } else {
         FileObserver observer(result, onWaiting);
-        const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, QString()};
+        const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, next};
         const EntryOutcome outcome =
             ConvertPresentation(job, {services.renderer, services.pump, services.programFolder}, observer);
         result.slideCount = outcome.slideCount;

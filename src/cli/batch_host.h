@@ -35,10 +35,12 @@ struct BatchServices {
 };
 
 // Converts a single presentation into `moviePath` with the batch's options,
-// through the same conversion the window uses. `onWaiting` hears the
-// encoder wait's counter.
+// through the same conversion the window uses; `next`, the presentation
+// converted after it ("" for none), is told to the renderer, which may start
+// on it meanwhile. `onWaiting` hears the encoder wait's counter.
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
-                          const BatchServices& services, const std::function<void(int counter)>& onWaiting = {});
+                          const QString& next, const BatchServices& services,
+                          const std::function<void(int counter)>& onWaiting = {});
 
 // Whether the movie at `moviePath` is the one converting `source` with
 // these options would make (see MovieRecord): then it is left alone.

@@ -81,7 +81,7 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
 int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals, StopRequest& stop) {
     WorkerInput input(kLaneRequestFd, stopSignals, stop);
     while (const auto request = input.Next()) {
-        const FileResult r = ConvertOneFile(options, request->source, request->movie, services);
+        const FileResult r = ConvertOneFile(options, request->source, request->movie, request->next, services);
         if (!WriteLaneMessage(kLaneAnswerFd, EncodeLaneAnswer(r))) break;
     }
     return 0;
@@ -107,7 +107,8 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
         report.Working(name, QString());
         // The line names the file already; only the waiting counter adds
         // something.
-        const FileResult r = ConvertOneFile(options, f, movies[i], services, [&](int counter) {
+        const QString next = i + 1 < files.size() ? files[i + 1] : QString();
+        const FileResult r = ConvertOneFile(options, f, movies[i], next, services, [&](int counter) {
             report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
         });
         report.Finished(r);

@@ -70,12 +70,12 @@ std::optional<LaneMessage> LaneMessageReader::Take() {
 }
 
 LaneMessage EncodeLaneRequest(const LaneRequest& request) {
-    return {kConvertWord, BytesOf(request.source), BytesOf(request.movie)};
+    return {kConvertWord, BytesOf(request.source), BytesOf(request.movie), BytesOf(request.next)};
 }
 
 std::optional<LaneRequest> DecodeLaneRequest(const LaneMessage& message) {
-    if (message.size() != 3 || message[0] != kConvertWord) return std::nullopt;
-    return LaneRequest{TextOf(message[1]), TextOf(message[2])};
+    if (message.size() != 4 || message[0] != kConvertWord) return std::nullopt;
+    return LaneRequest{TextOf(message[1]), TextOf(message[2]), TextOf(message[3])};
 }
 
 LaneMessage EncodeLaneAnswer(const FileResult& result) {

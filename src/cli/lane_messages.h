@@ -52,6 +52,9 @@ private:
 struct LaneRequest {
     QString source;
     QString movie;
+    // The file the lane gets after this one, "" when none: its LibreOffice
+    // may start on it while this one's movie is made.
+    QString next;
     bool operator==(const LaneRequest&) const = default;
 };
 

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,9 @@ struct Lane {
     std::unique_ptr<QSocketNotifier> notifier;
     LaneMessageReader reader;
     QString current;  // the file it is working on, "" when idle
+    // The file it gets next (its index in the batch), told to it with the
+    // one in hand so its LibreOffice starts on it early; -1 for none.
+    qsizetype reserved = -1;
     bool ended = false;
 };
 
@@ -98,6 +103,9 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
     const int count = std::min<int>(options.jobs, static_cast<int>(files.size()));
     std::vector<Lane> lanes(static_cast<std::size_t>(count));
     qsizetype next = 0;
+    // Files a lane had reserved and never got, because it ended: the next
+    // lane to ask takes them first.
+    std::deque<qsizetype> returned;
     int busy = 0;
     bool stopping = false;
     QEventLoop loop;
@@ -108,19 +116,47 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
         loop.quit();
     });
 
+    // The next file no lane has yet: one given back first, in batch order.
+    auto take = [&]() -> qsizetype {
+        if (!returned.empty()) {
+            const qsizetype i = returned.front();
+            returned.pop_front();
+            return i;
+        }
+        return next < files.size() ? next++ : -1;
+    };
+    // Idle lanes end once no file can come to them any more: every one is
+    // handed out and no lane holds one it may yet give back by ending.
+    auto endIdleLanes = [&] {
+        if (!stopping) {
+            if (!returned.empty() || next < files.size()) return;
+            for (const Lane& lane : lanes)
+                if (lane.Running() && lane.reserved >= 0) return;
+        }
+        for (Lane& lane : lanes)
+            if (lane.current.isEmpty()) lane.CloseRequests();  // no more work: let it end
+    };
     auto dispatch = [&](Lane& lane) {
-        if (stopping || next >= files.size()) {
+        const qsizetype i = stopping ? -1 : lane.reserved >= 0 ? std::exchange(lane.reserved, -1) : take();
+        if (i < 0) {
             lane.current.clear();
-            lane.CloseRequests();  // no more work: let it end
+            endIdleLanes();
             return;
         }
-        lane.current = files[next];
-        const LaneRequest request{files[next], movies[next]};
-        ++next;
+        // Its next file too, while there are more left than idle lanes to
+        // take them: a file waits for this lane only when no other would
+        // start on it sooner.
+        qsizetype idle = 0;
+        for (const Lane& other : lanes)
+            if (&other != &lane && other.Running() && other.current.isEmpty() && other.requests >= 0) ++idle;
+        if (static_cast<qsizetype>(returned.size()) + (files.size() - next) > idle) lane.reserved = take();
+        lane.current = files[i];
+        const LaneRequest request{files[i], movies[i], lane.reserved >= 0 ? files[lane.reserved] : QString()};
         ++busy;
         // A lane that has gone is found out by the end of its answers.
         WriteLaneMessage(lane.requests, EncodeLaneRequest(request));
         report.Working(QFileInfo(lane.current).fileName(), QStringLiteral("(%1 at work)").arg(busy));
+        endIdleLanes();
     };
 
     // The lane's answers have ended, and so has the lane (or it is about
@@ -140,6 +176,15 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
             lane.current.clear();
             if (options.failFast) stopping = true;
         }
+        if (lane.reserved >= 0) {
+            returned.push_back(std::exchange(lane.reserved, -1));
+            std::sort(returned.begin(), returned.end());
+            // An idle lane takes it now; one at work, after its file.
+            for (Lane& other : lanes) {
+                if (other.Running() && other.current.isEmpty() && other.requests >= 0) dispatch(other);
+            }
+        }
+        endIdleLanes();
         bool allDone = true;
         for (const Lane& other : lanes)
             if (other.Running()) allDone = false;
@@ -198,7 +243,16 @@ void RunParallelBatch(const BatchOptions& options, const QStringList& files, con
         if (lane.Running()) anyRunning = true;
     if (anyRunning && !stopSignals.Collect(stop)) loop.exec();
     // Stopped at a failure, the files never handed out were skipped.
-    if (!stop.Requested() && next < files.size()) report.Skipped(files.mid(next));
+    if (!stop.Requested()) {
+        std::vector<qsizetype> skipped(returned.begin(), returned.end());
+        for (const Lane& lane : lanes)
+            if (lane.reserved >= 0) skipped.push_back(lane.reserved);
+        for (qsizetype i = next; i < files.size(); ++i) skipped.push_back(i);
+        std::sort(skipped.begin(), skipped.end());
+        QStringList names;
+        for (const qsizetype i : skipped) names << files[i];
+        if (!names.isEmpty()) report.Skipped(names);
+    }
     if (stop.Requested()) {
         // Nothing more of what they say is wanted: the batch is over.
         for (Lane& lane : lanes) lane.notifier.reset();

@@ -13,6 +13,10 @@
 #include "support/test_services.h"
 #include "window/form1.h"
 
+#include <QRegularExpression>
+
+#include <csignal>
+
 namespace {
 
 TEST_F(CliTest, ArgumentsDecideWhatIsConvertedAndWhere) {
@@ -473,6 +477,60 @@ TEST_F(CliTest, FailFastStopsAtTheFirstFailure) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.contains("2 files: 1 converted, 1 failed")) << r.out.toStdString();
     EXPECT_EQ(FfprobePackets(R("out/Colours and Shapes.swf")), 2);
+}
+
+// Each lane is told the file it gets after the one in hand, so that its
+// LibreOffice starts on it early. A lane that dies takes only its file in
+// hand with it: the one it was told of goes to another lane.
+TEST_F(CliTest, ALaneThatDiesTakesOnlyItsFileInHandWithIt) {
+    QStringList decks{Make("in/held.pptx", "pages 2 hold\n")};
+    for (const char* name : {"a", "b", "c", "d"}) decks << Make(QString("in/%1.pptx").arg(name), "pages 1\n");
+    QProcess p;
+    p.setProcessEnvironment(Environment(true));
+    p.start(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+            QStringList{"-j", "2", "-d", "1", "-o", R("out")} + decks);
+    ASSERT_TRUE(p.waitForStarted());
+    const auto held = [&] {
+        for (const QString& folder : QDir(R("tmp")).entryList({"orvellis-*"}, QDir::Dirs))
+            if (QFile::exists(R("tmp/") + folder + "/source/held")) return true;
+        return false;
+    };
+    ASSERT_TRUE(orvellis::testing::WaitUntil(held, 60000)) << p.readAllStandardError().toStdString();
+    // The first file went to the first lane started.
+    const QString parent = QString("--parent %1").arg(p.processId());
+    pid_t first = 0;
+    for (const QString& process : orvellis::testing::ProcessesMentioning(parent)) {
+        const pid_t pid = process.section(':', 0, 0).toInt();
+        if (process.contains("--worker") && (first == 0 || pid < first)) first = pid;
+    }
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(out.contains("5 files: 4 converted, 1 failed")) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(err.contains("the conversion process ended unexpectedly")) << err.toStdString();
+    for (const char* name : {"a", "b", "c", "d"}) EXPECT_EQ(FfprobePackets(R("out/%1.swf").arg(name)), 1) << name;
+}
+
+// Stopped at a failure, every file not converted is said to be skipped,
+// those the lanes had been told of included.
+TEST_F(CliTest, FailFastInLanesSkipsEveryFileNotConverted) {
+    QStringList decks{Make("in/broken.pptx", "this is not a presentation")};
+    for (int i = 1; i <= 7; ++i) decks << Make(QString("in/deck%1.pptx").arg(i), "pages 1\n");
+    const CliRun r = Convert(QStringList{"-j", "2", "-d", "1", "-o", R("out"), "--fail-fast"} + decks, 60000, true);
+    EXPECT_EQ(r.status, 1);
+    const QRegularExpressionMatch counts =
+        QRegularExpression("8 files: (\\d+) converted, 1 failed, (\\d+) skipped").match(r.out);
+    ASSERT_TRUE(counts.hasMatch()) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(counts.captured(1).toInt() + counts.captured(2).toInt(), 7) << r.out.toStdString();
+    const QString skipped = r.err.section("Skipped after the failure:\n", 1);
+    for (const QString& deck : decks.mid(1))
+        EXPECT_NE(QFile::exists(R("out/") + QFileInfo(deck).completeBaseName() + ".swf"),
+                  skipped.contains("  " + deck + "\n"))
+            << deck.toStdString() << "\n"
+            << r.err.toStdString();
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace orvellis {
 // Readable failures: the bytes of every text, which is what is checked.
 void PrintTo(const LaneRequest& r, std::ostream* out) {
     *out << "request{" << NativeFromPath(r.source).toHex().toStdString() << ", "
-         << NativeFromPath(r.movie).toHex().toStdString() << "}";
+         << NativeFromPath(r.movie).toHex().toStdString() << ", " << NativeFromPath(r.next).toHex().toStdString()
+         << "}";
 }
 void PrintTo(const FileResult& r, std::ostream* out) {
     *out << "result{" << NativeFromPath(r.source).toHex().toStdString() << ", "
@@ -86,15 +87,16 @@ TEST(LaneMessagesTest, NamesArriveByteForByte) {
         const QString name = PathFromNative(c.name);
         const QString movie = PathFromNative(c.name + ".swf");
 
-        const LaneRequest request{name, movie};
+        const LaneRequest request{name, movie, name + ".next"};
         const LaneMessage requestMessage = EncodeLaneRequest(request);
         // On the wire, the file system's own bytes.
-        EXPECT_EQ(requestMessage, (LaneMessage{"convert", c.name, c.name + ".swf"}));
+        EXPECT_EQ(requestMessage, (LaneMessage{"convert", c.name, c.name + ".swf", c.name + ".next"}));
         const auto requestRead = DecodeLaneRequest(ThroughPipe(requestMessage));
         ASSERT_TRUE(requestRead.has_value());
         EXPECT_EQ(*requestRead, request);
         EXPECT_EQ(NativeFromPath(requestRead->source), c.name);
         EXPECT_EQ(NativeFromPath(requestRead->movie), c.name + ".swf");
+        EXPECT_EQ(NativeFromPath(requestRead->next), c.name + ".next");
 
         FileResult result;
         result.source = name;
@@ -173,7 +175,8 @@ TEST(LaneMessagesTest, MessagesNotOursAreNotTaken) {
         {},
         {"convert"},
         {"convert", "/a.ppt"},
-        {"convert", "/a.ppt", "/a.swf", "extra"},
+        {"convert", "/a.ppt", "/a.swf"},
+        {"convert", "/a.ppt", "/a.swf", "/b.ppt", "extra"},
         {"Convert", "/a.ppt", "/a.swf"},
         {"result", "/a.ppt", "/a.swf"},
     };
