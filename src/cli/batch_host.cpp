@@ -52,7 +52,7 @@ bool MovieIsUpToDate(const BatchOptions& options, const QString& source, const Q
     if (!options.delay) return false;
     const std::optional<MovieRecord> made = ReadMovieRecord(moviePath);
     if (!made) return false;
-    const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, QString()};
+    const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, {}};
     const std::optional<MovieRecord> wanted = RecordFor(job);
     return wanted && made->Matches(*wanted);
 }
@@ -65,7 +65,7 @@ QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& file
 }
 
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
-                          const QString& next, const BatchServices& services,
+                          const QStringList& next, const BatchServices& services,
                           const std::function<void(int counter)>& onWaiting) {
     FileResult result;
     result.source = source;

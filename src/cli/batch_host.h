@@ -35,11 +35,11 @@ struct BatchServices {
 };
 
 // Converts a single presentation into `moviePath` with the batch's options,
-// through the same conversion the window uses; `next`, the presentation
-// converted after it ("" for none), is told to the renderer, which may start
-// on it meanwhile. `onWaiting` hears the encoder wait's counter.
+// through the same conversion the window uses; `next`, the presentations
+// converted after it (the next one or two), are told to the renderer, which
+// may start on them meanwhile. `onWaiting` hears the encoder wait's counter.
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
-                          const QString& next, const BatchServices& services,
+                          const QStringList& next, const BatchServices& services,
                           const std::function<void(int counter)>& onWaiting = {});
 
 // Whether the movie at `moviePath` is the one converting `source` with

@@ -81,7 +81,8 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
 int RunWorker(const BatchOptions& options, const BatchServices& services, StopSignals& stopSignals, StopRequest& stop) {
     WorkerInput input(kLaneRequestFd, stopSignals, stop);
     while (const auto request = input.Next()) {
-        const FileResult r = ConvertOneFile(options, request->source, request->movie, request->next, services);
+        const QStringList next = request->next.isEmpty() ? QStringList() : QStringList{request->next};
+        const FileResult r = ConvertOneFile(options, request->source, request->movie, next, services);
         if (!WriteLaneMessage(kLaneAnswerFd, EncodeLaneAnswer(r))) break;
     }
     return 0;
@@ -107,7 +108,9 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
         report.Working(name, QString());
         // The line names the file already; only the waiting counter adds
         // something.
-        const QString next = i + 1 < files.size() ? files[i + 1] : QString();
+        // The two after it: LibreOffice exports one while the slides of
+        // the other are drawn.
+        const QStringList next = files.mid(i + 1, 2);
         const FileResult r = ConvertOneFile(options, f, movies[i], next, services, [&](int counter) {
             report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
         });

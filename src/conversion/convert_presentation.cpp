@@ -85,8 +85,8 @@ private:
     bool Export(std::optional<ScratchFolder>& scratch, std::unique_ptr<PresentationApplication>& application,
                 std::shared_ptr<Presentation>& presentation);
     // Tells the renderer which presentations come: with `thisOne`, this one
-    // (before it is opened), then the next, so the renderer may start on
-    // the next while this one's slides are drawn and its movie is made.
+    // (before it is opened), then the next ones, so the renderer may start
+    // on them while this one's slides are drawn and its movie is made.
     void ExpectComing(bool thisOne);
     // Label 150: how the movie's slides are timed; says once when the
     // presentation's own times cannot be used.
@@ -167,7 +167,7 @@ void PresentationConversion::ExpectComing(bool thisOne) {
     // and report in its own turn.
     try {
         if (thisOne) (void)s_.renderer.Expect(job_.source, job_.slideWidth);
-        if (!job_.next.isEmpty()) (void)s_.renderer.Expect(job_.next, job_.slideWidth);
+        for (const QString& next : job_.next) (void)s_.renderer.Expect(next, job_.slideWidth);
     } catch (const PlatformError&) {
     }
 }

@@ -21,9 +21,10 @@ struct PresentationJob {
     SlideDelay delay;
     int slideWidth = 0;  // pixels, as SlideWidth reads them; 0 for 96 dots per inch of the page
     MovieChoices movie;
-    // The presentation converted after this one, empty when none: the
-    // renderer may start drawing it while this one's movie is made.
-    QString next;
+    // The presentations converted after this one, in order (the next one
+    // or two; none at the end): the renderer may start on them while this
+    // one's slides are drawn and its movie is made.
+    QStringList next;
 };
 
 // What one presentation came to.

@@ -28,9 +28,11 @@ namespace {
 
 // LibreOffice's first start on a new profile takes several seconds.
 constexpr auto kStartLimit = std::chrono::minutes(2);
-// Requests in the renderer at once: one whose slides it draws while it
-// exports the next one.
-constexpr std::size_t kRequestsInFlight = 2;
+// Requests in the renderer at once: one whose slides it draws, one exported
+// and waiting for the drawing, and one it exports meanwhile. With fewer,
+// LibreOffice would wait whenever the drawing and the movie of one
+// presentation take longer than exporting the next.
+constexpr std::size_t kRequestsInFlight = 3;
 
 // The presentation the renderer has already drawn: its slide images wait
 // in the scratch folder until SaveAs puts them where they are asked for.
@@ -362,8 +364,9 @@ void ResidentRenderer::SendAhead(const Hint& hint) {
     for (const Ahead& sent : running_->ahead) {
         if (sent.path == absolute && sent.slideWidth == hint.slideWidth) return;
     }
-    // Room for one whose slides are drawn while the next is exported; a
-    // renderer to be replaced finishes what it has first.
+    // Room for one whose slides are drawn, one waiting for the drawing and
+    // one being exported; a renderer to be replaced finishes what it has
+    // first.
     if (running_->ahead.size() >= kRequestsInFlight || Worn()) return;
     const QFileInfo file(absolute);
     if (!file.isFile()) return;

@@ -82,13 +82,13 @@ public:
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
     // Sends the renderer the presentation at once, into a folder of its
-    // own, when it is ready and has at most one other in hand (it exports
-    // this one while it draws the slides of that one); one it has already
+    // own, when it is ready and has at most two others in hand (it exports
+    // this one while it draws the slides of those); one it has already
     // is not sent again. While it is still starting, the next Open sends
     // it, after its own presentation. What it draws is used only if the
     // file is still the same (size and time) when its turn comes. So a
     // caller that says, before each Open, which presentation is opened and
-    // which comes after it keeps LibreOffice busy from one to the next.
+    // which come after it keeps LibreOffice busy from one to the next.
     bool Expect(const QString& path, int slideWidth) override;
 
     // New bounds for the presentations from now on.

@@ -174,8 +174,8 @@ constexpr auto kQuietCall = std::chrono::seconds(60);
 // are told the service is busy and draw alone.
 constexpr int kMaxConnections = 32;
 // Presentations a call has said come next, kept until its renderer takes
-// them: the one it opens next and the one after.
-constexpr std::size_t kHintsKept = 2;
+// them: the one it opens next and the two after it.
+constexpr std::size_t kHintsKept = 3;
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
@@ -316,7 +316,7 @@ private:
     }
 
     // The presentations the call says come next, handed to the renderer
-    // ahead: the one it opens next and the one after it, so LibreOffice
+    // ahead: the one it opens next and the two after it, so LibreOffice
     // exports one while the slides of the other are drawn. Kept and offered
     // again while the call has no renderer yet or it is still starting.
     void OfferHints() {

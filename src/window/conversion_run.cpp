@@ -15,10 +15,14 @@
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace orvellis {
 namespace {
+
+// Entries told to the renderer after the one converted.
+constexpr int kEntriesAhead = 2;
 
 // Hands what one presentation's conversion says on to the window.
 class EntryObserver : public PresentationObserver {
@@ -144,7 +148,10 @@ void ConversionRun::ConvertEntry(int i) {
             playerUrlSaid_ = true;
             s_.observer.Notice(refused);
         }
-        const QString next = i < list.Count() ? list.Text(i + 1) : QString();
+        // The two entries after it: LibreOffice exports one while the
+        // slides of the other are drawn.
+        QStringList next;
+        for (int k = i + 1; k <= std::min(i + kEntriesAhead, list.Count()); ++k) next << list.Text(k);
         const PresentationJob job{source, *moviePath, *delay, options.slideWidth, options.movie, next};
         EntryObserver observer(s_.observer, list);
         EntryOutcome converted = ConvertPresentation(job, {s_.renderer, s_.pump, s_.programFolder}, observer);
