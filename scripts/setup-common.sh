@@ -77,9 +77,10 @@ orvellis_install_missing() {
 
 # orvellis_compiler_cache: fills ORVELLIS_COMPILER_CACHE with the cmake
 # options that put ccache in front of the compiler, where it is installed.
-# Paths in the cache are taken relative to the checkout, so a fresh clone
-# elsewhere finds what an earlier one compiled; the precompiled headers are
-# cached too (ccache needs the sloppiness for them).
+# A fresh clone into the same folder finds what an earlier one compiled
+# (a clone elsewhere only some of it: the build names its own folders in
+# the code); the precompiled headers are cached too (ccache needs the
+# sloppiness for them).
 ORVELLIS_COMPILER_CACHE=()
 orvellis_compiler_cache() {
   ORVELLIS_COMPILER_CACHE=()
