@@ -40,6 +40,16 @@ QStringList ImagePaths(const NameArray& names, const QString& folder) {
     return paths;
 }
 
+// Whether the presentation's own slide list, read from the file, holds no
+// slide at all. LibreOffice opens such a presentation with one blank slide
+// of its own making, which no one would want as a movie; its drawing of a
+// single slide is the second word, so a file we cannot read is never
+// failed by this.
+bool ListsNoSlides(const QString& source) {
+    const SlideTimesReading reading = ReadSlideTimes(source);
+    return reading.shown && reading.shown->empty();
+}
+
 // The slide images folder may not exist when the export failed; that is
 // an entry without images, not a failure of its own.
 NameArray ListImages(const QString& folder) {
@@ -194,7 +204,7 @@ SlideTiming PresentationConversion::TimingOf(bool exported, qsizetype slideCount
 
 void PresentationConversion::Encode(const SlideTiming& timing, bool exported, const QStringList& images,
                                     const std::optional<FileFingerprint>& drawn) {
-    if (exported && images.isEmpty()) {
+    if (exported && (images.isEmpty() || (images.size() == 1 && ListsNoSlides(job_.source)))) {
         // Every slide hidden, or none at all: said as such, and no movie.
         trap_.Do(168, [&] { throw PlatformError(kErrPresentationFailed, NoSlidesText(job_.source)); });
         return;

@@ -2,6 +2,9 @@
 // real encoder.
 
 #include "cli/cli_fixture.h"
+#include "support/zip_edit.h"
+
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -26,6 +29,43 @@ TEST_F(CliTest, ConvertsTheSamplesAndNamesAFailureAmongThem) {
     EXPECT_EQ(FfprobePackets(R("out/Welcome to Orvellis.swf")), 5);
     EXPECT_EQ(FfprobePackets(R("out/it's a \"$HOME\" `deck`.swf")), 4);
     EXPECT_FALSE(QFile::exists(R("out/broken.swf")));
+}
+
+// A presentation whose slide list is empty: LibreOffice opens it with one
+// blank slide of its own, which is no movie anyone wants. It fails with one
+// report, its cause, in every format; a one-slide deck beside it converts.
+TEST_F(CliTest, APresentationWithoutSlidesFailsWithOneReport) {
+    const QString samples = QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples");
+    QDir().mkpath(R("in"));
+    const QString pptx = R("in/empty.pptx"), odp = R("in/empty.odp");
+    ASSERT_TRUE(QFile::copy(samples + "/Welcome to Orvellis.pptx", pptx));
+    ASSERT_TRUE(QFile::copy(samples + "/Colours and Shapes.odp", odp));
+    ASSERT_TRUE(orvellis::testing::EditZipEntry(pptx, "ppt/presentation.xml", [](QByteArray xml) {
+        return QString::fromUtf8(xml)
+            .remove(QRegularExpression("<p:sldIdLst>.*</p:sldIdLst>", QRegularExpression::DotMatchesEverythingOption))
+            .toUtf8();
+    }));
+    ASSERT_TRUE(orvellis::testing::EditZipEntry(odp, "content.xml", [](QByteArray xml) {
+        return QString::fromUtf8(xml)
+            .remove(QRegularExpression("<draw:page .*</draw:page>", QRegularExpression::DotMatchesEverythingOption))
+            .toUtf8();
+    }));
+    const QString one = R("in/one.pptx");
+    ASSERT_TRUE(QFile::copy(samples + "/Welcome to Orvellis.pptx", one));
+    ASSERT_TRUE(orvellis::testing::EditZipEntry(one, "ppt/presentation.xml", [](QByteArray xml) {
+        // Only the first slide stays in the list.
+        return QString::fromUtf8(xml)
+            .replace(QRegularExpression("(<p:sldIdLst><p:sldId [^>]*/>).*</p:sldIdLst>"), "\\1</p:sldIdLst>")
+            .toUtf8();
+    }));
+    const CliRun r = Convert({"-d", "2", "-o", R("out"), pptx, odp, one});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("3 files: 1 converted, 2 failed")) << r.out.toStdString() << r.err.toStdString();
+    for (const QString& deck : {pptx, odp}) {
+        EXPECT_EQ(r.err.count("orvellis-convert: " + deck + " has no slides"), 1) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(R("out/") + QFileInfo(deck).completeBaseName() + ".swf"));
+    }
+    EXPECT_EQ(FfprobePackets(R("out/one.swf")), 1);
 }
 
 // Stopping orvellis-convert in the middle of a real conversion.
