@@ -11,6 +11,7 @@
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
 #include "conversion/movie_page.h"
+#include "conversion/own_output.h"
 #include "filelist/add_files.h"
 #include "filelist/memory_list.h"
 #include "filelist/probes.h"
@@ -57,9 +58,12 @@ void PrintScanFailure(const QString& description, const QString&, int) {
 }
 
 // Files as given; folders expanded with the same scan and tests as the
-// window's "Add All File(s) In Folder".
+// window's "Add All File(s) In Folder", but what a folder holds of an
+// earlier run's (movies, pages, the player beside them) is never taken as
+// input. A file named on the command line is taken as it is.
 QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Missing>* missing) {
     MemoryList list;
+    QStringList named;
     for (const QString& given : options.paths) {
         // Looked at through our own file-system calls, which keep every
         // byte of a name.
@@ -68,11 +72,16 @@ QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Miss
             AddFolderTree(list, absolute, "*." + options.extension, pump, PrintScanFailure);
         } else if (PathExists(absolute)) {
             list.Add(absolute);
+            named << absolute;
         } else {
             missing->append({given, QStringLiteral("no such file or folder")});
         }
     }
-    return list.entries();
+    OwnOutput ours(ProgramFolder());
+    QStringList files;
+    for (const QString& file : list.entries())
+        if (named.contains(file) || !ours.Contains(file)) files << file;
+    return files;
 }
 
 // One of the parallel workers, a lane: reads requests from its parent and

@@ -224,6 +224,11 @@ QByteArray MoviePageText(const QString& title, const QString& movieFileName, QSi
     return page;
 }
 
+bool IsPageOfOurs(const QString& path) {
+    const std::optional<QByteArray> start = ReadFileStart(path, 4096);
+    return start && start->contains(kGeneratorMark);
+}
+
 void WriteMoviePage(const PageRequest& request) {
     const QString pagePath = PagePath(request.moviePath);
     const std::optional<QByteArray> start = ReadFileStart(request.moviePath, 64);
@@ -235,8 +240,7 @@ void WriteMoviePage(const PageRequest& request) {
     // A page of ours from an earlier run is replaced, as its movie is; a
     // file of the same name that someone else made is not ours to replace.
     if (IdentityOf(pagePath)) {
-        const std::optional<QByteArray> existing = ReadFileStart(pagePath, 4096);
-        if (!existing || !existing->contains(kGeneratorMark))
+        if (!IsPageOfOurs(pagePath))
             throw PlatformError(kErrPresentationFailed,
                                 QStringLiteral("The page %1 is not written: a file of that name is there, not a page "
                                                "of this program")

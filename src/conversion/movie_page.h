@@ -38,6 +38,9 @@ struct PageRequest {
 // The page's path for a movie: its name with ".html" for its extension.
 QString PagePath(const QString& moviePath);
 
+// Whether the file at `path` is a page this program wrote.
+bool IsPageOfOurs(const QString& path);
+
 // The stage of a movie from the start of its file (the header of an
 // uncompressed SWF); nothing when the bytes are not one.
 std::optional<QSize> MovieStageSize(const QByteArray& movieStart);

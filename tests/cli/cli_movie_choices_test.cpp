@@ -183,4 +183,36 @@ TEST_F(MovieChoicesTest, MoviesAreSteeredWaitOrKeepTheDelayAsAsked) {
     }
 }
 
+// A folder converted with every extension, the movies and pages beside
+// the presentations: the same command again takes nothing the first run
+// made as input (its movies, its pages, the player beside them), and with
+// --update it converts nothing. Someone else's movie is still taken.
+TEST_F(MovieChoicesTest, ARunAgainTakesNothingItMadeAsInput) {
+    Make("in/a.pptx", "pages 2\n");
+    Make("in/deep/b.odp", "pages 1\n");
+    const QStringList args{"-d", "1", "-e", "*", "--beside", "--page", R("in")};
+    CliRun r = Convert(args, 60000, true);
+    ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    ASSERT_TRUE(QFile::exists(R("in/ruffle/ruffle.js")));
+    ASSERT_TRUE(QFile::exists(R("in/deep/b.html")));
+    for (int run = 2; run <= 3; ++run) {
+        r = Convert(args, 60000, true);
+        EXPECT_EQ(r.status, 0) << run << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("2 files: 2 converted")) << run << r.out.toStdString();
+    }
+    r = Convert(QStringList{"--update"} + args, 60000, true);
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("2 files: 0 converted, 2 up to date")) << r.out.toStdString();
+    EXPECT_EQ(QDir(R("in")).entryList(QDir::Files), (QStringList{"a.html", "a.pptx", "a.swf"}));
+    // A movie without our record is someone else's: taken as before, and
+    // it fails as anything that is no presentation does.
+    QFile foreign(R("in/other.swf"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("FWS not ours");
+    foreign.close();
+    r = Convert(QStringList{"--update"} + args, 60000, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.contains("3 files: 0 converted, 2 up to date, 1 failed")) << r.out.toStdString();
+}
+
 }  // namespace
