@@ -37,9 +37,11 @@ QStringList WorkerArguments(const BatchOptions& o) {
                      QString::number(o.keepWarmSeconds)};
     if (o.allowLinks) args << QStringLiteral("--allow-links");
     if (o.allowNetwork) args << QStringLiteral("--allow-network");
-    if (o.movie.manualAdvance) args << QStringLiteral("--manual");
-    if (o.movie.useSlideTimings) args << QStringLiteral("--timings");
-    if (o.movie.writePage) args << QStringLiteral("--page");
+    // Each choice said both ways: a lane must not fall back on a stored
+    // setting the call overrode.
+    args << (o.movie.manualAdvance ? QStringLiteral("--manual") : QStringLiteral("--no-manual"));
+    args << (o.movie.useSlideTimings ? QStringLiteral("--timings") : QStringLiteral("--no-timings"));
+    args << (o.movie.writePage ? QStringLiteral("--page") : QStringLiteral("--no-page"));
     if (!o.movie.playerUrl.isEmpty()) args << QStringLiteral("--player-url") << o.movie.playerUrl;
     switch (o.saveMode) {
         case SaveMode::ToFolder:
@@ -59,7 +61,8 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
-        "[--page [--player-url URL]] [--update] [--shard K/N] [--keep-warm SECONDS] PATH...\n"
+        "[--no-manual] [--no-timings] [--page [--player-url URL] | --no-page] [--update] [--shard K/N] "
+        "[--keep-warm SECONDS] [--list] PATH...\n"
         "   or: orvellis-convert --stop-service\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
         "\n"
@@ -75,7 +78,8 @@ QString BatchUsage() {
         "  -j N            convert up to N presentations at the same time (default 1)\n"
         "  --width PX      draw slides PX pixels wide, 16 to 4096, the height in the page's\n"
         "                  proportions (default: the SlideWidth setting, else 96 dots per inch\n"
-        "                  of the page: 1280 x 720 for a 13.33 x 7.5 inch slide)\n"
+        "                  of the page: 1280 x 720 for a 13.33 x 7.5 inch slide; --width 0:\n"
+        "                  that, whatever the setting)\n"
         "  --fail-fast     stop at the first file that fails\n"
         "  --timeout SECONDS  stop LibreOffice when one presentation takes longer (default 600)\n"
         "  --max-memory MB stop LibreOffice when one presentation makes it use more than MB\n"
@@ -90,13 +94,15 @@ QString BatchUsage() {
         "                  or a click go on, Left, Up, Page Up or Backspace back, Home and End to\n"
         "                  the first and last slide (these keys work in every movie; without\n"
         "                  --manual the movie goes on by itself from the slide reached)\n"
-        "                  (default: the ManualAdvance setting)\n"
+        "                  (default: the ManualAdvance setting; --no-manual: not)\n"
         "  --timings       each slide keeps the time the presentation gives it (automatic\n"
         "                  advance after N seconds), slides without one the delay (default:\n"
-        "                  the UseSlideTimings setting); read from .pptx, .odp and .ppt files\n"
+        "                  the UseSlideTimings setting; --no-timings: not); read from .pptx,\n"
+        "                  .odp and .ppt files\n"
         "  --page          write NAME.html beside each movie: a web page that plays it, with\n"
         "                  the player copied once into ruffle/ beside the movies (default: the\n"
-        "                  WritePage setting); serve the folder with any web server\n"
+        "                  WritePage setting; --no-page: none); serve the folder with any web\n"
+        "                  server\n"
         "  --player-url URL  pages load the player from URL (its ruffle.js, or the folder\n"
         "                  holding it when URL ends in /) and nothing is copied (default: the\n"
         "                  PlayerUrl setting)\n"
@@ -129,7 +135,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     std::optional<int> width;
     std::optional<int> maxMemory;
     bool allowLinks = false, allowNetwork = false;
-    bool manual = false, timings = false, page = false;
+    // Each set by its option or its --no- form; the stored setting otherwise.
+    std::optional<bool> manual, timings, page;
     std::optional<QString> playerUrl;
     bool beside = false;
     bool onlyPaths = false;
@@ -196,12 +203,12 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             allowLinks = true;
         } else if (a == "--allow-network") {
             allowNetwork = true;
-        } else if (a == "--manual") {
-            manual = true;
-        } else if (a == "--timings") {
-            timings = true;
-        } else if (a == "--page") {
-            page = true;
+        } else if (a == "--manual" || a == "--no-manual") {
+            manual = a == "--manual";
+        } else if (a == "--timings" || a == "--no-timings") {
+            timings = a == "--timings";
+        } else if (a == "--page" || a == "--no-page") {
+            page = a == "--page";
         } else if (a == "--player-url") {
             QString v;
             if (!value(&v)) return fail("--player-url needs an address");
@@ -264,11 +271,11 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     o.slideWidth = width ? *width : StoredSlideWidth(settings).pixels();
     o.maxMemoryMiB = maxMemory ? *maxMemory : StoredMemoryLimit(settings);
     o.movie = StoredMovieChoices(settings);
-    if (manual) o.movie.manualAdvance = true;
-    if (timings) o.movie.useSlideTimings = true;
-    if (page) o.movie.writePage = true;
+    if (manual) o.movie.manualAdvance = *manual;
+    if (timings) o.movie.useSlideTimings = *timings;
+    if (page) o.movie.writePage = *page;
     if (playerUrl) o.movie.playerUrl = *playerUrl;
-    if (manual && timings) return fail("--manual and --timings exclude each other");
+    if (manual.value_or(false) && timings.value_or(false)) return fail("--manual and --timings exclude each other");
     const OutsideContent outside = StoredOutsideContent(settings);
     o.allowNetwork = allowNetwork || outside.network;
     o.allowLinks = allowLinks || outside.links || o.allowNetwork;
