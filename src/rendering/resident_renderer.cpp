@@ -427,15 +427,20 @@ RendererAnswer ResidentRenderer::AnswerFor(const QString& path, std::chrono::ste
     return RendererFailure{kStopped, QStringLiteral("LibreOffice stopped while opening \"%1\".").arg(path)};
 }
 
-std::optional<QString> ResidentRenderer::WaitUntilReady(EventPump& pump) {
-    if (running_->ready) return std::nullopt;
+bool ResidentRenderer::StartReady(const QString& linkFolder, EventPump& pump) {
+    Start(linkFolder);
+    if (useFallback_) return false;
+    if (running_->ready) return true;
     Silence silence = Silence::kGone;
     const auto answer = running_->startAnswer
                             ? std::exchange(running_->startAnswer, std::nullopt)
                             : Answer(pump, std::chrono::steady_clock::now() + kStartLimit, false, &silence);
-    if (auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) return why;
+    if (const auto why = WhyNotReady(answer, silence == Silence::kTimedOut, settings_.rendererProgram)) {
+        FallBack(*why);
+        return false;
+    }
     running_->ready = true;
-    return std::nullopt;
+    return true;
 }
 
 ResidentRenderer::Job ResidentRenderer::SendOrThrow(const QString& absolute, int slideWidth, const QString& path) {
@@ -445,14 +450,15 @@ ResidentRenderer::Job ResidentRenderer::SendOrThrow(const QString& absolute, int
 }
 
 RendererAnswer ResidentRenderer::AnswerWithCompany(const QString& path, std::chrono::steady_clock::time_point sent,
-                                                   const QString& absolute, int slideWidth, EventPump& pump) {
+                                                   const QString& absolute, int slideWidth, EventPump& pump,
+                                                   bool* overMemoryBeside) {
     // What the caller said comes next goes in now, so LibreOffice exports
     // it while this presentation's slides are drawn.
     SendRemembered(absolute, slideWidth);
     const bool company = running_ && !running_->ahead.empty();
     Silence silence = Silence::kGone;
     RendererAnswer answer = AnswerFor(path, sent, pump, &silence);
-    retryAlone_ = company && silence == Silence::kOverMemory;
+    *overMemoryBeside = company && silence == Silence::kOverMemory;
     return answer;
 }
 
@@ -492,36 +498,18 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
         // may read another folder is not the one for it.
         const QString linkFolder = LinkFolderFor(absolute);
         if (!ahead && running_ && running_->linkFolder != linkFolder) Retire();
-        Start(linkFolder);
-        if (useFallback_) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
+        if (!StartReady(linkFolder, pump)) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
 
-        if (!ahead) {
-            if (const auto why = WaitUntilReady(pump)) {
-                FallBack(*why);
-                return OpenWithFallback(path, scratchFolder, slideWidth, pump);
-            }
-        }
-
-        Job job;
-        RendererAnswer answer;
-        if (ahead) {
-            job = ahead->job;
-            answer = AnswerWithCompany(path, ahead->sent, absolute, slideWidth, pump);
-        } else {
-            job = SendOrThrow(absolute, slideWidth, path);
-            answer = AnswerWithCompany(path, std::chrono::steady_clock::now(), absolute, slideWidth, pump);
-        }
-        if (std::exchange(retryAlone_, false)) {
+        const auto sent = ahead ? ahead->sent : std::chrono::steady_clock::now();
+        Job job = ahead ? ahead->job : SendOrThrow(absolute, slideWidth, path);
+        bool overMemoryBeside = false;
+        RendererAnswer answer = AnswerWithCompany(path, sent, absolute, slideWidth, pump, &overMemoryBeside);
+        if (overMemoryBeside) {
             // The memory bound was passed while LibreOffice had the next
             // presentation too: which of them took the memory is not known.
             // This one goes again, alone, on a fresh renderer.
             RemoveScratchFolder(job.folder);
-            Start(linkFolder);
-            if (useFallback_) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
-            if (const auto why = WaitUntilReady(pump)) {
-                FallBack(*why);
-                return OpenWithFallback(path, scratchFolder, slideWidth, pump);
-            }
+            if (!StartReady(linkFolder, pump)) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
             job = SendOrThrow(absolute, slideWidth, path);
             answer = AnswerFor(path, std::chrono::steady_clock::now(), pump);
         }

@@ -194,13 +194,14 @@ private:
     RendererAnswer AnswerFor(const QString& path, std::chrono::steady_clock::time_point sent, EventPump& pump,
                              Silence* why = nullptr);
     // AnswerFor, with what the caller said comes next sent ahead first;
-    // sets retryAlone_ when the renderer passed the memory bound while it
-    // had another presentation beside this one.
+    // `overMemoryBeside` tells whether the renderer passed the memory bound
+    // while it had another presentation beside this one.
     RendererAnswer AnswerWithCompany(const QString& path, std::chrono::steady_clock::time_point sent,
-                                     const QString& absolute, int slideWidth, EventPump& pump);
-    // Waits for a renderer just started to say it is ready; why not, when
-    // it does not.
-    std::optional<QString> WaitUntilReady(EventPump& pump);
+                                     const QString& absolute, int slideWidth, EventPump& pump, bool* overMemoryBeside);
+    // Starts a renderer that may read `linkFolder` where none runs, and
+    // waits for it to say it is ready; false when presentations go to the
+    // slower renderer instead (it fell back, saying why once).
+    bool StartReady(const QString& linkFolder, EventPump& pump);
     // Sends the presentation to the renderer; throws PlatformError, the
     // renderer retired, when it is gone.
     Job SendOrThrow(const QString& absolute, int slideWidth, const QString& path);
@@ -208,7 +209,6 @@ private:
     Settings settings_;
     std::unique_ptr<Running> running_;
     std::deque<Hint> hints_;
-    bool retryAlone_ = false;
     SofficeRenderer fallback_;
     bool useFallback_ = false;
     QString fallbackWhy_;
