@@ -10,8 +10,7 @@
 namespace orvellis {
 
 QString ErrorReportText(const QString& description, const QString& location, int label) {
-    return description + "\r\n" + location + "at line " + QString::number(label) + "\r\r" +
-           "Please email screenshot of this message to " + kSupportEmail;
+    return description + "\r\n" + location + "at line " + QString::number(label);
 }
 
 void ShowErrorReport(Dialogs& dialogs, const QString& description, const QString& location, int label) {

@@ -7,10 +7,9 @@ namespace orvellis {
 
 class Dialogs;
 
-// The support address printed in every error report.
-inline constexpr const char* kSupportEmail = "support@orvellis.example";
-
-// The text of the "Application Error" report for a failed step.
+// The text of the "Application Error" report for a failed step: the cause,
+// then where it happened. It asks nothing more of the user: there is no
+// address to send it to.
 QString ErrorReportText(const QString& description, const QString& location, int label);
 
 // Shows the report: exclamation icon, OK button, title "Application Error".

@@ -100,14 +100,13 @@ private:
     void ExpectComing(bool thisOne);
     // Label 150: how the movie's slides are timed; says once when the
     // presentation's own times cannot be used.
-    SlideTiming TimingOf(bool exported, qsizetype slideCount);
-    // Labels 166-168: build the encoder's command and run it.
-    // `exported`: the slides were saved; then no image at all means a
-    // presentation with nothing to show, not a failure to look into.
-    // `drawn`: the presentation's bytes as the renderer read them, which
-    // the movie's record names.
-    void Encode(const SlideTiming& timing, bool exported, const QStringList& images,
-                const std::optional<FileFingerprint>& drawn);
+    SlideTiming TimingOf(qsizetype slideCount);
+    // Labels 166-168: build the encoder's command and run it, for slides
+    // that were saved: no image at all then means a presentation with
+    // nothing to show, not a failure to look into. `drawn`: the
+    // presentation's bytes as the renderer read them, which the movie's
+    // record names.
+    void Encode(const SlideTiming& timing, const QStringList& images, const std::optional<FileFingerprint>& drawn);
     // Label 169: the page beside the movie, when asked for.
     void WritePage();
     // Labels 170-188: close the presentation and delete the images.
@@ -141,15 +140,19 @@ EntryOutcome PresentationConversion::Run() {
     // No scratch folder, no images: never look anywhere else for them.
     const QString imageFolder = scratchPath.isEmpty() ? QString() : scratchPath + QStringLiteral("/temp");
 
-    NameArray names;
-    trap_.Do(136, [&] { names = ListImages(imageFolder); });
-    QStringList images;
-    trap_.Do(148, [&] { images = ImagePaths(names, imageFolder); });
-    outcome_.slideCount = static_cast<int>(images.size());
+    // A presentation that could not be drawn has said why; every step
+    // after it would only fail for the same cause, so none of them runs.
+    if (exported) {
+        NameArray names;
+        trap_.Do(136, [&] { names = ListImages(imageFolder); });
+        QStringList images;
+        trap_.Do(148, [&] { images = ImagePaths(names, imageFolder); });
+        outcome_.slideCount = static_cast<int>(images.size());
 
-    const SlideTiming timing = TimingOf(exported, images.size());
-    Encode(timing, exported, images, drawn);
-    if (outcome_.movieWritten) WritePage();
+        const SlideTiming timing = TimingOf(images.size());
+        Encode(timing, images, drawn);
+        if (outcome_.movieWritten) WritePage();
+    }
     CleanUp(imageFolder, application, presentation);
     return outcome_;
 }
@@ -157,19 +160,22 @@ EntryOutcome PresentationConversion::Run() {
 bool PresentationConversion::Export(std::optional<ScratchFolder>& scratch,
                                     std::unique_ptr<PresentationApplication>& application,
                                     std::shared_ptr<Presentation>& presentation) {
-    const bool opened = trap_.Do(130, [&] {
-        scratch.emplace();
-        application = s_.renderer.Open(job_.source, scratch->path(), job_.slideWidth, s_.pump);
-    });
-    const bool active = trap_.Do(132, [&] {
-        if (!application) throw ObjectNotSet();
-        presentation = application->ActivePresentation();
-    });
-    const bool saved = trap_.Do(134, [&] {
-        if (!presentation) throw ObjectNotSet();
-        presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
-    });
-    return opened && active && saved;
+    // Each step needs the one before: the first that fails is the one
+    // report of the presentation.
+    return trap_.Do(130,
+                    [&] {
+                        scratch.emplace();
+                        application = s_.renderer.Open(job_.source, scratch->path(), job_.slideWidth, s_.pump);
+                    }) &&
+           trap_.Do(132,
+                    [&] {
+                        if (!application) throw ObjectNotSet();
+                        presentation = application->ActivePresentation();
+                    }) &&
+           trap_.Do(134, [&] {
+               if (!presentation) throw ObjectNotSet();
+               presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
+           });
 }
 
 void PresentationConversion::ExpectComing(bool thisOne) {
@@ -182,14 +188,14 @@ void PresentationConversion::ExpectComing(bool thisOne) {
     }
 }
 
-SlideTiming PresentationConversion::TimingOf(bool exported, qsizetype slideCount) {
+SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
     SlideTiming timing{job_.delay.RateText(), {}, false};
     trap_.Do(150, [&] {
         if (job_.movie.manualAdvance) {
             timing.manual = true;
             return;
         }
-        if (!job_.movie.useSlideTimings || !exported || slideCount == 0) return;
+        if (!job_.movie.useSlideTimings || slideCount == 0) return;
         const SlideTimesReading reading = ReadSlideTimes(job_.source);
         const SlideSecondsPlan plan = PlanSlideSeconds(job_.source, reading.shown, reading.problem,
                                                        job_.delay.seconds(), static_cast<int>(slideCount));
@@ -202,9 +208,9 @@ SlideTiming PresentationConversion::TimingOf(bool exported, qsizetype slideCount
     return timing;
 }
 
-void PresentationConversion::Encode(const SlideTiming& timing, bool exported, const QStringList& images,
+void PresentationConversion::Encode(const SlideTiming& timing, const QStringList& images,
                                     const std::optional<FileFingerprint>& drawn) {
-    if (exported && (images.isEmpty() || (images.size() == 1 && ListsNoSlides(job_.source)))) {
+    if (images.isEmpty() || (images.size() == 1 && ListsNoSlides(job_.source))) {
         // Every slide hidden, or none at all: said as such, and no movie.
         trap_.Do(168, [&] { throw PlatformError(kErrPresentationFailed, NoSlidesText(job_.source)); });
         return;
@@ -259,14 +265,9 @@ void PresentationConversion::WritePage() {
 
 void PresentationConversion::CleanUp(const QString& imageFolder, std::unique_ptr<PresentationApplication>& application,
                                      std::shared_ptr<Presentation>& presentation) {
-    trap_.Do(170, [&] {
-        if (!presentation) throw ObjectNotSet();
-        presentation->Close();
-    });
-    trap_.Do(172, [&] {
-        if (!application) throw ObjectNotSet();
-        application->Quit();
-    });
+    // Nothing opened, nothing to close: that failure has been told.
+    if (presentation) trap_.Do(170, [&] { presentation->Close(); });
+    if (application) trap_.Do(172, [&] { application->Quit(); });
     trap_.Do(174, [&] { presentation.reset(); });
     trap_.Do(176, [&] { application.reset(); });
 

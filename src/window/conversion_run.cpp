@@ -110,6 +110,9 @@ void ConversionRun::ConvertAll() {
         presentations_.emplace(sources);
     });
     for (int i = 1; i <= count; ++i) ConvertEntry(i);
+    // A stop asked for during the last entry ends the run here, before it
+    // could be taken for a finished one.
+    s_.pump.Pump();
     trap_.Do(192, [&] { s_.observer.SetBusy(false); });
     trap_.Do(194, [&] { bar_.SetValue(0); });
     trap_.Do(196, [&] { bar_.SetText(QStringLiteral("Progress Bar")); });

@@ -159,9 +159,9 @@ TEST_F(ConversionRunTest, AFileThatCannotBeOpenedIsReportedAndTheNextStillConver
         labels << t.mid(t.indexOf("at line ") + 8, 3).toInt();
         EXPECT_TRUE(t.contains("\r\nin Quarnet2021/08/31.Form1.PushButton2_Click at line ")) << t.toStdString();
     }
-    // Opening failed; every step that needs the presentation fails after it,
-    // and the encoder has no images to make a movie of.
-    EXPECT_EQ(labels, (QList<int>{130, 132, 134, 168, 170, 172}));
+    // Opening failed: that is the entry's one report; the steps that need
+    // the presentation are not tried.
+    EXPECT_EQ(labels, (QList<int>{130}));
     EXPECT_TRUE(texts[0].startsWith("The file " + dir_.path() + "/in/broken.pptx could not be opened"));
     EXPECT_EQ(texts.last(), "Done.");
     EXPECT_FALSE(QFile::exists(Out("broken.swf")));
@@ -189,7 +189,7 @@ TEST_F(ConversionRunTest, ADelayOutOfRangeOpensNothingAndNeverReplaysTheLastComm
         ASSERT_EQ(messages.size(), 2u) << dialogs_.MessageTexts().join("|").toStdString();
         EXPECT_TRUE(messages[0].text.startsWith("The delay must be from 0.01 to 600 seconds.\r\n"))
             << messages[0].text.toStdString();
-        EXPECT_TRUE(messages[0].text.contains("at line 166\r\r"));
+        EXPECT_TRUE(messages[0].text.endsWith("at line 166"));
         EXPECT_EQ(messages[1].text, "Done.");
         EXPECT_EQ(opened.size(), 1);  // the second presentation was never opened
         EXPECT_TRUE(QFile::exists(Out("first.swf")));
@@ -281,7 +281,7 @@ TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie)
     const auto messages = dialogs_.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.startsWith(In("empty.ppt") + " has no slides\r\n")) << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[0].text.contains("at line 168\r\r")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith("at line 168")) << messages[0].text.toStdString();
     EXPECT_EQ(messages[1].text, "Done.");
     EXPECT_FALSE(QFile::exists(Out("empty.swf")));
 }
@@ -309,7 +309,7 @@ TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     form_.PushButton2->click();
     const auto messages = dialogs_.Messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.contains("at line 168\r\r")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith("at line 168")) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.startsWith("jpeg2swf: ")) << messages[0].text.toStdString();  // its own words
     EXPECT_EQ(messages[1].text, "Done.");
     form_.Text2->setText(dir_.path() + "/out/");
@@ -325,7 +325,7 @@ TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     form.ListView1->Add(In("fine.ppt"));
     form.PushButton2->click();
     ASSERT_EQ(elsewhere.dialogs.Messages().size(), 2u);
-    EXPECT_TRUE(elsewhere.dialogs.Messages()[0].text.contains("at line 168\r\r"));
+    EXPECT_TRUE(elsewhere.dialogs.Messages()[0].text.endsWith("at line 168"));
     EXPECT_FALSE(QFile::exists(Out("fine.swf")));
 }
 

@@ -75,16 +75,38 @@ TEST_F(ConvertPresentationTest, AMovieWithNothingButTheJob) {
     EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
 }
 
-TEST_F(ConvertPresentationTest, FailedStepsAreToldWithTheirLabelsAndNothingIsLeft) {
-    const EntryOutcome outcome = Convert(Source("broken.pptx"), "5");
-    EXPECT_FALSE(outcome.movieWritten);
-    QList<int> labels;
-    for (const QString& failed : observer_.failed) labels << failed.section(' ', 0, 0).toInt();
-    EXPECT_EQ(labels, (QList<int>{130, 132, 134, 168, 170, 172}));
-    EXPECT_EQ(outcome.errors.size(), observer_.failed.size());
-    EXPECT_TRUE(observer_.failed.first().contains("cannot open"));
-    EXPECT_FALSE(QFile::exists(dir_.path() + "/movie.swf"));
-    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+TEST_F(ConvertPresentationTest, AFailedPresentationIsToldOnceWithItsCauseAndNothingIsLeft) {
+    // Whatever step fails first, the steps that need it are not tried: one
+    // report per presentation, the first cause.
+    struct Case {
+        const char* name;
+        int slides;
+        bool encoderMissing;
+        int label;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"broken.pptx", 3, false, 130, "cannot open"},
+        {"empty.pptx", 0, false, 168, "has no slides"},
+        {"talk.pptx", 3, true, 168, "jpeg2swf"},
+    };
+    QTemporaryDir noEncoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        observer_.failed.clear();
+        slides_ = c.slides;
+        const QString programFolder = services_.programFolder;
+        if (c.encoderMissing) services_.programFolder = noEncoder.path();
+        const EntryOutcome outcome = Convert(Source(c.name), "5");
+        services_.programFolder = programFolder;
+        EXPECT_FALSE(outcome.movieWritten);
+        ASSERT_EQ(observer_.failed.size(), 1) << observer_.failed.join('\n').toStdString();
+        EXPECT_EQ(observer_.failed[0].section(' ', 0, 0).toInt(), c.label);
+        EXPECT_TRUE(observer_.failed[0].contains(c.cause)) << observer_.failed[0].toStdString();
+        EXPECT_EQ(outcome.errors.size(), 1);
+        EXPECT_FALSE(QFile::exists(dir_.path() + "/movie.swf"));
+        EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+    }
 }
 
 }  // namespace

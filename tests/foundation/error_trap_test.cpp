@@ -12,8 +12,7 @@ namespace {
 
 TEST(ErrorTrap, ReportTextIsComposedExactly) {
     EXPECT_EQ(ErrorReportText("Path not found", "in Quarnet2021/08/31.Form1.PushButton2_Click ", 168),
-              "Path not found\r\nin Quarnet2021/08/31.Form1.PushButton2_Click at line 168\r\r"
-              "Please email screenshot of this message to support@orvellis.example");
+              "Path not found\r\nin Quarnet2021/08/31.Form1.PushButton2_Click at line 168");
 }
 
 TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
@@ -37,8 +36,7 @@ TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(box.text,
-              "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102\r\r"
-              "Please email screenshot of this message to support@orvellis.example");
+              "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102");
 }
 
 TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
@@ -49,7 +47,7 @@ TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {
     EXPECT_TRUE(trap.Test(144, []() -> bool { throw PlatformError(kErrTypeMismatch, "Type mismatch"); }));
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_TRUE(
-        dialogs.MessageTexts()[0].startsWith("Type mismatch\r\nin Quarnet2021/08/31.Form1.Form_Load at line 144\r\r"));
+        dialogs.MessageTexts()[0].endsWith("Type mismatch\r\nin Quarnet2021/08/31.Form1.Form_Load at line 144"));
 }
 
 TEST(ErrorTrap, ForeignExceptionsAreDescribedToo) {
@@ -64,9 +62,9 @@ TEST(ErrorTrap, ForeignExceptionsAreDescribedToo) {
     const QStringList texts = dialogs.MessageTexts();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[0].startsWith("/no/such: ")) << texts[0].toStdString();
-    EXPECT_TRUE(texts[0].contains("at line 1\r\r"));
+    EXPECT_TRUE(texts[0].endsWith("at line 1"));
     EXPECT_TRUE(texts[1].startsWith("plain failure\r\n"));
-    EXPECT_TRUE(texts[2].contains("at line 3\r\r"));
+    EXPECT_TRUE(texts[2].endsWith("at line 3"));
 }
 
 // A stop of the whole program is no failed step: it passes every trap

@@ -240,7 +240,7 @@ TEST_F(FormLoad, MissingHandCursorIsNoErrorButAnUnreadableOneIsReportedAt106) {
     form.Form_Load();
     const auto messages = dialogs->Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(QString(kFormLoadLocation) + "at line 106\r\r"))
+    EXPECT_TRUE(messages[0].text.endsWith(QString(kFormLoadLocation) + "at line 106"))
         << messages[0].text.toStdString();
     form.SetMousePointer(kPointerCustom);
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
