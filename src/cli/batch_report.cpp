@@ -3,6 +3,10 @@
 #include "conversion/paths.h"
 #include "platform/filesystem.h"
 
+#include <QMap>
+
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace orvellis {
@@ -11,6 +15,30 @@ QString HumanSize(qint64 bytes) {
     if (bytes < 1024) return QString::number(bytes) + " B";
     if (bytes < 1024 * 1024) return QString::number(bytes / 1024.0, 'f', 1) + " KB";
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MB";
+}
+
+QString LeftOutByExtensionText(const QStringList& paths, const QString& extension) {
+    if (paths.isEmpty()) return {};
+    // Extensions differ in case from one tool to the next; ".ODP" is one
+    // more ".odp".
+    QMap<QString, int> counts;
+    for (const QString& path : paths) {
+        const qsizetype dot = ExtensionDot(path);
+        ++counts[dot < 0 ? QString() : path.mid(dot).toLower()];
+    }
+    QList<std::pair<QString, int>> byCount(counts.keyValueBegin(), counts.keyValueEnd());
+    // Files without an extension come after those of every extension as
+    // common as they are.
+    std::stable_sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second) return a.second > b.second;
+        return !a.first.isEmpty() && b.first.isEmpty();
+    });
+    QStringList kinds;
+    for (const auto& [ext, count] : byCount)
+        kinds << QStringLiteral("%1 %2").arg(count).arg(ext.isEmpty() ? QStringLiteral("without extension") : ext);
+    return QStringLiteral("%1 file%2 left out by -e %3: %4 (-e '*' takes all)")
+        .arg(paths.size())
+        .arg(paths.size() == 1 ? "" : "s", extension, kinds.join(QStringLiteral(", ")));
 }
 
 BatchReport::BatchReport(int total, std::FILE* out, std::FILE* err)
@@ -84,6 +112,10 @@ void BatchReport::Notice(const QString& text) {
 
 void BatchReport::Skipped(const QStringList& paths) { skipped_ += paths; }
 
+void BatchReport::LeftOutByExtension(const QStringList& paths, const QString& extension) {
+    leftOut_ = LeftOutByExtensionText(paths, extension);
+}
+
 void BatchReport::UpToDate(const QString& source, const QString& moviePath) {
     ClearBar();
     ++done_;
@@ -99,8 +131,9 @@ int BatchReport::Summary() {
     const int files = done_ + static_cast<int>(skipped_.size());
     const QString upToDate = upToDate_ == 0 ? QString() : QStringLiteral(", %1 up to date").arg(upToDate_);
     const QString skipped = skipped_.isEmpty() ? QString() : QStringLiteral(", %1 skipped").arg(skipped_.size());
-    std::fprintf(out_, "%d file%s: %d converted%s, %d failed%s in %.1f s\n", files, files == 1 ? "" : "s", converted,
-                 qPrintable(upToDate), failures(), qPrintable(skipped), timer_.elapsed() / 1000.0);
+    const QByteArray leftOut = leftOut_.isEmpty() ? QByteArray() : "; " + Shown(leftOut_);
+    std::fprintf(out_, "%d file%s: %d converted%s, %d failed%s in %.1f s%s\n", files, files == 1 ? "" : "s", converted,
+                 qPrintable(upToDate), failures(), qPrintable(skipped), timer_.elapsed() / 1000.0, leftOut.constData());
     if (!failed_.isEmpty()) {
         std::fprintf(err_, "Failed:\n");
         for (const QString& f : failed_) std::fprintf(err_, "  %s\n", Shown(f).constData());

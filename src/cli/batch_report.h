@@ -23,6 +23,9 @@ public:
     void Notice(const QString& text);
     // Files left out after a failure (--fail-fast): named in the summary.
     void Skipped(const QStringList& paths);
+    // Files of the folders given that the extension (-e) left out: counted
+    // at the end of the summary.
+    void LeftOutByExtension(const QStringList& paths, const QString& extension);
     // Prints the summary; returns the exit status.
     int Summary();
 
@@ -38,6 +41,7 @@ private:
     QStringList failed_;
     QStringList skipped_;
     int upToDate_ = 0;
+    QString leftOut_;
     std::FILE* out_;
     std::FILE* err_;
     bool terminal_;
@@ -46,6 +50,12 @@ private:
 };
 
 QString HumanSize(qint64 bytes);
+
+// What the extension `extension` (as -e takes it) left out of the folders
+// given, counted by extension, the most common first and then by name:
+// "3 files left out by -e ppt: 2 .odp, 1 .txt (-e '*' takes all)". Empty
+// when nothing was.
+QString LeftOutByExtensionText(const QStringList& paths, const QString& extension);
 
 // Text for the terminal with every path in it as the bytes of its name.
 QByteArray Shown(const QString& text);

@@ -12,6 +12,7 @@
 #include "conversion/command_line.h"
 #include "conversion/movie_page.h"
 #include "conversion/own_output.h"
+#include "conversion/paths.h"
 #include "filelist/add_files.h"
 #include "filelist/memory_list.h"
 #include "filelist/probes.h"
@@ -60,27 +61,38 @@ void PrintScanFailure(const QString& description, const QString&, int) {
 // Files as given; folders expanded with the same scan and tests as the
 // window's "Add All File(s) In Folder", but what a folder holds of an
 // earlier run's (movies, pages, the player beside them) is never taken as
-// input. A file named on the command line is taken as it is.
-QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Missing>* missing) {
-    MemoryList list;
-    QStringList named;
+// input. A file named on the command line is taken as it is. The files of
+// folders that the extension does not match go to `leftOut` (ours not among
+// them), so the batch can say what -e missed.
+QStringList ExpandPaths(const BatchOptions& options, EventPump& pump, QList<Missing>* missing, QStringList* leftOut) {
+    OwnOutput ours(ProgramFolder());
+    const QString pattern = "*." + options.extension;
+    QStringList files;
     for (const QString& given : options.paths) {
         // Looked at through our own file-system calls, which keep every
         // byte of a name.
         const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(given));
         if (FolderExists(absolute)) {
-            AddFolderTree(list, absolute, "*." + options.extension, pump, PrintScanFailure);
+            // Every file the scan takes; the extension is then matched
+            // against each name as the folder listing would match it.
+            MemoryList found;
+            AddFolderTree(found, absolute, QStringLiteral("*.*"), pump, PrintScanFailure);
+            for (const QString& file : found.entries()) {
+                if (ours.Contains(file)) continue;
+                if (WildcardMatches(pattern, FileNameOfPath(file)))
+                    files << file;
+                else
+                    *leftOut << file;
+            }
         } else if (PathExists(absolute)) {
-            list.Add(absolute);
-            named << absolute;
+            files << absolute;
         } else {
             missing->append({given, QStringLiteral("no such file or folder")});
         }
     }
-    OwnOutput ours(ProgramFolder());
-    QStringList files;
-    for (const QString& file : list.entries())
-        if (named.contains(file) || !ours.Contains(file)) files << file;
+    // A folder given twice, or inside another given, leaves its files out
+    // once.
+    leftOut->removeDuplicates();
     return files;
 }
 
@@ -97,7 +109,8 @@ int RunWorker(const BatchOptions& options, const BatchServices& services, StopSi
     return 0;
 }
 
-int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing) {
+int ListOnly(const BatchOptions& options, const QStringList& files, const QList<Missing>& missing,
+             const QStringList& leftOut) {
     const QStringList movies = BatchMoviePaths(options, files);
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (!options.InShard(i)) continue;
@@ -106,6 +119,8 @@ int ListOnly(const BatchOptions& options, const QStringList& files, const QList<
     }
     for (const Missing& m : missing)
         std::fprintf(stderr, "orvellis-convert: %s: %s\n", Shown(m.path).constData(), Shown(m.cause).constData());
+    if (const QString text = LeftOutByExtensionText(leftOut, options.extension); !text.isEmpty())
+        std::fprintf(stderr, "orvellis-convert: %s\n", Shown(text).constData());
     return missing.isEmpty() ? 0 : 1;
 }
 
@@ -180,11 +195,16 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     if (options.worker) return RunWorker(options, services, stopSignals, stop);
 
     QList<Missing> missing;
-    const QStringList files = ExpandPaths(options, pump, &missing);
-    // A path given that is not there is the whole batch's failure: the
-    // first part alone reports it.
-    if (options.shardIndex != 1) missing.clear();
-    if (options.listOnly) return ListOnly(options, files, missing);
+    QStringList leftOut;
+    const QStringList files = ExpandPaths(options, pump, &missing, &leftOut);
+    // A path given that is not there is the whole batch's failure, and
+    // what the extension left out the whole batch's: the first part alone
+    // reports them.
+    if (options.shardIndex != 1) {
+        missing.clear();
+        leftOut.clear();
+    }
+    if (options.listOnly) return ListOnly(options, files, missing, leftOut);
 
     // A movie that would take the place of one of the presentations (a
     // presentation named NAME.swf, converted beside itself), or whose name
@@ -208,6 +228,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
         }
     }
     BatchReport report(static_cast<int>(toConvert.size() + missing.size() + upToDate.size()));
+    report.LeftOutByExtension(leftOut, options.extension);
     for (const qsizetype i : upToDate) report.UpToDate(files[i], allMovies[i]);
     for (const Missing& m : missing) report.NotFound(m.path, m.cause);
     if (options.failFast && !missing.isEmpty()) {

@@ -149,6 +149,54 @@ TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {
     EXPECT_EQ(Convert({"--list", "-o", R("removed-since"), R("single")}).status, 2);
 }
 
+// Files of a folder that -e leaves out are counted, by extension (the most
+// common first, then by name): in the summary of a run, on stderr with
+// --list. What a run before made there (movies, pages, the player's copy)
+// is ours and not counted, and neither is what the scan never takes (names
+// beginning with "~", hidden files).
+TEST_F(CliTest, FilesLeftOutByTheExtensionAreCounted) {
+    Make("in/a.ppt", "pages 1\n");
+    Make("in/b.pptx", "pages 1\n");
+    Make("in/c.odp", "pages 1\n");
+    Make("in/deep/d.ODP", "pages 1\n");
+    Make("in/deep/notes.txt", "pages 1\n");
+    Make("in/README");
+    Make("in/~c.odp");
+    Make("in/.hidden.odp");
+    const QString byPpt = "4 files left out by -e ppt: 2 .odp, 1 .txt, 1 without extension (-e '*' takes all)";
+    const struct {
+        QStringList args;
+        QString said;  // the end of the summary, or of the --list note; empty: none
+    } cases[] = {
+        // Twice: the second time its movies, pages and player are beside them.
+        {{"-d", "1", "--beside", "--page", R("in")}, "; " + byPpt},
+        {{"-d", "1", "--beside", "--page", R("in")}, "; " + byPpt},
+        {{"--list", "--beside", R("in")}, byPpt},
+        {{"--list", "-e", "odp", "--beside", R("in")},
+         "4 files left out by -e odp: 1 .ppt, 1 .pptx, 1 .txt, 1 without extension (-e '*' takes all)"},
+        {{"-d", "1", "-e", "txt", "--beside", R("in/deep")}, "; 1 file left out by -e txt: 1 .odp (-e '*' takes all)"},
+        {{"--list", "-e", "*", "--beside", R("in")}, ""},
+        {{"-d", "1", "-o", R("out"), R("in/a.ppt"), R("in/deep/notes.txt")}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = Convert(c.args, 60000, true);
+        const bool listing = c.args.contains("--list");
+        const QStringList out = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(out.isEmpty()) << r.err.toStdString();
+        if (!listing) {
+            EXPECT_TRUE(QRegularExpression("^\\d+ files?: \\d+ converted, 0 failed in [0-9.]+ s" +
+                                           QRegularExpression::escape(c.said) + "$")
+                            .match(out.last())
+                            .hasMatch())
+                << out.last().toStdString();
+        }
+        const QStringList noted = r.err.split('\n').filter("left out by -e");
+        const QString wanted = listing && !c.said.isEmpty() ? "orvellis-convert: " + c.said : QString();
+        EXPECT_EQ(noted.join('\n').toStdString(), wanted.toStdString()) << r.err.toStdString();
+    }
+}
+
 TEST_F(CliTest, FifosAndLinkLoopsInAFolderAreHarmless) {
     Make("tree/a.ppt");
     ASSERT_EQ(mkfifo(R("tree/pipe.ppt").toUtf8().constData(), 0600), 0);
