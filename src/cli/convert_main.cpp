@@ -186,7 +186,17 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
                                                }},
                               .serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName,
                               .keepWarm = std::chrono::seconds(options.keepWarmSeconds),
-                              .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff()});
+                              .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff(),
+                              // Something of ours stays running after the
+                              // call: the user hears of it, and how to
+                              // have none.
+                              .started = [&options] {
+                                  std::fprintf(stderr,
+                                               "orvellis-convert: Starting the background LibreOffice service, "
+                                               "kept warm for %d s after the call (--keep-warm 0 for none, "
+                                               "--stop-service ends it).\n",
+                                               options.keepWarmSeconds);
+                              }});
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;

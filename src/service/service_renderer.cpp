@@ -100,6 +100,7 @@ bool ServiceRenderer::StartService(const ServiceAddress& address, EventPump* pum
         said.append(buffer, n);
     }
     ::close(ready[0]);
+    if (said.startsWith("ready") && settings_.started) settings_.started();
     return said.startsWith("ready") || said.startsWith("running");
 }
 

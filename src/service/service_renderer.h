@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace orvellis {
@@ -33,6 +34,9 @@ public:
         std::chrono::seconds keepWarm = std::chrono::minutes(10);
         // Without, no service is started or used: everything is drawn here.
         bool useService = true;
+        // Told when this call starts the service, once it listens; not when
+        // one was running already (or another call's started first).
+        std::function<void()> started;
     };
 
     explicit ServiceRenderer(Settings settings);

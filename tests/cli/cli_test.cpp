@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -108,6 +109,50 @@ TEST_F(CliTest, KeepWarmZeroOrTheSwitchStartsNoService) {
     const CliRun stop = Convert({"--stop-service"});
     EXPECT_EQ(stop.status, 0);
     EXPECT_EQ(stop.out, "No renderer service was running.\n");
+}
+
+// A call that starts the renderer service says so once on stderr, with how
+// long it stays and how to have none; a call that finds it running, or that
+// uses none, says nothing of it. Of lanes starting at once, one starts it.
+TEST_F(CliTest, ACallSaysWhenItStartsTheService) {
+    const QStringList decks{Make("in/one.pptx", "pages 1\n"), Make("in/two.pptx", "pages 2\n")};
+    useService = true;
+    // The service is the one of this environment, the stand-in soffice's.
+    const auto stopService = [this] {
+        Convert({"--stop-service"}, 30000, true);
+        return orvellis::testing::WaitUntil(
+            [&] { return orvellis::testing::ProcessesMentioning(root_.path()).isEmpty(); }, 10000);
+    };
+    struct StopAtEnd {
+        std::function<bool()> stop;
+        ~StopAtEnd() { stop(); }
+    } stopAtEnd{stopService};
+    const struct {
+        QStringList args;
+        const char* keepWarm;
+        bool stopFirst;
+        int said;  // times the start is said
+    } cases[] = {
+        {{"-o", R("out"), decks[0]}, "0", false, 0},
+        {{"-o", R("out"), decks[0]}, "120", false, 1},
+        {{"-o", R("out"), decks[1]}, "120", false, 0},  // running already
+        {{"-j", "2", "-o", R("out"), decks[0], decks[1]}, "45", true, 1},
+        {{"-j", "2", "-o", R("out"), decks[0], decks[1]}, "45", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString() + " --keep-warm " + c.keepWarm);
+        if (c.stopFirst) {
+            ASSERT_TRUE(stopService());
+        }
+        const CliRun r = Convert(QStringList{"-d", "1", "--keep-warm", c.keepWarm} + c.args, 60000, true);
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        const QString line = QStringLiteral(
+                                 "orvellis-convert: Starting the background LibreOffice service, kept warm for %1 s "
+                                 "after the call (--keep-warm 0 for none, --stop-service ends it).")
+                                 .arg(c.keepWarm);
+        EXPECT_EQ(r.err.split('\n').filter("Starting the background").join('\n').toStdString(),
+                  (c.said == 0 ? QString() : line).toStdString());
+    }
 }
 
 TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {
