@@ -162,20 +162,16 @@ bool PresentationConversion::Export(std::optional<ScratchFolder>& scratch,
                                     std::shared_ptr<Presentation>& presentation) {
     // Each step needs the one before: the first that fails is the one
     // report of the presentation.
-    return trap_.Do(130,
-                    [&] {
-                        scratch.emplace();
-                        application = s_.renderer.Open(job_.source, scratch->path(), job_.slideWidth, s_.pump);
-                    }) &&
-           trap_.Do(132,
-                    [&] {
-                        if (!application) throw ObjectNotSet();
-                        presentation = application->ActivePresentation();
-                    }) &&
-           trap_.Do(134, [&] {
-               if (!presentation) throw ObjectNotSet();
-               presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
-           });
+    return trap_.Do(130, [&] {
+        scratch.emplace();
+        application = s_.renderer.Open(job_.source, scratch->path(), job_.slideWidth, s_.pump);
+    }) && trap_.Do(132, [&] {
+        if (!application) throw ObjectNotSet();
+        presentation = application->ActivePresentation();
+    }) && trap_.Do(134, [&] {
+        if (!presentation) throw ObjectNotSet();
+        presentation->SaveAs(scratch->path() + QStringLiteral("/temp.jpg"), kSaveAsJpegImages, 0);
+    });
 }
 
 void PresentationConversion::ExpectComing(bool thisOne) {

@@ -12,6 +12,16 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageIcon { None, Exclamation };
 enum class MessageAnswer { Ok, Yes, No };
 
+// The box that ends a run: what it came to and where to look.
+struct RunSummary {
+    QString text;     // the headline ("Done." when every movie was made)
+    QString details;  // how many were made, which failed and why, where they are
+    bool failed = false;
+    QString folder;  // offered as "Open folder"; empty: not offered
+    QString page;    // offered as "Open page"; empty: not offered
+};
+enum class SummaryAnswer { Close, OpenFolder, OpenPage };
+
 // What the file-open dialog is asked to show.
 struct FileOpenRequest {
     QString title;
@@ -56,6 +66,13 @@ public:
     // Shows a folder in the desktop's file browser; false when nothing on
     // the machine could be asked to show it.
     virtual bool OpenFolderInBrowser(const QString& folder) = 0;
+
+    // The summary of a run, with its buttons; the one the user pressed.
+    virtual SummaryAnswer Summary(QWidget* owner, const RunSummary& summary, const QString& title) = 0;
+
+    // Opens a local web page in the desktop's default browser; false when
+    // nothing on the machine could be asked to.
+    virtual bool OpenPageInBrowser(const QString& page) = 0;
 };
 
 }  // namespace orvellis

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -179,6 +180,30 @@ QString QtDialogs::PickFolder(QWidget* owner, const QString& prompt, const Folde
 
 bool QtDialogs::OpenFolderInBrowser(const QString& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+SummaryAnswer QtDialogs::Summary(QWidget* owner, const RunSummary& summary, const QString& title) {
+    QMessageBox box(owner != nullptr ? owner : QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(summary.text);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(summary.details);
+    box.setIcon(summary.failed ? QMessageBox::Warning : QMessageBox::NoIcon);
+    QPushButton* folder =
+        summary.folder.isEmpty() ? nullptr : box.addButton(QStringLiteral("Open folder"), QMessageBox::ActionRole);
+    QPushButton* page =
+        summary.page.isEmpty() ? nullptr : box.addButton(QStringLiteral("Open page"), QMessageBox::ActionRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    box.exec();
+    if (box.clickedButton() != nullptr && box.clickedButton() == folder) return SummaryAnswer::OpenFolder;
+    if (box.clickedButton() != nullptr && box.clickedButton() == page) return SummaryAnswer::OpenPage;
+    return SummaryAnswer::Close;
+}
+
+bool QtDialogs::OpenPageInBrowser(const QString& page) {
+    // The desktop's handler of web pages: through the portal where there is
+    // one, xdg-open otherwise.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
 }  // namespace orvellis

@@ -8,7 +8,10 @@ namespace orvellis {
 // the front end, and every scratch folder and child process on the way is
 // cleaned up by its owner.
 struct StopRequested {
-    int signal = 0;  // 0: the window was closed
+    int signal = 0;  // 0: the window was closed, or the user stopped the run
+    // The user stopped the run in hand; the program goes on. Everything on
+    // the way cleans up as for a stop of the program.
+    bool runOnly = false;
     int ExitStatus() const { return signal > 0 ? 128 + signal : 0; }
 };
 

@@ -14,6 +14,8 @@
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
+#include "platform/stop_signals.h"
+#include "window/run_summary.h"
 
 #include <algorithm>
 #include <optional>
@@ -43,10 +45,25 @@ private:
     ListControl& entries_;
 };
 
+// The window's pump, which also ends the run once the user asked to stop it.
+class RunPump : public EventPump {
+public:
+    RunPump(EventPump& window, std::function<bool()> stopAsked) : window_(window), stopAsked_(std::move(stopAsked)) {}
+    void Pump() override {
+        window_.Pump();
+        if (stopAsked_ && stopAsked_()) throw StopRequested{0, true};
+    }
+
+private:
+    EventPump& window_;
+    std::function<bool()> stopAsked_;
+};
+
 class ConversionRun {
 public:
     explicit ConversionRun(const ConversionRunServices& services)
         : s_(services),
+          pump_(services.pump, services.stopAsked),
           bar_(services.observer.Progress()),
           trap_(QString::fromLatin1(kConversionRunLocation),
                 [this](const QString& description, const QString& location, int label) {
@@ -64,6 +81,7 @@ private:
     std::optional<QString> NameMovie(const QString& source, const ConversionOptions& options, EntryOutcome& outcome);
 
     const ConversionRunServices& s_;
+    RunPump pump_;
     ProgressControl& bar_;
     QStringList* entryErrors_ = nullptr;
     ErrorTrap trap_;
@@ -71,6 +89,9 @@ private:
     // The run's presentations, as they were when it started.
     std::optional<RunPresentations> presentations_;
     bool playerUrlSaid_ = false;
+    RunTally tally_;
+    // The entry being converted, until its outcome is in the tally.
+    QString inHand_;
 };
 
 void ConversionRun::Run(bool& running) {
@@ -109,14 +130,26 @@ void ConversionRun::ConvertAll() {
         for (int i = 1; i <= count; ++i) sources << s_.entries.Text(i);
         presentations_.emplace(sources);
     });
-    for (int i = 1; i <= count; ++i) ConvertEntry(i);
-    // A stop asked for during the last entry ends the run here, before it
-    // could be taken for a finished one.
-    s_.pump.Pump();
+    tally_.entries = count;
+    try {
+        for (int i = 1; i <= count; ++i) ConvertEntry(i);
+        // A stop asked for during the last entry ends the run here, before
+        // it could be taken for a finished one.
+        pump_.Pump();
+    } catch (const StopRequested& stop) {
+        if (!stop.runOnly) throw;
+        tally_.stopped = true;
+        if (!inHand_.isEmpty()) {
+            EntryOutcome stopped;
+            stopped.source = inHand_;
+            stopped.errors << QStringLiteral("stopped before its movie was made");
+            tally_.outcomes << stopped;
+        }
+    }
     trap_.Do(192, [&] { s_.observer.SetBusy(false); });
     trap_.Do(194, [&] { bar_.SetValue(0); });
     trap_.Do(196, [&] { bar_.SetText(QStringLiteral("Progress Bar")); });
-    trap_.Do(202, [&] { s_.observer.ShowMessage(QStringLiteral("Done.")); });
+    trap_.Do(202, [&] { s_.observer.ShowSummary(SummarizeRun(tally_)); });
 }
 
 void ConversionRun::ConvertEntry(int i) {
@@ -131,10 +164,11 @@ void ConversionRun::ConvertEntry(int i) {
         source = list.Text(i);
     });
     outcome.source = source;
+    inHand_ = source;
     trap_.Do(114, [&] { bar_.SetValue(static_cast<double>(i) / list.Count() * 100.0); });
     trap_.Do(116, [&] { bar_.SetText("Processing: " + FileNameOfPath(source)); });
     // Events run here: the options read next are those of this moment.
-    trap_.Do(118, [&] { s_.pump.Pump(); });
+    trap_.Do(118, [&] { pump_.Pump(); });
     trap_.Do(120, [&] { outcome.moviePath = OutputStem(source); });
     const ConversionOptions options = s_.options();
     // A delay the movie cannot keep is refused before anything is opened;
@@ -157,11 +191,13 @@ void ConversionRun::ConvertEntry(int i) {
         for (int k = i + 1; k <= std::min(i + kEntriesAhead, list.Count()); ++k) next << list.Text(k);
         const PresentationJob job{source, *moviePath, *delay, options.slideWidth, options.movie, next};
         EntryObserver observer(s_.observer, list);
-        EntryOutcome converted = ConvertPresentation(job, {s_.renderer, s_.pump, s_.programFolder}, observer);
+        EntryOutcome converted = ConvertPresentation(job, {s_.renderer, pump_, s_.programFolder}, observer);
         converted.index = i;
         converted.errors = outcome.errors + converted.errors;
         outcome = converted;
     }
+    tally_.outcomes << outcome;
+    inHand_.clear();
     s_.observer.EntryFinished(outcome);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/settings_catalogue.h"
 #include "conversion/convert_presentation.h"
+#include "platform/dialogs.h"
 
 #include <QString>
 
@@ -34,8 +35,11 @@ public:
     virtual ProgressControl& Progress() = 0;
     // The busy sign, on from the first entry until the last has ended.
     virtual void SetBusy(bool busy) = 0;
-    // A plain notice ("Done.", "No files added.", ...).
+    // A plain notice ("No files added.", ...).
     virtual void ShowMessage(const QString& text) = 0;
+    // The end of a run that converted: "Done." when every movie was made,
+    // what failed and why otherwise.
+    virtual void ShowSummary(const RunSummary& summary) = 0;
     // A failed step: the "Application Error" report.
     virtual void ReportError(const QString& description, const QString& location, int label) = 0;
     // The encoder has been waited for a while; `counter` grows by one per
@@ -56,6 +60,10 @@ struct ConversionRunServices {
     SlideRenderer& renderer;
     EventPump& pump;
     QString programFolder;  // where jpeg2swf lives
+    // Whether the user has asked to stop the run ("Stop", Escape): asked at
+    // every point where events run, and the run ends there, its entry in
+    // hand cleaned up as for a stop of the program.
+    std::function<bool()> stopAsked;
 };
 
 // The notice of a run whose output folder does not exist.
@@ -64,7 +72,8 @@ inline constexpr const char* kFolderMissingMessage = "Folder does not exist. Ple
 // Converts every entry of the list, top to bottom, each through
 // ConvertPresentation. `running` refuses a second run meanwhile. A stop of
 // the program (StopRequested from the pump) passes through, after the
-// entry's children are stopped and its scratch folder removed.
+// entry's children are stopped and its scratch folder removed; a stop of the
+// run (`stopAsked`) ends it the same way, then shows its summary.
 //
 // The run is not re-entrant but the window stays live: events run at label
 // 118 of every entry, on every poll while the encoder runs and before each

@@ -119,7 +119,7 @@ void Form1::BuildControls() {
     setWindowTitle(QStringLiteral("Form1"));
     setFont(WindowFont());
     PaintWhite(this);
-    setFixedSize(Px(8040), Px(7530));
+    setFixedSize(Px(8040), Px(8030));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -161,6 +161,7 @@ void Form1::BuildControls() {
 
     BuildButtons();
     BuildSaveOption();
+    BuildRunRow();
     {
         QPalette palette = ProgressBar1->palette();
         palette.setColor(QPalette::Base, Qt::white);
@@ -170,8 +171,8 @@ void Form1::BuildControls() {
     }
 
     // Keyboard order of the drawing; the bar and the frames take no focus.
-    QWidget* order[] = {ListView1,   Text1,   PushButton1, PushButton3, PushButton2, PushButton4,
-                        PushButton5, Option2, Option1,     Text2,       PushButton7};
+    QWidget* order[] = {ListView1, Text1,   PushButton1, PushButton3, PushButton2,   PushButton4, PushButton5,
+                        Option2,   Option1, Text2,       PushButton7, OptionsButton, StopButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     // Centred on the screen.

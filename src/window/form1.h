@@ -17,6 +17,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMouseEvent;
 
+class QAction;
 class QTimer;
 
 namespace orvellis {
@@ -46,6 +47,14 @@ public:
     QPushButton* PushButton7 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
+    // Below the bar: the movie choices that have no control above, and a
+    // way to end a run.
+    QPushButton* OptionsButton = nullptr;
+    QAction* WritePageChoice = nullptr;
+    QAction* SlideTimesChoice = nullptr;
+    QAction* ManualChoice = nullptr;
+    QAction* SlideWidthChoice = nullptr;
+    QPushButton* StopButton = nullptr;
 
     // Window pointer: 0 default, 11 hourglass (busy), 99 the custom hand.
     int MousePointer() const { return mousePointer_; }
@@ -82,6 +91,10 @@ public:
     void Text1_Change();
     void Text2_Change();
     void Text1_LostFocus();
+    // The Options menu's items and "Stop" (Escape does the same).
+    void Choice_Toggled(const QString& setting, bool on);
+    void SlideWidthChoice_Click();
+    void StopButton_Click();
 
     void ListView1_KeyDown(int keyCode, int shift);
     void ListView1_DblClick();
@@ -119,6 +132,7 @@ public:
     ProgressControl& Progress() override;
     void SetBusy(bool busy) override;
     void ShowMessage(const QString& text) override;
+    void ShowSummary(const RunSummary& summary) override;
     void Notice(const QString& text) override;
     void ReportError(const QString& description, const QString& location, int label) override;
 
@@ -132,6 +146,10 @@ private:
     void BuildControls();
     void BuildButtons();
     void BuildSaveOption();
+    // The row below the bar: the Options menu and Stop.
+    void BuildRunRow();
+    // Shows the stored choices in the Options menu as they are now.
+    void ShowStoredChoices();
     void WireEvents();
     // Runs one handler. A stop of the program that reaches it (the window
     // closed or a signal came in the middle of long work) ends the event
@@ -158,6 +176,8 @@ private:
     bool hasListMouseIcon_ = false;
     bool endRequested_ = false;
     bool inLostFocus_ = false;
+    // "Stop" was pressed during the run in hand.
+    bool stopRunAsked_ = false;
 };
 
 }  // namespace orvellis

@@ -12,9 +12,20 @@
 namespace orvellis {
 
 void Form1::PushButton2_Click() {
+    // A second click while a run goes on is refused by the run; the stop
+    // asked of that run stands.
+    if (!ConversionRunning) stopRunAsked_ = false;
     const ConversionRunServices services{
-        *ListView1, [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump, s_.programFolder};
+        *ListView1,       [this] { return CurrentOptions(); }, *this, s_.renderer, s_.pump,
+        s_.programFolder, [this] { return stopRunAsked_; }};
     RunConversion(services, ConversionRunning);
+}
+
+void Form1::StopButton_Click() {
+    if (!ConversionRunning) return;
+    stopRunAsked_ = true;
+    StopButton->setEnabled(false);
+    ProgressBar1->SetText(QStringLiteral("Stopping..."));
 }
 
 ConversionOptions Form1::CurrentOptions() const {
@@ -32,8 +43,20 @@ void Form1::ExpectFirstEntry() {
 }
 
 ProgressControl& Form1::Progress() { return *ProgressBar1; }
-void Form1::SetBusy(bool busy) { SetMousePointer(busy ? kPointerHourglass : kPointerDefault); }
+void Form1::SetBusy(bool busy) {
+    SetMousePointer(busy ? kPointerHourglass : kPointerDefault);
+    StopButton->setEnabled(busy);
+}
 void Form1::ShowMessage(const QString& text) { ShowNotice(s_.dialogs, text); }
+
+void Form1::ShowSummary(const RunSummary& summary) {
+    const SummaryAnswer answer = s_.dialogs.Summary(this, summary, ApplicationTitle());
+    if (answer == SummaryAnswer::OpenFolder && !s_.dialogs.OpenFolderInBrowser(summary.folder))
+        ShowNotice(s_.dialogs,
+                   QStringLiteral("Nothing on this computer could be asked to show %1.").arg(summary.folder));
+    if (answer == SummaryAnswer::OpenPage && !s_.dialogs.OpenPageInBrowser(summary.page))
+        ShowNotice(s_.dialogs, QStringLiteral("No web browser could be asked to open %1.").arg(summary.page));
+}
 // Said when it happens, like a failed step: the movie is made all the same.
 void Form1::Notice(const QString& text) { ShowNotice(s_.dialogs, text); }
 void Form1::ReportError(const QString& description, const QString& location, int label) {

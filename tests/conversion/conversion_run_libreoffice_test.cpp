@@ -115,6 +115,53 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
     }
 }
 
+// "Stop" in the middle of a real conversion: the run ends, the renderer in
+// the middle of it goes with everything of it, and the next run converts
+// the whole list with a fresh one.
+TEST(WindowStop, TheStopButtonEndsTheRunAndTheNextRunConvertsEverything) {
+    RealWindow window;
+    const QString& R = window.R;
+    Form1& form = window.form;
+    testing::ScriptedDialogs& dialogs = window.dialogs;
+    for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
+        form.ListView1->Add(R + "/in/" + name);
+    }
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pressed || !form.StopButton->isEnabled()) return;
+        for (const QString& renderer : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs)) {
+            if (QDir(R + "/tmp/" + renderer).entryList({"job-*"}, QDir::Dirs).isEmpty()) continue;
+            pressed = true;
+            form.StopButton->click();
+            return;
+        }
+    });
+    watch.start(50);
+    form.show();
+    window.renderer.Start();
+    form.PushButton2->click();
+    watch.stop();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(window.stop.Requested());
+    EXPECT_FALSE(form.ConversionRunning);
+    ASSERT_EQ(dialogs.Summaries().size(), 1u);
+    EXPECT_TRUE(dialogs.Summaries()[0].text.startsWith("Stopped: ")) << dialogs.Summaries()[0].text.toStdString();
+    EXPECT_EQ(window.renderer.RendererPid(), 0);  // the renderer in the middle of it was stopped
+    EXPECT_EQ(testing::ProcessesMentioning(R), QStringList());
+    for (const QString& name : QDir(R + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        EXPECT_TRUE(name.endsWith(".swf") && !name.startsWith('.')) << name.toStdString();
+        EXPECT_GT(testing::FfprobePictureCount(R + "/out/" + name), 0) << name.toStdString();
+    }
+
+    dialogs.shown.clear();
+    form.PushButton2->click();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Done."});
+    EXPECT_EQ(QDir(R + "/out").entryList({"*.swf"}, QDir::Files).size(), 3);
+}
+
 // The list's first entry is drawn while the user is still choosing, so
 // "Start Converting" finds its slides ready; a file changed after it was
 // drawn is drawn anew.

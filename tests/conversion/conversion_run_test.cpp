@@ -163,7 +163,17 @@ TEST_F(ConversionRunTest, AFileThatCannotBeOpenedIsReportedAndTheNextStillConver
     // the presentation are not tried.
     EXPECT_EQ(labels, (QList<int>{130}));
     EXPECT_TRUE(texts[0].startsWith("The file " + dir_.path() + "/in/broken.pptx could not be opened"));
-    EXPECT_EQ(texts.last(), "Done.");
+    // The run does not end in "Done.": its summary names what failed, and why.
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts.last(), "1 of 2 movies made.");
+    const RunSummary summary = dialogs_.Summaries().at(0);
+    EXPECT_TRUE(summary.failed);
+    EXPECT_TRUE(
+        summary.details.contains("broken.pptx: The file " + dir_.path() + "/in/broken.pptx could not be opened"))
+        << summary.details.toStdString();
+    EXPECT_TRUE(summary.details.contains("The movies made are in " + dir_.path() + "/out."))
+        << summary.details.toStdString();
+    EXPECT_EQ(summary.folder, dir_.path() + "/out");
     EXPECT_FALSE(QFile::exists(Out("broken.swf")));
     EXPECT_EQ(FfprobePackets(Out("good.swf")), 3);
     EXPECT_TRUE(TempLeftovers().isEmpty());
@@ -190,7 +200,7 @@ TEST_F(ConversionRunTest, ADelayOutOfRangeOpensNothingAndNeverReplaysTheLastComm
         EXPECT_TRUE(messages[0].text.startsWith("The delay must be from 0.01 to 600 seconds.\r\n"))
             << messages[0].text.toStdString();
         EXPECT_TRUE(messages[0].text.endsWith("at line 166"));
-        EXPECT_EQ(messages[1].text, "Done.");
+        EXPECT_EQ(messages[1].text, "1 of 2 movies made.");
         EXPECT_EQ(opened.size(), 1);  // the second presentation was never opened
         EXPECT_TRUE(QFile::exists(Out("first.swf")));
         EXPECT_FALSE(QFile::exists(Out("second.swf")));
@@ -272,7 +282,7 @@ TEST_F(ConversionRunTest, AMovieThatWouldReplaceAPresentationOrNotFitIsRefusedBe
     }
     EXPECT_EQ(FfprobePackets(dir_.path() + "/in/good.swf"), 3);
     EXPECT_EQ(FfprobePackets(dir_.path() + "/in/talk (2).swf"), 3);
-    EXPECT_EQ(dialogs_.MessageTexts().last(), "Done.");
+    EXPECT_EQ(dialogs_.MessageTexts().last(), "2 of 5 movies made.");
 }
 
 TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie) {
@@ -282,7 +292,7 @@ TEST_F(ConversionRunTest, APresentationWithNothingToShowIsSaidSoAndMakesNoMovie)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.startsWith(In("empty.ppt") + " has no slides\r\n")) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.endsWith("at line 168")) << messages[0].text.toStdString();
-    EXPECT_EQ(messages[1].text, "Done.");
+    EXPECT_EQ(messages[1].text, "0 of 1 movie made.");
     EXPECT_FALSE(QFile::exists(Out("empty.swf")));
 }
 
@@ -311,7 +321,7 @@ TEST_F(ConversionRunTest, EncoderFailureIsReportedWithItsOwnMessage) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].text.endsWith("at line 168")) << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.startsWith("jpeg2swf: ")) << messages[0].text.toStdString();  // its own words
-    EXPECT_EQ(messages[1].text, "Done.");
+    EXPECT_EQ(messages[1].text, "0 of 1 movie made.");
     form_.Text2->setText(dir_.path() + "/out/");
 
     // And when the encoder cannot be started at all.

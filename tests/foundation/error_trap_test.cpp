@@ -35,8 +35,7 @@ TEST(ErrorTrap, FailedStepIsReportedAndTheHandlerGoesOn) {
     EXPECT_EQ(box.title, "Application Error");
     EXPECT_EQ(box.icon, MessageIcon::Exclamation);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
-    EXPECT_EQ(box.text,
-              "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102");
+    EXPECT_EQ(box.text, "Permission denied\r\nin Quarnet2021/08/31.Form1.PushButton4_Click at line 102");
 }
 
 TEST(ErrorTrap, FailedTestRunsTheGuardedStep) {

@@ -16,7 +16,8 @@ QRect Geometry(const QWidget* w) { return w->geometry(); }
 TEST(Form1Layout, FixedSizeWindowWithMinimizeButNoMaximize) {
     testing::TestServices services;
     Form1 form(services.Window());
-    EXPECT_EQ(form.size(), QSize(536, 502));
+    // The drawing's window, with one row more below the bar.
+    EXPECT_EQ(form.size(), QSize(536, 535));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -32,14 +33,24 @@ TEST(Form1Layout, ControlsSitWhereTheDrawingPutsThem) {
         QRect rect;
         QWidget* parent;
     } rows[] = {
-        {form.ListView1, {8, 8, 520, 169}, &form},          {form.PushButton1, {8, 183, 256, 27}, &form},
-        {form.PushButton3, {272, 183, 256, 27}, &form},     {form.PushButton4, {8, 217, 256, 27}, &form},
-        {form.PushButton5, {272, 217, 256, 27}, &form},     {form.Frame1, {8, 247, 520, 51}, &form},
-        {form.Text1, {16, 20, 489, 22}, form.Frame1},       {form.Frame3, {8, 302, 520, 121}, &form},
-        {form.Frame4, {32, 34, 456, 54}, form.Frame3},      {form.Text2, {16, 20, 378, 23}, form.Frame4},
-        {form.PushButton7, {400, 20, 40, 23}, form.Frame4}, {form.Option1, {16, 20, 241, 17}, form.Frame3},
-        {form.Option2, {16, 94, 241, 17}, form.Frame3},     {form.PushButton2, {8, 431, 520, 27}, &form},
+        {form.ListView1, {8, 8, 520, 169}, &form},
+        {form.PushButton1, {8, 183, 256, 27}, &form},
+        {form.PushButton3, {272, 183, 256, 27}, &form},
+        {form.PushButton4, {8, 217, 256, 27}, &form},
+        {form.PushButton5, {272, 217, 256, 27}, &form},
+        {form.Frame1, {8, 247, 520, 51}, &form},
+        {form.Text1, {16, 20, 489, 22}, form.Frame1},
+        {form.Frame3, {8, 302, 520, 121}, &form},
+        {form.Frame4, {32, 34, 456, 54}, form.Frame3},
+        {form.Text2, {16, 20, 378, 23}, form.Frame4},
+        {form.PushButton7, {400, 20, 40, 23}, form.Frame4},
+        {form.Option1, {16, 20, 241, 17}, form.Frame3},
+        {form.Option2, {16, 94, 241, 17}, form.Frame3},
+        {form.PushButton2, {8, 431, 520, 27}, &form},
         {form.ProgressBar1, {8, 466, 520, 27}, &form},
+        // The row added below everything the drawing has.
+        {form.OptionsButton, {8, 499, 256, 27}, &form},
+        {form.StopButton, {272, 499, 256, 27}, &form},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(Geometry(r.w), r.rect) << r.w->objectName().toStdString();

@@ -147,7 +147,9 @@ TEST_F(Pointer, HourglassIsKeptDuringARunAndTheArrowComesBackAfterIt) {
     ASSERT_FALSE(seen.empty());
     for (int p : seen) EXPECT_EQ(p, kPointerHourglass);
     EXPECT_EQ(countDuringRun, 1);
-    EXPECT_TRUE(dialogs->MessageTexts().contains("Done.")) << dialogs->MessageTexts().join(" | ").toStdString();
+    // The run ended (with its summary) before the pointer came back.
+    EXPECT_TRUE(dialogs->MessageTexts().contains("0 of 1 movie made."))
+        << dialogs->MessageTexts().join(" | ").toStdString();
     EXPECT_EQ(form->MousePointer(), kPointerDefault);
     MoveTo(form->PushButton2, form->PushButton2->rect().center());
     EXPECT_EQ(form->MousePointer(), kPointerCustom);

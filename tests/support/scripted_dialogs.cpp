@@ -26,11 +26,19 @@ void ScriptedDialogs::AnswerFiles(const QStringList& paths) { answers_.push_back
 void ScriptedDialogs::FailFiles(int number) { answers_.push_back({number}); }
 void ScriptedDialogs::AnswerFolder(const QString& folder) { answers_.push_back({folder, true}); }
 void ScriptedDialogs::AnswerWith(std::function<void()> action) { answers_.push_back({std::move(action)}); }
+void ScriptedDialogs::AnswerSummary(SummaryAnswer answer) { answers_.push_back({answer}); }
 
 std::vector<ShownDialog> ScriptedDialogs::Messages() const {
     std::vector<ShownDialog> out;
     for (const ShownDialog& d : shown)
-        if (d.kind == ShownDialog::Message) out.push_back(d);
+        if (d.kind == ShownDialog::Message || d.kind == ShownDialog::Summary) out.push_back(d);
+    return out;
+}
+
+std::vector<RunSummary> ScriptedDialogs::Summaries() const {
+    std::vector<RunSummary> out;
+    for (const ShownDialog& d : shown)
+        if (d.kind == ShownDialog::Summary) out.push_back(d.summary);
     return out;
 }
 
@@ -113,6 +121,36 @@ QString ScriptedDialogs::PickFolder(QWidget*, const QString& prompt, const Folde
     d.pickerStart = picker.selected;
     shown.push_back(d);
     return TakeAnswer<QString>(answers_, "folder picker");
+}
+
+SummaryAnswer ScriptedDialogs::Summary(QWidget*, const RunSummary& summary, const QString& title) {
+    ShownDialog d;
+    d.kind = ShownDialog::Summary;
+    d.text = summary.text;
+    d.title = title;
+    d.summary = summary;
+    shown.push_back(d);
+    if (!answers_.empty()) {
+        if (auto* a = std::get_if<SummaryAnswer>(&answers_.front().value)) {
+            const SummaryAnswer answer = *a;
+            answers_.pop_front();
+            return answer;
+        }
+        if (auto* f = std::get_if<std::function<void()>>(&answers_.front().value)) {
+            auto action = *f;
+            answers_.pop_front();
+            action();
+        }
+    }
+    return SummaryAnswer::Close;
+}
+
+bool ScriptedDialogs::OpenPageInBrowser(const QString& page) {
+    ShownDialog d;
+    d.kind = ShownDialog::OpenPage;
+    d.text = page;
+    shown.push_back(d);
+    return canShowFolders;
 }
 
 bool ScriptedDialogs::OpenFolderInBrowser(const QString& folder) {

@@ -11,7 +11,7 @@ namespace orvellis::testing {
 
 // One dialog the program showed, as the test sees it afterwards.
 struct ShownDialog {
-    enum Kind { Message, Input, OpenFiles, PickFolder, OpenFolder } kind = Message;
+    enum Kind { Message, Input, OpenFiles, PickFolder, OpenFolder, Summary, OpenPage } kind = Message;
     QString text;   // message text, input prompt, dialog title, picker prompt, folder
     QString title;  // caption
     MessageButtons buttons = MessageButtons::Ok;
@@ -19,6 +19,7 @@ struct ShownDialog {
     QString preset;           // input preset answer
     FileOpenRequest request;  // file dialog settings
     QString pickerStart;      // folder the picker was told to open on
+    RunSummary summary;       // a run's summary, whose text is also `text`
 };
 
 // Dialogs that answer from a queue and record what they showed. An answer
@@ -37,10 +38,14 @@ public:
     void FailFiles(int throwNumber);
     void AnswerFolder(const QString& folder);
     void AnswerWith(std::function<void()> action);  // runs, then answers Ok / "" / none
+    void AnswerSummary(SummaryAnswer answer);       // a summary not answered is closed
 
     std::vector<ShownDialog> shown;
+    // The message boxes and run summaries shown, in order.
     std::vector<ShownDialog> Messages() const;
     QStringList MessageTexts() const;
+    // The run summaries alone.
+    std::vector<RunSummary> Summaries() const;
 
     MessageAnswer Message(QWidget* owner, const QString& text, MessageButtons buttons, MessageIcon icon,
                           const QString& title) override;
@@ -48,11 +53,13 @@ public:
     QStringList OpenFiles(QWidget* owner, const FileOpenRequest& request) override;
     QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
     bool OpenFolderInBrowser(const QString& folder) override;
+    SummaryAnswer Summary(QWidget* owner, const RunSummary& summary, const QString& title) override;
+    bool OpenPageInBrowser(const QString& page) override;
     bool canShowFolders = true;  // what OpenFolderInBrowser answers
 
 private:
     struct Answer {
-        std::variant<MessageAnswer, QString, QStringList, int, std::function<void()>> value;
+        std::variant<MessageAnswer, QString, QStringList, int, std::function<void()>, SummaryAnswer> value;
         bool isFolder = false;
     };
     std::deque<Answer> answers_;
