@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -70,9 +71,9 @@ public:
     // The summary of a run, with its buttons; the one the user pressed.
     virtual SummaryAnswer Summary(QWidget* owner, const RunSummary& summary, const QString& title) = 0;
 
-    // Opens a local web page in the desktop's default browser; false when
+    // Opens a web page in the desktop's default browser; false when
     // nothing on the machine could be asked to.
-    virtual bool OpenPageInBrowser(const QString& page) = 0;
+    virtual bool OpenPageInBrowser(const QUrl& page) = 0;
 };
 
 }  // namespace orvellis

@@ -200,10 +200,10 @@ SummaryAnswer QtDialogs::Summary(QWidget* owner, const RunSummary& summary, cons
     return SummaryAnswer::Close;
 }
 
-bool QtDialogs::OpenPageInBrowser(const QString& page) {
+bool QtDialogs::OpenPageInBrowser(const QUrl& page) {
     // The desktop's handler of web pages: through the portal where there is
     // one, xdg-open otherwise.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    return QDesktopServices::openUrl(page);
 }
 
 }  // namespace orvellis

@@ -14,7 +14,7 @@ public:
     QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
     bool OpenFolderInBrowser(const QString& folder) override;
     SummaryAnswer Summary(QWidget* owner, const RunSummary& summary, const QString& title) override;
-    bool OpenPageInBrowser(const QString& page) override;
+    bool OpenPageInBrowser(const QUrl& page) override;
 };
 
 // Qt's message box breaks lines at LF only; our texts use CR LF and lone CR.

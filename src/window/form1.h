@@ -22,6 +22,8 @@ class QTimer;
 
 namespace orvellis {
 
+class PageServer;
+
 // The main window. Controls keep the names our users' screenshots and the
 // error reports refer to; each handled event goes to one handler named
 // control_event.
@@ -178,6 +180,8 @@ private:
     bool inLostFocus_ = false;
     // "Stop" was pressed during the run in hand.
     bool stopRunAsked_ = false;
+    // Serves the pages "Open page" opens; made at the first.
+    PageServer* pages_ = nullptr;
 };
 
 }  // namespace orvellis

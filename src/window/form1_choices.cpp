@@ -56,9 +56,9 @@ void Form1::BuildRunRow() {
 
 void Form1::ShowStoredChoices() {
     const MovieChoices stored = StoredMovieChoices(s_.settings);
-    for (const auto& [action, on] : {std::pair{WritePageChoice, stored.writePage},
-                                     std::pair{SlideTimesChoice, stored.useSlideTimings},
-                                     std::pair{ManualChoice, stored.manualAdvance}}) {
+    for (const auto& [action, on] :
+         {std::pair{WritePageChoice, stored.writePage}, std::pair{SlideTimesChoice, stored.useSlideTimings},
+          std::pair{ManualChoice, stored.manualAdvance}}) {
         const QSignalBlocker quiet(action);
         action->setChecked(on);
     }

@@ -6,6 +6,7 @@
 #include "common/application_title.h"
 #include "common/error_trap.h"
 #include "rendering/presentation.h"
+#include "window/page_server.h"
 
 #include <QTimer>
 
@@ -54,7 +55,13 @@ void Form1::ShowSummary(const RunSummary& summary) {
     if (answer == SummaryAnswer::OpenFolder && !s_.dialogs.OpenFolderInBrowser(summary.folder))
         ShowNotice(s_.dialogs,
                    QStringLiteral("Nothing on this computer could be asked to show %1.").arg(summary.folder));
-    if (answer == SummaryAnswer::OpenPage && !s_.dialogs.OpenPageInBrowser(summary.page))
+    if (answer != SummaryAnswer::OpenPage) return;
+    // Served, not opened as a file: the player runs only in a page that
+    // comes from a web server.
+    if (pages_ == nullptr) pages_ = new PageServer(this);
+    QUrl address = pages_->AddressOf(summary.page);
+    if (address.isEmpty()) address = QUrl::fromLocalFile(summary.page);
+    if (!s_.dialogs.OpenPageInBrowser(address))
         ShowNotice(s_.dialogs, QStringLiteral("No web browser could be asked to open %1.").arg(summary.page));
 }
 // Said when it happens, like a failed step: the movie is made all the same.

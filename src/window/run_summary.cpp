@@ -9,9 +9,7 @@
 namespace orvellis {
 namespace {
 
-QString Movies(int count) {
-    return count == 1 ? QStringLiteral("1 movie") : QStringLiteral("%1 movies").arg(count);
-}
+QString Movies(int count) { return count == 1 ? QStringLiteral("1 movie") : QStringLiteral("%1 movies").arg(count); }
 
 // Where the movies went: one folder by name, several by their number.
 QString WhereTheyAre(const QStringList& folders) {

@@ -56,8 +56,12 @@ TEST_F(RunEndTest, ARunThatMadeEveryMovieEndsInDoneAndOpensTheirFolderOrPage) {
     EXPECT_FALSE(summary.failed);
     EXPECT_EQ(summary.details, "2 movies made in " + dir_.path() + "/out.");
     EXPECT_EQ(summary.page, Out("a.html"));
+    // The page is opened from the window's own server: the player does not
+    // run in a page opened as a file.
     ASSERT_EQ(dialogs_.shown.back().kind, testing::ShownDialog::OpenPage);
-    EXPECT_EQ(dialogs_.shown.back().text, Out("a.html"));
+    const QUrl address(dialogs_.shown.back().text);
+    EXPECT_EQ(address.host(), "127.0.0.1");
+    EXPECT_TRUE(address.path().endsWith("/a.html")) << address.toString().toStdString();
 
     // Without pages, only the folder is offered; a desktop that cannot show
     // it is said.
@@ -70,9 +74,8 @@ TEST_F(RunEndTest, ARunThatMadeEveryMovieEndsInDoneAndOpensTheirFolderOrPage) {
     summary = dialogs_.Summaries().at(0);
     EXPECT_TRUE(summary.page.isEmpty());
     EXPECT_EQ(summary.folder, dir_.path() + "/out");
-    const auto opened = std::find_if(dialogs_.shown.begin(), dialogs_.shown.end(), [](const auto& d) {
-        return d.kind == testing::ShownDialog::OpenFolder;
-    });
+    const auto opened = std::find_if(dialogs_.shown.begin(), dialogs_.shown.end(),
+                                     [](const auto& d) { return d.kind == testing::ShownDialog::OpenFolder; });
     ASSERT_NE(opened, dialogs_.shown.end());
     EXPECT_EQ(opened->text, dir_.path() + "/out");
     EXPECT_TRUE(dialogs_.MessageTexts().last().startsWith("Nothing on this computer could be asked to show "));
@@ -138,8 +141,9 @@ TEST_F(RunEndTest, TheOptionsMenuStoresTheMovieChoicesAndTheRunFollowsThem) {
         QAction* action;
         const char* setting;
     };
-    for (const Choice& c : {Choice{form_.WritePageChoice, "WritePage"}, Choice{form_.SlideTimesChoice, "UseSlideTimings"},
-                            Choice{form_.ManualChoice, "ManualAdvance"}}) {
+    for (const Choice& c :
+         {Choice{form_.WritePageChoice, "WritePage"}, Choice{form_.SlideTimesChoice, "UseSlideTimings"},
+          Choice{form_.ManualChoice, "ManualAdvance"}}) {
         SCOPED_TRACE(c.setting);
         EXPECT_FALSE(c.action->isChecked());
         c.action->trigger();

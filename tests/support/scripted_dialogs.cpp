@@ -145,10 +145,10 @@ SummaryAnswer ScriptedDialogs::Summary(QWidget*, const RunSummary& summary, cons
     return SummaryAnswer::Close;
 }
 
-bool ScriptedDialogs::OpenPageInBrowser(const QString& page) {
+bool ScriptedDialogs::OpenPageInBrowser(const QUrl& page) {
     ShownDialog d;
     d.kind = ShownDialog::OpenPage;
-    d.text = page;
+    d.text = page.toString();
     shown.push_back(d);
     return canShowFolders;
 }

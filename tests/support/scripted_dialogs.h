@@ -54,7 +54,7 @@ public:
     QString PickFolder(QWidget* owner, const QString& prompt, const FolderPickerCallback& callback) override;
     bool OpenFolderInBrowser(const QString& folder) override;
     SummaryAnswer Summary(QWidget* owner, const RunSummary& summary, const QString& title) override;
-    bool OpenPageInBrowser(const QString& page) override;
+    bool OpenPageInBrowser(const QUrl& page) override;
     bool canShowFolders = true;  // what OpenFolderInBrowser answers
 
 private:
