@@ -1,5 +1,23 @@
-# Shared by ./run and ./test: install the Debian packages that are missing,
-# then configure and build one build folder. Sourced, not run.
+# Shared by ./run, ./test and ./package: install the Debian packages that
+# are missing, then configure and build one build folder. Sourced, not run.
+
+# What the program runs with, here and installed: the Debian package
+# (packaging/) depends on each of these, read from this list.
+ORVELLIS_RUNTIME_PACKAGES=(
+  # the presentation renderer (LibreOfficeKit opens libmergedlo.so from
+  # libreoffice-core) and fonts that match the usual ones, with Chinese,
+  # Japanese and Korean text and emoji drawn, not boxes (emoji in outline:
+  # LibreOffice's PDF export leaves colour bitmap emoji out)
+  libreoffice-impress libreoffice-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-dejavu-core fonts-noto-cjk fonts-symbola
+  # and free stand-ins for the Windows and Mac fonts Debian lacks (the
+  # renderer's own font configuration names them; URW's also bring the
+  # dingbat font that configuration keeps text away from)
+  fonts-urw-base35 fonts-dejavu-extra fonts-comic-neue fonts-paratype fonts-open-sans
+  fonts-ebgaramond fonts-inconsolata
+  # xdg-open, which shows the samples' folder in the file manager
+  xdg-utils
+)
 
 ORVELLIS_PACKAGES=(
   # building
@@ -7,22 +25,17 @@ ORVELLIS_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev libzip-dev
   libfontconfig-dev
-  # running: the presentation renderer and fonts that match the usual ones,
-  # with Chinese, Japanese and Korean text and emoji drawn, not boxes (emoji
-  # in outline: LibreOffice's PDF export leaves colour bitmap emoji out)
-  libreoffice-impress fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
-  fonts-dejavu-core fonts-noto-cjk fonts-symbola
-  # and free stand-ins for the Windows and Mac fonts Debian lacks (the
-  # renderer's own font configuration names them; URW's also bring the
-  # dingbat font that configuration keeps text away from)
-  fonts-urw-base35 fonts-dejavu-extra fonts-comic-neue fonts-paratype fonts-open-sans
-  fonts-ebgaramond fonts-inconsolata
+  # running
+  "${ORVELLIS_RUNTIME_PACKAGES[@]}"
   # a display for the window where there is none (xvfb-run ./run)
   xvfb xauth
   # Node's npm fetches the web player for the pages beside movies (Ruffle's
   # web build, pinned in resources/player/package-lock.json)
   nodejs
 )
+
+# What ./package needs on top, to make the Debian package.
+ORVELLIS_PACKAGING_PACKAGES=(dpkg-dev file)
 
 # What only ./test needs on top.
 ORVELLIS_TEST_PACKAGES=(
@@ -45,6 +58,9 @@ ORVELLIS_TEST_PACKAGES=(
   slurm-wlm munge
   # the compiler's cache: a later ./test compiles only what changed
   ccache
+  # the Debian package's test: cpack's dependency list (dpkg-shlibdeps, and
+  # file to find the programs), and Debian's own checks of a package
+  "${ORVELLIS_PACKAGING_PACKAGES[@]}" lintian
 )
 
 orvellis_install_missing() {
