@@ -91,19 +91,25 @@ bool ParseRate(const std::string& text, double& rate) {
 }
 
 std::string UsageText() {
-    return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l]\n"
-           "                [--steer | --manual] [--metadata XML]\n"
+    // Laid out for help2man too, which makes the manual page of it: the
+    // usage lines, each whole on one line, up to the blank line are the
+    // synopsis; an option's text begins on the option's line, at least two
+    // spaces after it, and goes on in line with its beginning.
+    return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l] [--steer | "
+           "--manual] [--metadata XML]\n"
            "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --durations-file FILE IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --manual IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf -h | --help | -V | --version\n"
+           "\n"
            "Turns JPEG images into an SWF slideshow, one slide per image in the order given.\n"
+           "\n"
            "  -r RATE     slides per second (0.2 = every slide stays 5 seconds)\n"
-           "  --durations SECONDS,...\n"
-           "              each slide's own time instead of -r, one per image in their\n"
-           "              order, each 0.01 to 600 seconds (2,5,3.5)\n"
-           "  --durations-file FILE\n"
-           "              the same from a file: one time a line, blank lines skipped\n"
+           "  --durations SECONDS,...  each slide's own time instead of -r, one per\n"
+           "                           image in their order, each 0.01 to 600\n"
+           "                           seconds (2,5,3.5)\n"
+           "  --durations-file FILE  the same from a file: one time a line, blank\n"
+           "                         lines skipped\n"
            "  --steer     the viewer steers the movie: Right, Down, Page Down, Space, Enter\n"
            "              and a click go to the next slide, Left, Up, Page Up and Backspace\n"
            "              to the previous one, Home and End to the first and the last;\n"
@@ -111,9 +117,8 @@ std::string UsageText() {
            "              labelled slide1, slide2, ... for pages that go to a slide\n"
            "  --manual    as --steer, but every slide waits for the viewer; -r and\n"
            "              --durations are then not needed\n"
-           "  --metadata XML\n"
-           "              carry this description of the movie (UTF-8 XML) in its Metadata\n"
-           "              tag, for tools that read movies; players ignore it\n"
+           "  --metadata XML  carry this description of the movie (UTF-8 XML) in its\n"
+           "                  Metadata tag, for tools that read movies; players ignore it\n"
            "  -o OUTPUT   the movie to write; replaced only once the new one is complete\n"
            "  -q QUALITY  re-encode every image at this JPEG quality (1-100); otherwise\n"
            "              baseline JPEGs are kept as they are and others re-encoded at 90\n"
@@ -124,6 +129,7 @@ std::string UsageText() {
            "  -h, --help  show this help\n"
            "  -V          show the version (also --version)\n"
            "  --          everything after it is an image\n"
+           "\n"
            "Exit status: 0 done, 1 bad input (image, value, output folder) or failure,\n"
            "2 wrong or incomplete option.\n";
 }

@@ -58,6 +58,9 @@ QStringList WorkerArguments(const BatchOptions& o) {
 }
 
 QString BatchUsage() {
+    // Laid out for help2man too, which makes the manual page of it: an
+    // option's text begins on the option's line, at least two spaces after
+    // it, and goes on in line with its beginning.
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
@@ -82,14 +85,14 @@ QString BatchUsage() {
         "                  that, whatever the setting)\n"
         "  --fail-fast     stop at the first file that fails\n"
         "  --timeout SECONDS  stop LibreOffice when one presentation takes longer (default 600)\n"
-        "  --max-memory MB stop LibreOffice when one presentation makes it use more than MB\n"
-        "                  megabytes of memory, 512 to 1048576 (default: the MaxMemory setting,\n"
-        "                  else 2048)\n"
+        "  --max-memory MB  stop LibreOffice when one presentation makes it use more\n"
+        "                   than MB megabytes of memory, 512 to 1048576 (default: the\n"
+        "                   MaxMemory setting, else 2048)\n"
         "  --allow-links   draw pictures and objects linked to files in the presentation's own\n"
         "                  folder and below (default: the AllowLinks setting, else no linked\n"
         "                  content is read)\n"
-        "  --allow-network the same, and those linked to web addresses too (default: the\n"
-        "                  AllowNetwork setting, else LibreOffice reaches no network)\n"
+        "  --allow-network  the same, and those linked to web addresses too (default: the\n"
+        "                   AllowNetwork setting, else LibreOffice reaches no network)\n"
         "  --manual        every slide waits for the viewer: Right, Down, Page Down, Space, Enter\n"
         "                  or a click go on, Left, Up, Page Up or Backspace back, Home and End to\n"
         "                  the first and last slide (these keys work in every movie; without\n"
@@ -104,8 +107,8 @@ QString BatchUsage() {
         "                  WritePage setting; --no-page: none); serve the folder with any web\n"
         "                  server\n"
         "  --player-url URL  pages load the player from URL (its ruffle.js, or the folder\n"
-        "                  holding it when URL ends in /) and nothing is copied (default: the\n"
-        "                  PlayerUrl setting)\n"
+        "                    holding it when URL ends in /) and nothing is copied (default:\n"
+        "                    the PlayerUrl setting)\n"
         "  --update        convert only presentations whose movie is missing or out of date:\n"
         "                  every movie records what it was made from (the presentation's name,\n"
         "                  size and content) and how (delay or slide times, width, --manual,\n"
@@ -115,17 +118,31 @@ QString BatchUsage() {
         "                  the Kth), naming every movie as one run over the whole batch does,\n"
         "                  so parts run anywhere can share one output folder\n"
         "  --keep-warm SECONDS  keep LibreOffice running this long after the call, for the\n"
-        "                  next calls, in a background service of yours (orvellis-service)\n"
-        "                  that calls of the same user share; 0: none is started or used and\n"
-        "                  LibreOffice ends with the call, as with ORVELLIS_NO_SERVICE=1 in the\n"
-        "                  environment (default 600)\n"
+        "                       next calls, in a background service of yours (orvellis-service)\n"
+        "                       that calls of the same user share; 0: none is started or used\n"
+        "                       and LibreOffice ends with the call, as with ORVELLIS_NO_SERVICE=1\n"
+        "                       in the environment (default 600)\n"
         "  --stop-service  end that service now\n"
         "  --list          show what would be converted and where, convert nothing (with\n"
         "                  --update, only what is missing or out of date)\n"
         "  -h, --help      show this help\n"
         "  -V, --version   show the version\n"
         "\n"
-        "Exit status: 0 when every file became a movie, 1 when any failed, 2 for wrong usage.\n");
+        "Exit status: 0 when every file became a movie, 1 when any failed, 2 for wrong usage.\n"
+        // The last paragraph: help2man makes a section of everything after
+        // "Examples:", and shows the lines beginning with "$" as typed.
+        "\n"
+        "Examples:\n"
+        "  one presentation, each slide 5 seconds, into the folder movies (which must exist):\n"
+        "    $ orvellis-convert -d 5 -o movies talk.pptx\n"
+        "  every file in the folder decks and in all folders below it, whatever its extension:\n"
+        "    $ orvellis-convert -d 3 -e '*' -o movies decks\n"
+        "  each movie beside its presentation, with a web page that plays it:\n"
+        "    $ orvellis-convert --beside --page decks\n"
+        "  the same again later: only presentations added or changed since are converted:\n"
+        "    $ orvellis-convert --update --beside --page decks\n"
+        "  two presentations at the same time:\n"
+        "    $ orvellis-convert -j 2 -o movies decks\n");
 }
 
 std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, const SettingsStore& settings,

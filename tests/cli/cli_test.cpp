@@ -194,6 +194,61 @@ TEST_F(CliTest, DefaultsComeFromTheWindowsLastChoices) {
     EXPECT_EQ(Convert({"--list", "-o", R("removed-since"), R("single")}).status, 2);
 }
 
+// --help: its usage line names every way in, --list among them, and each
+// of its examples is a command that works as it stands, run here in turn
+// in a folder holding what they name.
+TEST_F(CliTest, HelpNamesTheListAndItsExamplesWork) {
+    const CliRun help = Convert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const QStringList lines = help.out.split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].startsWith("Usage: orvellis-convert ")) << lines[0].toStdString();
+    for (const char* option : {"[--list]", "[--update]", "[-j N]", "PATH..."})
+        EXPECT_TRUE(lines[0].contains(option)) << option;
+    // help2man makes an EXAMPLES section of what follows "Examples:", the
+    // last paragraph: everything after it would land there too.
+    const qsizetype heading = lines.indexOf("Examples:");
+    ASSERT_GT(heading, 0) << help.out.toStdString();
+    EXPECT_EQ(lines[heading - 1], "");
+    QStringList examples;
+    for (const QString& line : lines.mid(heading + 1)) {
+        if (line.startsWith("    $ orvellis-convert "))
+            examples << line.mid(6);  // after "$ "
+        else
+            EXPECT_TRUE(line.isEmpty() || (line.startsWith("  ") && line.endsWith(':'))) << line.toStdString();
+    }
+    EXPECT_GE(examples.size(), 5);
+
+    workingFolder = R("work");
+    Make("work/talk.pptx", "pages 2\n");
+    Make("work/decks/a.ppt", "pages 1\n");
+    Make("work/decks/deep/b.odp", "pages 3\n");
+    QDir().mkpath(R("work/movies"));
+    QProcessEnvironment env = Environment(true);
+    env.insert("PATH", QStringLiteral(ORVELLIS_PROGRAM_DIR ":") + env.value("PATH"));
+    for (const QString& example : examples) {
+        SCOPED_TRACE(example.toStdString());
+        // Typed into a shell, as the reader will.
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(workingFolder);
+        p.start("sh", {"-c", example});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const CliRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        const QStringList out = r.out.split('\n', Qt::SkipEmptyParts);
+        const QString summary = out.isEmpty() ? QString() : out.last();
+        EXPECT_TRUE(QRegularExpression("^[1-9]\\d* files?: \\d+ converted(, \\d+ up to date)?, 0 failed in ")
+                        .match(summary)
+                        .hasMatch())
+            << r.out.toStdString();
+    }
+    // What they say they make.
+    for (const char* made : {"movies/talk.swf", "movies/a.swf", "movies/b.swf", "decks/a.swf", "decks/a.html"})
+        EXPECT_TRUE(QFile::exists(R("work/") + made)) << made;
+}
+
 // Files of a folder that -e leaves out are counted, by extension (the most
 // common first, then by name): in the summary of a run, on stderr with
 // --list. What a run before made there (movies, pages, the player's copy)

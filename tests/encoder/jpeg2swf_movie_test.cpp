@@ -550,6 +550,16 @@ TEST(Jpeg2SwfProgram, PrintsHelpAndVersion) {
         const auto help = enctest::Run(enctest::Jpeg2Swf(), {option});
         EXPECT_EQ(help.exitCode, 0) << option;
         EXPECT_NE(help.out.find("jpeg2swf -r RATE IMAGE... -o OUTPUT"), std::string::npos) << help.out;
+        // The usage lines, each whole, and a blank line: what help2man
+        // takes for the manual page's synopsis, and no more.
+        const std::string usage = help.out.substr(0, help.out.find("\n\n") + 1);
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at < usage.size(); at = usage.find('\n', at) + 1, ++lines) {
+            const std::string line = usage.substr(at, usage.find('\n', at) - at);
+            EXPECT_EQ(line.rfind(lines == 0 ? "Usage: jpeg2swf " : "  or:  jpeg2swf ", 0), 0u) << line;
+        }
+        EXPECT_EQ(lines, 5u) << help.out;
+        EXPECT_NE(usage.find("[--steer | --manual] [--metadata XML]\n"), std::string::npos) << usage;
     }
     for (const char* option : {"-V", "--version"}) {
         const auto version = enctest::Run(enctest::Jpeg2Swf(), {option});
