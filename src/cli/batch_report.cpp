@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -15,6 +16,20 @@ QString HumanSize(qint64 bytes) {
     if (bytes < 1024) return QString::number(bytes) + " B";
     if (bytes < 1024 * 1024) return QString::number(bytes / 1024.0, 'f', 1) + " KB";
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MB";
+}
+
+QString TimeLeftText(double seconds) {
+    const qint64 s = std::max<qint64>(1, std::llround(seconds));
+    QString text;
+    if (s < 60)
+        text = QStringLiteral("%1 s").arg(s);
+    else if (s < 3600)
+        text =
+            s % 60 == 0 ? QStringLiteral("%1 min").arg(s / 60) : QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+    else
+        text = s % 3600 / 60 == 0 ? QStringLiteral("%1 h").arg(s / 3600)
+                                  : QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60);
+    return '~' + text + QStringLiteral(" left");
 }
 
 QString LeftOutByExtensionText(const QStringList& paths, const QString& extension) {
@@ -54,11 +69,22 @@ void BatchReport::ClearBar() {
 }
 
 void BatchReport::Working(const QString& name, const QString& detail) {
+    if (convertingSince_ < 0) convertingSince_ = timer_.elapsed();
     if (!terminal_) return;
     constexpr int width = 24;
     const int filled = total_ > 0 ? done_ * width / total_ : 0;
     QString bar = QString(filled, '#') + QString(width - filled, '-');
-    QString line = QStringLiteral("[%1] %2/%3 %4").arg(bar).arg(done_).arg(total_).arg(name);
+    QString line = QStringLiteral("[%1] %2/%3 ").arg(bar).arg(done_).arg(total_);
+    // The time left, once a presentation has shown how long one takes:
+    // each still to finish as long as those so far took on average (with
+    // lanes, the batch's pace, not one lane's), less what the ones in hand
+    // have had since the last finished. Before the name, which may be cut.
+    if (finished_ > 0 && done_ < total_) {
+        const double each = (lastFinished_ - convertingSince_) / 1000.0 / finished_;
+        const double since = (timer_.elapsed() - lastFinished_) / 1000.0;
+        line += TimeLeftText(each * (total_ - done_) - since) + "  ";
+    }
+    line += name;
     if (!detail.isEmpty()) line += "  " + detail;
     if (line.size() > 110) line = line.left(107) + "...";
     std::fprintf(err_, "\r\033[K%s", qPrintable(line));
@@ -69,6 +95,9 @@ void BatchReport::Working(const QString& name, const QString& detail) {
 void BatchReport::Finished(const FileResult& r) {
     ClearBar();
     ++done_;
+    ++finished_;
+    lastFinished_ = timer_.elapsed();
+    if (convertingSince_ < 0) convertingSince_ = 0;
     const QString counter = QStringLiteral("[%1/%2]").arg(done_).arg(total_);
     if (r.ok) {
         std::fprintf(out_, "%s ok    %s -> %s  (%d slide%s, %s, %.1f s)\n", qPrintable(counter),

@@ -47,9 +47,18 @@ private:
     bool terminal_;
     bool barShown_ = false;
     QElapsedTimer timer_;
+    // For the time left: when the first presentation was started, how many
+    // have finished since and when the last did (ms of timer_).
+    qint64 convertingSince_ = -1;
+    int finished_ = 0;
+    qint64 lastFinished_ = 0;
 };
 
 QString HumanSize(qint64 bytes);
+
+// About how long is left, for the bar: "~45 s left", "~1 min 20 s left",
+// "~2 h 5 min left"; never less than a second.
+QString TimeLeftText(double seconds);
 
 // What the extension `extension` (as -e takes it) left out of the folders
 // given, counted by extension, the most common first and then by name:

@@ -5,6 +5,7 @@
 #include "cli/cli_fixture.h"
 
 #include "cli/batch_options.h"
+#include "cli/batch_report.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
 #include "platform/filesystem.h"
@@ -17,6 +18,9 @@
 
 #include <csignal>
 #include <functional>
+
+#include <fcntl.h>
+#include <poll.h>
 
 namespace {
 
@@ -591,6 +595,84 @@ TEST_F(CliTest, EveryByteOfANameComesBackFromTheLanes) {
         EXPECT_EQ(causes[0].count(broken), 1) << causes[0].toHex().toStdString();
         if (causeWithoutLanes.isEmpty()) causeWithoutLanes = causes[0];
         EXPECT_EQ(causes[0], causeWithoutLanes);
+    }
+}
+
+TEST(TimeLeft, ReadsInSecondsMinutesAndHours) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {-3, "~1 s left"},           {0.2, "~1 s left"},    {1.4, "~1 s left"},
+        {59.4, "~59 s left"},        {59.6, "~1 min left"}, {80, "~1 min 20 s left"},
+        {3599, "~59 min 59 s left"}, {3600, "~1 h left"},   {3600 + 25 * 60 + 40, "~1 h 25 min left"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(orvellis::TimeLeftText(c.seconds).toStdString(), c.text) << c.seconds;
+}
+
+// On a terminal the progress bar tells the time left, from the time each
+// presentation has taken so far: once the first has finished, never before.
+// (Its standard error is a terminal of the test's own.)
+TEST_F(CliTest, TheProgressBarTellsTheTimeLeftOnceAPresentationIsDone) {
+    QStringList decks;
+    for (int i = 1; i <= 4; ++i)
+        decks << Make(QString("in/deck%1.pptx").arg(i), QByteArray("pages ") + QByteArray::number(i));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(::grantpt(terminal), 0);
+        ASSERT_EQ(::unlockpt(terminal), 0);
+        const int errSide = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(errSide, 0);
+        const int outFile = ::open(QFile::encodeName(R("stdout")), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(outFile, 0);
+        QByteArray shown;
+        std::optional<int> status;
+        {
+            orvellis::ChildProcess run(QStringLiteral(ORVELLIS_PROGRAM_DIR "/orvellis-convert"),
+                                       QStringList{"-j", jobs, "-d", "1", "-o", R("out")} + decks,
+                                       Environment(true).toStringList(),
+                                       {{outFile, STDOUT_FILENO}, {errSide, STDERR_FILENO}});
+            ::close(outFile);
+            ::close(errSide);
+            // Read as it comes: a terminal nobody reads stops its writer.
+            for (;;) {
+                pollfd item{terminal, POLLIN, 0};
+                if (::poll(&item, 1, 100) > 0) {
+                    char buffer[4096];
+                    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                    if (n <= 0) break;  // the writer's side is closed
+                    shown.append(buffer, n);
+                } else if (!run.Poll()) {
+                    break;
+                }
+            }
+            ASSERT_TRUE(run.WaitForEnd(60000));
+            status = run.ExitCode();
+        }
+        ::close(terminal);
+        EXPECT_EQ(status, 0) << shown.toStdString();
+        // Each drawing of the bar, as "[####----] DONE/4 ...".
+        QStringList bars;
+        for (const QByteArray& piece : shown.replace("\033[K", "").replace('\n', '\r').split('\r'))
+            if (piece.startsWith('[')) bars << QString::fromUtf8(piece);
+        const QRegularExpression counted("^\\[[#-]+\\] (\\d)/4 (.*)$");
+        const QRegularExpression timeLeft("^~(\\d+ h )?(\\d+ min )?(\\d+ s )?left  deck\\d\\.pptx");
+        int before = 0, after = 0;
+        for (const QString& bar : bars) {
+            const QRegularExpressionMatch m = counted.match(bar);
+            ASSERT_TRUE(m.hasMatch()) << bar.toStdString();
+            if (m.captured(1) == "0") {
+                ++before;
+                EXPECT_FALSE(bar.contains("left")) << bar.toStdString();
+            } else {
+                ++after;
+                EXPECT_TRUE(timeLeft.match(m.captured(2)).hasMatch()) << bar.toStdString();
+            }
+        }
+        EXPECT_GE(before, 1) << shown.toStdString();
+        EXPECT_GE(after, 2) << shown.toStdString();
     }
 }
 
