@@ -39,7 +39,10 @@ QIcon ProgramIcon() {
 void Form1::Form_Load() {
     ErrorTrap trap = Trap("in Quarnet2021/08/31.Form1.Form_Load ");
     SettingsStore& settings = s_.settings;
-    const auto snapshotIsEmpty = [&] { return settings.GetBytes(setting::kSnapshot, QByteArray()).isEmpty(); };
+    // Taken again whenever it is not of the samples beside this program:
+    // another copy of it (a build folder, an installation) shares these
+    // settings.
+    const auto snapshotIsStale = [&] { return !SampleRecordIsCurrent(Samples()); };
 
     trap.Do(100, [&] { ApplySkin(this, s_.programFolder); });
     trap.Do(102, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
@@ -53,10 +56,10 @@ void Form1::Form_Load() {
 
     trap.Do(108, [&] { MaybeOpenHomePage(); });
 
-    // The sample record is taken while it is empty. A second look catches
+    // The sample record is taken while it is stale. A second look catches
     // a first attempt that failed.
-    if (trap.Test(110, snapshotIsEmpty)) trap.Do(110, [&] { RecordSampleFiles(Samples()); });
-    if (trap.Test(130, snapshotIsEmpty)) trap.Do(130, [&] { RecordSampleFiles(Samples()); });
+    if (trap.Test(110, snapshotIsStale)) trap.Do(110, [&] { RecordSampleFiles(Samples()); });
+    if (trap.Test(130, snapshotIsStale)) trap.Do(130, [&] { RecordSampleFiles(Samples()); });
 
     trap.Do(132, [&] { ListView1->setHeaderLabels({QStringLiteral("MS PowerPoint File(s)")}); });
     trap.Do(134, [&] { ListView1->setColumnWidth(0, TwipsToPixels(kFileListColumnTwips)); });

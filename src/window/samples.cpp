@@ -13,11 +13,37 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace orvellis {
 namespace {
 
 constexpr int kErrOverflow = 6;
 QString SamplesFolder(const SampleServices& services) { return services.programFolder + QStringLiteral("/Samples"); }
+
+// The files of Samples/, in listing order.
+QStringList SampleFiles(const SampleServices& services) {
+    const QString folder = SamplesFolder(services);
+    QStringList paths;
+    // A program installed without samples simply has none to offer.
+    if (QFileInfo::exists(folder)) {
+        const NameArray names = ListFilesInFolder(folder, QStringLiteral("*.*"));
+        for (int i = 1; i <= names.UpperBound(); ++i) paths << folder + '/' + names[i];
+    }
+    return paths;
+}
+
+// The same, or nothing when the folder is there but cannot be listed.
+std::optional<QStringList> ListedSampleFiles(const SampleServices& services) {
+    try {
+        return SampleFiles(services);
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+}
+
+// The record's text before scrambling.
+QByteArray PlainRecord(const QStringList& paths) { return paths.join('|').toUtf8(); }
 
 // Walks text and key together; `combine` makes one output byte from a text
 // byte and a key byte.
@@ -56,18 +82,26 @@ QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key, EventPu
 }
 
 void RecordSampleFiles(const SampleServices& services) {
-    const QString folder = SamplesFolder(services);
-    QStringList paths;
-    // A program installed without samples simply has none to offer.
-    if (QFileInfo::exists(folder)) {
-        const NameArray names = ListFilesInFolder(folder, QStringLiteral("*.*"));
-        for (int i = 1; i <= names.UpperBound(); ++i) paths << folder + '/' + names[i];
-    }
-    const QByteArray plain = paths.join('|').toUtf8();
+    const QByteArray plain = PlainRecord(SampleFiles(services));
     services.settings.SaveBytes(setting::kSnapshot, ScrambleText(plain, kSnapshotKey, services.pump));
 }
 
+bool SampleRecordIsCurrent(const SampleServices& services) {
+    const QByteArray stored = services.settings.GetBytes(setting::kSnapshot, QByteArray());
+    if (stored.isEmpty()) return false;
+    const QByteArray plain = UnscrambleText(stored, kSnapshotKey, services.pump);
+    // A folder that cannot be listed tells nothing against the record: it
+    // stays, and nobody hears of the folder at every start.
+    const std::optional<QStringList> beside = ListedSampleFiles(services);
+    return !beside || plain == PlainRecord(*beside);
+}
+
 void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget* owner) {
+    // Another copy of the program, started while this one was open, has
+    // recorded the samples beside itself: this window loads its own. An
+    // absent record is left as it is.
+    if (!services.settings.GetBytes(setting::kSnapshot, QByteArray()).isEmpty() && !SampleRecordIsCurrent(services))
+        RecordSampleFiles(services);
     // An absent record reads as the Boolean False; unscrambled, that names
     // no file.
     const QByteArray stored = services.settings.GetBytes(setting::kSnapshot, QByteArrayLiteral("False"));
@@ -77,6 +111,14 @@ void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget*
             const QString path = QString::fromUtf8(piece);
             if (FileExists(path) && !IsInFileList(list, path)) AppendEntry(list, path);
         }
+    }
+    // Nothing to open a folder for: the user hears where the samples were
+    // looked for, rather than nothing at all.
+    if (const std::optional<QStringList> beside = ListedSampleFiles(services); beside && beside->isEmpty()) {
+        services.dialogs.Message(owner,
+                                 QStringLiteral("No sample files were found in %1.").arg(SamplesFolder(services)),
+                                 MessageButtons::Ok, MessageIcon::None, ApplicationTitle());
+        return;
     }
     const MessageAnswer answer = services.dialogs.Message(owner, QString::fromLatin1(kOpenSampleFolderQuestion),
                                                           MessageButtons::YesNo, MessageIcon::None, ApplicationTitle());

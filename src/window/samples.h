@@ -21,9 +21,11 @@ struct SampleServices {
 };
 
 // The sample presentations shipped in Samples/ beside the program. Their
-// paths are recorded once, scrambled, in the setting "Snapshot"; the
-// "Load Sample/Example Files" button adds the recorded files that still
-// exist and are not listed yet.
+// paths are recorded, scrambled, in the setting "Snapshot"; the "Load
+// Sample/Example Files" button adds the recorded files that still exist and
+// are not listed yet. Every copy of the program (a build folder, an
+// installation) shares the one settings file, so the record is taken again
+// whenever it is not of the samples beside the program that runs.
 
 // The fixed key of the scrambled record.
 inline constexpr const char* kSnapshotKey = "quillbax";
@@ -48,8 +50,16 @@ QByteArray UnscrambleText(const QByteArray& text, const QByteArray& key, EventPu
 // nothing; a folder that cannot be read throws.
 void RecordSampleFiles(const SampleServices& services);
 
-// Adds the recorded samples that exist and are not listed yet, then asks
-// whether to open the sample folder and opens it on Yes.
+// Whether "Snapshot" names exactly the files of Samples/ beside this
+// program: not when it is empty, was taken by another copy of the program,
+// or names files since gone or misses some since added. A folder that
+// cannot be listed leaves a record as it is. Throws as unscrambling does.
+bool SampleRecordIsCurrent(const SampleServices& services);
+
+// Adds the recorded samples that exist and are not listed yet (a record
+// that another copy running meanwhile took is taken again first), then
+// asks whether to open the sample folder and opens it on Yes. Without
+// sample files beside the program it says so instead of asking.
 void LoadSampleFiles(ListControl& list, const SampleServices& services, QWidget* owner = nullptr);
 
 }  // namespace orvellis

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/settings.h"
 #include "window/form1.h"
+#include "window/samples.h"
 
 #include <unistd.h>
 #include <QApplication>
@@ -201,20 +202,34 @@ TEST_F(FormLoad, FailedSampleRecordIsReportedAtBothLooksAndStartUpGoesOn) {
     EXPECT_EQ(form.Text1->text(), "5");
 }
 
-TEST_F(FormLoad, RecordIsTakenOnlyWhileItIsEmpty) {
+// The record is taken again whenever it does not name the samples beside
+// this program: empty, taken by another copy of the program, or naming
+// files since gone. One that does stays as it is.
+TEST_F(FormLoad, RecordIsRetakenWhenItIsNotOfTheSamplesBesideTheProgram) {
     WriteProgramFile("Samples/One.ppt", "x");
-    services->storedSettings.SetBytes("Snapshot", "kept as it is");
-    {
+    WriteProgramFile("Samples/Two.odp", "x");
+    const QByteArray ours = (programFolder() + "/Samples/One.ppt|" + programFolder() + "/Samples/Two.odp").toUtf8();
+    QtEventPump pump;
+    const auto scrambled = [&](const QByteArray& plain) { return ScrambleText(plain, kSnapshotKey, pump); };
+    const struct {
+        const char* what;
+        QByteArray stored;
+    } cases[] = {
+        {"empty", ""},
+        {"another copy's", scrambled("/opt/other/Samples/One.ppt|/opt/other/Samples/Two.odp")},
+        {"with a file gone", scrambled(ours + "|" + programFolder().toUtf8() + "/Samples/Three.ppt")},
+        {"one file short", scrambled(programFolder().toUtf8() + "/Samples/One.ppt")},
+        {"this copy's", scrambled(ours)},
+    };
+    for (const auto& c : cases) {
+        services->storedSettings.SetBytes("Snapshot", c.stored);
         Form1 form(services->Window());
         form.Form_Load();
+        EXPECT_EQ(UnscrambleText(services->storedSettings.GetBytes("Snapshot"), kSnapshotKey, pump).toStdString(),
+                  ours.toStdString())
+            << c.what;
+        EXPECT_TRUE(dialogs->Messages().empty()) << c.what;
     }
-    EXPECT_EQ(services->storedSettings.GetBytes("Snapshot"), "kept as it is");
-    services->storedSettings.SetBytes("Snapshot", "");
-    {
-        Form1 form(services->Window());
-        form.Form_Load();
-    }
-    EXPECT_FALSE(services->storedSettings.GetBytes("Snapshot").isEmpty());
 }
 
 TEST_F(FormLoad, HandCursorBesideTheProgramBecomesTheCustomPointer) {

@@ -7,10 +7,15 @@
 #include "common/error_trap.h"
 #include "platform/controls.h"
 #include "platform/error.h"
+#include "platform/settings.h"
 #include "window/form1.h"
 #include "window/samples.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace orvellis::testing {
 namespace {
@@ -98,11 +103,16 @@ TEST_F(SampleRecord, EmptyOrMissingSampleFolderRecordsNothing) {
     RecordSampleFiles(Samples());
     EXPECT_EQ(services->storedSettings.GetBytes("Snapshot", "absent"), QByteArray());
 
-    // The button then adds nothing and still asks.
+    // The button then adds nothing and says why, instead of offering to
+    // open the folder.
     Form1 form(services->Window());
     form.PushButton5_Click();
     EXPECT_EQ(form.ListView1->Count(), 0);
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{kQuestion});
+    const auto messages = dialogs->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "No sample files were found in " + programFolder() + "/Samples.");
+    EXPECT_EQ(messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(messages[0].title, ApplicationTitle());
 }
 
 TEST_F(SampleRecord, LoadAddsTheRecordedFilesThatExistOnceAndAsksEveryTime) {
@@ -177,6 +187,77 @@ TEST_F(SampleRecord, YesOpensTheSampleFolderAndNoDoesNot) {
                              "/Samples/");
     EXPECT_EQ(told.buttons, MessageButtons::Ok);
     EXPECT_EQ(told.title, "Orvellis");
+}
+
+// Two copies of the program (each its own folder with Samples/ beside it)
+// share one settings file: each window loads the samples beside itself,
+// whichever copy started first or is open at the same time, and a copy
+// whose folder has gone since matters to no other. A copy without samples
+// says so.
+TEST(SamplesOfTwoCopies, EachWindowLoadsTheSamplesBesideItself) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    IniSettingsFile settingsFile(root.path() + "/config/Kestrelon.ini");
+    const auto makeCopy = [&](const QString& name, const QStringList& samples) {
+        const QString folder = root.path() + "/" + name;
+        QDir().mkpath(folder);
+        for (const QString& sample : samples) {
+            QDir().mkpath(folder + "/Samples");
+            QFile file(folder + "/Samples/" + sample);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        return folder;
+    };
+    const QString first = makeCopy("first", {"Welcome.pptx", "Old.ppt"});
+    const QString second = makeCopy("second", {"Welcome.pptx", "New.odp"});
+    const QString bare = makeCopy("bare", {});
+
+    // One start of a copy: its window, as the program makes it.
+    struct Start {
+        TestServices services;
+        std::unique_ptr<Form1> form;
+        Start(SettingsFile& settings, const QString& programFolder) : services(settings) {
+            services.programFolder = programFolder;
+            services.presentationProgram = [] { return QStringLiteral("/usr/bin/soffice"); };
+            form = std::make_unique<Form1>(services.Window());
+            form->Form_Load();
+        }
+        // What "Load Sample/Example Files" lists (the question answered No).
+        QStringList Load() {
+            services.dialogs.AnswerMessage(MessageAnswer::No);
+            form->PushButton5_Click();
+            QStringList listed;
+            for (int i = 1; i <= form->ListView1->Count(); ++i) listed << form->ListView1->Text(i);
+            return listed;
+        }
+    };
+    const QStringList firstSamples{first + "/Samples/Old.ppt", first + "/Samples/Welcome.pptx"};
+    const QStringList secondSamples{second + "/Samples/New.odp", second + "/Samples/Welcome.pptx"};
+    {
+        Start firstStart(settingsFile, first);
+        EXPECT_EQ(firstStart.Load(), firstSamples);
+        // The second copy starts while the first is still open.
+        Start secondStart(settingsFile, second);
+        EXPECT_EQ(secondStart.Load(), secondSamples);
+        Start firstAgain(settingsFile, first);
+        EXPECT_EQ(firstAgain.Load(), firstSamples);
+        // The second window, open all along, still loads its own.
+        secondStart.form->ListView1->Clear();
+        EXPECT_EQ(secondStart.Load(), secondSamples);
+        EXPECT_TRUE(secondStart.services.dialogs.MessageTexts().filter("Application Error").isEmpty());
+    }
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    {
+        Start secondStart(settingsFile, second);
+        EXPECT_EQ(secondStart.Load(), secondSamples);
+        EXPECT_EQ(secondStart.services.dialogs.MessageTexts(), QStringList{kQuestion});
+    }
+    {
+        Start bareStart(settingsFile, bare);
+        EXPECT_EQ(bareStart.Load(), QStringList());
+        EXPECT_EQ(bareStart.services.dialogs.MessageTexts(),
+                  QStringList{"No sample files were found in " + bare + "/Samples."});
+    }
 }
 
 TEST_F(SampleRecord, UnreadableRecordIsReportedAndTheQuestionIsNotAsked) {
