@@ -40,16 +40,6 @@ QStringList ImagePaths(const NameArray& names, const QString& folder) {
     return paths;
 }
 
-// Whether the presentation's own slide list, read from the file, holds no
-// slide at all. LibreOffice opens such a presentation with one blank slide
-// of its own making, which no one would want as a movie; its drawing of a
-// single slide is the second word, so a file we cannot read is never
-// failed by this.
-bool ListsNoSlides(const QString& source) {
-    const SlideTimesReading reading = ReadSlideTimes(source);
-    return reading.shown && reading.shown->empty();
-}
-
 // The slide images folder may not exist when the export failed; that is
 // an entry without images, not a failure of its own.
 NameArray ListImages(const QString& folder) {
@@ -107,6 +97,18 @@ private:
     // presentation's bytes as the renderer read them, which the movie's
     // record names.
     void Encode(const SlideTiming& timing, const QStringList& images, const std::optional<FileFingerprint>& drawn);
+    // The presentation's own slide list and times, read from the file once.
+    const SlideTimesReading& OwnSlideList() {
+        if (!ownSlideList_) ownSlideList_ = ReadSlideTimes(job_.source);
+        return *ownSlideList_;
+    }
+    // How far the drawing is, told on with the number of slides the file
+    // shows, when it can be read and is not below what was drawn.
+    void TellDrawing(int drawn) {
+        const auto& listed = OwnSlideList().shown;
+        const int total = listed ? static_cast<int>(listed->size()) : 0;
+        observer_.Drawing(drawn, drawn <= total ? total : 0);
+    }
     // Label 169: the page beside the movie, when asked for.
     void WritePage();
     // Labels 170-188: close the presentation and delete the images.
@@ -118,6 +120,7 @@ private:
     PresentationObserver& observer_;
     EntryOutcome outcome_;
     ErrorTrap trap_;
+    std::optional<SlideTimesReading> ownSlideList_;
 };
 
 EntryOutcome PresentationConversion::Run() {
@@ -164,6 +167,11 @@ bool PresentationConversion::Export(std::optional<ScratchFolder>& scratch,
     // report of the presentation.
     return trap_.Do(130, [&] {
         scratch.emplace();
+        s_.renderer.WatchDrawing([this](int drawn) { TellDrawing(drawn); });
+        struct Unwatch {
+            SlideRenderer& renderer;
+            ~Unwatch() { renderer.WatchDrawing({}); }
+        } unwatch{s_.renderer};
         application = s_.renderer.Open(job_.source, scratch->path(), job_.slideWidth, s_.pump);
     }) && trap_.Do(132, [&] {
         if (!application) throw ObjectNotSet();
@@ -192,7 +200,7 @@ SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
             return;
         }
         if (!job_.movie.useSlideTimings || slideCount == 0) return;
-        const SlideTimesReading reading = ReadSlideTimes(job_.source);
+        const SlideTimesReading& reading = OwnSlideList();
         const SlideSecondsPlan plan = PlanSlideSeconds(job_.source, reading.shown, reading.problem,
                                                        job_.delay.seconds(), static_cast<int>(slideCount));
         timing.slideSeconds = plan.seconds;
@@ -206,7 +214,12 @@ SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
 
 void PresentationConversion::Encode(const SlideTiming& timing, const QStringList& images,
                                     const std::optional<FileFingerprint>& drawn) {
-    if (images.isEmpty() || (images.size() == 1 && ListsNoSlides(job_.source))) {
+    // A presentation whose own slide list holds no slide at all opens in
+    // LibreOffice with one blank slide of its own making, which no one
+    // would want as a movie; its drawing of a single slide is the second
+    // word, so a file we cannot read is never failed by this.
+    const auto& listed = OwnSlideList().shown;
+    if (images.isEmpty() || (images.size() == 1 && listed && listed->empty())) {
         // Every slide hidden, or none at all: said as such, and no movie.
         trap_.Do(168, [&] { throw PlatformError(kErrPresentationFailed, NoSlidesText(job_.source)); });
         return;

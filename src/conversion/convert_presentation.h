@@ -52,6 +52,12 @@ public:
     // The encoder has been waited for a while; `counter` grows by one per
     // 100 ms poll.
     virtual void Waiting(int counter) { (void)counter; }
+    // While the slides are drawn, now and then: `drawn` of `total` (0 when
+    // the file's own slide list cannot be read).
+    virtual void Drawing(int drawn, int total) {
+        (void)drawn;
+        (void)total;
+    }
     // The bar the wait for the encoder is shown on, and how many entries
     // its run has now; none without a window.
     struct WaitBar {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <QStringList>
 #include <optional>
 
@@ -134,6 +136,13 @@ public:
         (void)slideWidth;
         return true;
     }
+
+    // Told, while Open waits for the slides, how many of them have been
+    // drawn so far (now and then, and only when the number grew). Given
+    // before Open, taken back with an empty function after it. A renderer
+    // that cannot tell never calls it.
+    using DrawProgress = std::function<void(int slidesDrawn)>;
+    virtual void WatchDrawing(DrawProgress watcher) { (void)watcher; }
 };
 
 }  // namespace orvellis

@@ -240,8 +240,31 @@ std::optional<RendererMessage> ResidentRenderer::Answer(EventPump& pump, std::ch
         }
         const int got = ReadAnswers(50);
         if (got < 0) return std::nullopt;
-        if (got == 0) pump.Pump();
+        if (got == 0) {
+            TellDrawing();
+            pump.Pump();
+        }
     }
+}
+
+void ResidentRenderer::WatchFolder(const QString& jobFolder) {
+    watchedFolder_ = jobFolder + QStringLiteral("/drawn");
+    watchedSlides_ = 0;
+    watchedAt_ = {};
+}
+
+void ResidentRenderer::TellDrawing() {
+    // A look into the folder four times a second is plenty for a bar.
+    constexpr auto kEvery = std::chrono::milliseconds(250);
+    if (!watcher_ || watchedFolder_.isEmpty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - watchedAt_ < kEvery) return;
+    watchedAt_ = now;
+    const int drawn = static_cast<int>(
+        QDir(watchedFolder_).entryList({QStringLiteral("Slide*.jpg")}, QDir::Files | QDir::Hidden).size());
+    if (drawn <= watchedSlides_) return;
+    watchedSlides_ = drawn;
+    watcher_(drawn);
 }
 
 void ResidentRenderer::Retire() { running_.reset(); }
@@ -502,6 +525,12 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
 
         const auto sent = ahead ? ahead->sent : std::chrono::steady_clock::now();
         Job job = ahead ? ahead->job : SendOrThrow(absolute, slideWidth, path);
+        // The slides appear in the job's folder one by one as they are drawn.
+        struct Watched {
+            QString& folder;
+            ~Watched() { folder.clear(); }
+        } watched{watchedFolder_};
+        WatchFolder(job.folder);
         bool overMemoryBeside = false;
         RendererAnswer answer = AnswerWithCompany(path, sent, absolute, slideWidth, pump, &overMemoryBeside);
         if (overMemoryBeside) {
@@ -511,6 +540,7 @@ std::unique_ptr<PresentationApplication> ResidentRenderer::Open(const QString& p
             RemoveScratchFolder(job.folder);
             if (!StartReady(linkFolder, pump)) return OpenWithFallback(path, scratchFolder, slideWidth, pump);
             job = SendOrThrow(absolute, slideWidth, path);
+            WatchFolder(job.folder);
             answer = AnswerFor(path, std::chrono::steady_clock::now(), pump);
         }
         if (!Stopped(answer)) StartsNext();

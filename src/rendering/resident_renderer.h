@@ -90,6 +90,7 @@ public:
     // caller that says, before each Open, which presentation is opened and
     // which come after it keeps LibreOffice busy from one to the next.
     bool Expect(const QString& path, int slideWidth) override;
+    void WatchDrawing(DrawProgress watcher) override { watcher_ = std::move(watcher); }
 
     // New bounds for the presentations from now on.
     void SetLimits(std::chrono::milliseconds timeLimit, qint64 deckMemoryLimitKiB);
@@ -150,6 +151,10 @@ private:
     // `memoryBound`) the memory bound for a presentation.
     std::optional<RendererMessage> Answer(EventPump& pump, std::chrono::steady_clock::time_point deadline,
                                           bool memoryBound, Silence* silence);
+    // The folder the slides of the presentation in hand are drawn into,
+    // and telling the watcher how many are there.
+    void WatchFolder(const QString& jobFolder);
+    void TellDrawing();
     // Reads what the renderer has written so far, waiting up to `waitMs`
     // for it: 1 when something came, 0 when nothing did, -1 when the
     // renderer is gone.
@@ -212,6 +217,10 @@ private:
     SofficeRenderer fallback_;
     bool useFallback_ = false;
     QString fallbackWhy_;
+    DrawProgress watcher_;
+    QString watchedFolder_;  // empty while no presentation is waited for
+    int watchedSlides_ = 0;
+    std::chrono::steady_clock::time_point watchedAt_;
 };
 
 }  // namespace orvellis

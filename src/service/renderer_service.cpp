@@ -346,6 +346,12 @@ private:
             std::atomic<int>& drawing;
             ~Done() { --drawing; }
         } done{shared_.drawing};
+        // The caller hears how far the drawing is while it waits.
+        renderer->WatchDrawing([this](int slides) { (void)Send(ServiceDrawing{slides}); });
+        struct Unwatch {
+            ResidentRenderer* renderer;
+            ~Unwatch() { renderer->WatchDrawing({}); }
+        } unwatch{renderer};
         try {
             auto application = renderer->Open(open.path, folder, open.width, pump_);
             ServiceDrawn drawn{folder + QStringLiteral("/drawn"), QByteArray()};

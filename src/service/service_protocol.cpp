@@ -96,6 +96,9 @@ RendererMessage EncodeServiceAnswer(const ServiceAnswer& answer) {
                           [](const ServiceUnavailable& m) -> RendererMessage {
                               return {"unavailable", Bytes(m.why)};
                           },
+                          [](const ServiceDrawing& m) -> RendererMessage {
+                              return {"drawing", Number(m.slides)};
+                          },
                       },
                       answer);
 }
@@ -123,6 +126,11 @@ std::optional<ServiceAnswer> DecodeServiceAnswer(const RendererMessage& m) {
         return ServiceFailed{*number, Text(m[2])};
     }
     if (word == "unavailable" && m.size() == 2) return ServiceUnavailable{Text(m[1])};
+    if (word == "drawing" && m.size() == 2) {
+        const auto slides = NumberIn(m[1]);
+        if (!slides || *slides < 0) return std::nullopt;
+        return ServiceDrawing{*slides};
+    }
     return std::nullopt;
 }
 

@@ -20,7 +20,7 @@ namespace orvellis {
 // (NativeFromPath), so a name that is not UTF-8 comes back as it went.
 
 // Raised with every change to a message, a field or a rule.
-inline constexpr int kServiceProtocolVersion = 2;
+inline constexpr int kServiceProtocolVersion = 3;
 
 // Caller to service, first: who is calling and what its renderer must keep
 // to. The service's idle time becomes `keepWarmSeconds` from the end of
@@ -91,7 +91,14 @@ struct ServiceUnavailable {
     QString why;
     bool operator==(const ServiceUnavailable&) const = default;
 };
-using ServiceAnswer = std::variant<ServiceWelcome, ServiceRefused, ServiceDrawn, ServiceFailed, ServiceUnavailable>;
+// While an open is drawn, now and then: how many of its slides are drawn
+// so far. Not an answer: the answer to the open still comes.
+struct ServiceDrawing {
+    int slides = 0;
+    bool operator==(const ServiceDrawing&) const = default;
+};
+using ServiceAnswer =
+    std::variant<ServiceWelcome, ServiceRefused, ServiceDrawn, ServiceFailed, ServiceUnavailable, ServiceDrawing>;
 
 RendererMessage EncodeServiceRequest(const ServiceRequest& request);
 std::optional<ServiceRequest> DecodeServiceRequest(const RendererMessage& message);

@@ -65,7 +65,15 @@ void ServiceRenderer::Tell(const QString& text) const {
 
 std::optional<ServiceAnswer> ServiceRenderer::Answer(EventPump* pump, Clock::time_point deadline) {
     for (;;) {
-        if (auto message = reader_.Take()) return DecodeServiceAnswer(*message);
+        if (auto message = reader_.Take()) {
+            auto answer = DecodeServiceAnswer(*message);
+            // How far the drawing is: told on, and the answer still awaited.
+            if (const auto* drawing = answer ? std::get_if<ServiceDrawing>(&*answer) : nullptr) {
+                if (watcher_) watcher_(drawing->slides);
+                continue;
+            }
+            return answer;
+        }
         if (reader_.Broken() || reader_.TakeRefusal() || Clock::now() >= deadline) return std::nullopt;
         const int got = ReadAvailable(fd_, reader_, 50);
         if (got < 0) return std::nullopt;
@@ -191,7 +199,10 @@ std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& pa
                                                                int slideWidth, EventPump& pump) {
     Start(&pump);
     if (fd_ < 0) DrawHere();
-    if (here_) return here_->Open(path, scratchFolder, slideWidth, pump);
+    if (here_) {
+        here_->WatchDrawing(watcher_);
+        return here_->Open(path, scratchFolder, slideWidth, pump);
+    }
     const ServiceOpen request{QDir(path).absolutePath(), slideWidth};
     std::optional<ServiceAnswer> answer;
     if (WriteRendererMessage(fd_, EncodeServiceRequest(request))) {
@@ -223,7 +234,13 @@ std::unique_ptr<PresentationApplication> ServiceRenderer::Open(const QString& pa
     // presentation and the rest are drawn here, from a clean start.
     RemoveScratchFolder(scratchFolder + QStringLiteral("/drawn"));
     DrawHere();
+    here_->WatchDrawing(watcher_);
     return here_->Open(path, scratchFolder, slideWidth, pump);
+}
+
+void ServiceRenderer::WatchDrawing(DrawProgress watcher) {
+    watcher_ = std::move(watcher);
+    if (here_) here_->WatchDrawing(watcher_);
 }
 
 bool ServiceRenderer::Expect(const QString& path, int slideWidth) {

@@ -52,6 +52,7 @@ public:
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
     bool Expect(const QString& path, int slideWidth) override;
+    void WatchDrawing(DrawProgress watcher) override;
 
     // The service's process number, 0 when drawing in this process.
     int ServicePid() const { return servicePid_; }
@@ -77,6 +78,7 @@ private:
     QString address_;  // the service's private folder
     RendererMessageReader reader_;
     std::unique_ptr<ResidentRenderer> here_;
+    DrawProgress watcher_;
 };
 
 // Asks the renderer service of this user and environment to end, and waits

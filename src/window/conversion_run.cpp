@@ -26,6 +26,15 @@ namespace {
 // Entries told to the renderer after the one converted.
 constexpr int kEntriesAhead = 2;
 
+}  // namespace
+
+QString DrawingText(const QString& entryText, int drawn, int total) {
+    return total > 0 ? QStringLiteral("%1 (slide %2 of %3)").arg(entryText).arg(drawn).arg(total)
+                     : QStringLiteral("%1 (slide %2)").arg(entryText).arg(drawn);
+}
+
+namespace {
+
 // Hands what one presentation's conversion says on to the window.
 class EntryObserver : public PresentationObserver {
 public:
@@ -36,6 +45,12 @@ public:
     }
     void Notice(const QString& text) override { observer_.Notice(text); }
     void Waiting(int counter) override { observer_.Waiting(counter); }
+    // A large deck takes a while to draw: the bar says how far it is.
+    void Drawing(int drawn, int total) override {
+        ProgressControl& bar = observer_.Progress();
+        if (shownBefore_.isNull()) shownBefore_ = bar.Text();
+        bar.SetText(DrawingText(shownBefore_, drawn, total));
+    }
     // The wait shows on the window's bar, within this entry's share of
     // the list as it is now (entries may have been added meanwhile).
     WaitBar EncoderWaitBar() override { return {&observer_.Progress(), entries_.Count()}; }
@@ -43,6 +58,7 @@ public:
 private:
     ConversionObserver& observer_;
     ListControl& entries_;
+    QString shownBefore_;  // the bar's text when the drawing began
 };
 
 // The window's pump, which also ends the run once the user asked to stop it.

@@ -184,5 +184,34 @@ TEST_F(RunEndTest, TheOptionsMenuStoresTheMovieChoicesAndTheRunFollowsThem) {
     EXPECT_EQ(form_.CurrentOptions().slideWidth, 0);
 }
 
+// A large deck takes a while to draw: the bar says how many of its shown
+// slides are drawn (counted from the file's own slide list), or how many
+// so far when the file's list cannot be read.
+TEST_F(RunEndTest, TheBarSaysHowManySlidesAreDrawn) {
+    const QString deck = In("four slides, one hidden.pptx");
+    QFile::remove(deck);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/hidden-slides.pptx"), deck));
+    form_.ListView1->Add(deck);
+    form_.ListView1->Add(In("unreadable.ppt"));
+    QStringList shown;
+    services_.renderer.opener = [&](const QString&, const QString&) -> std::unique_ptr<PresentationApplication> {
+        EXPECT_TRUE(services_.renderer.drawing);
+        for (int drawn = 1; drawn <= 3; ++drawn) {
+            services_.renderer.drawing(drawn);
+            shown << form_.ProgressBar1->Text();
+        }
+        return testing::ImagesPresentation(3);
+    };
+    form_.PushButton2->click();
+    EXPECT_EQ(shown, (QStringList{"Processing: four slides, one hidden.pptx (slide 1 of 3)",
+                                  "Processing: four slides, one hidden.pptx (slide 2 of 3)",
+                                  "Processing: four slides, one hidden.pptx (slide 3 of 3)",
+                                  "Processing: unreadable.ppt (slide 1)", "Processing: unreadable.ppt (slide 2)",
+                                  "Processing: unreadable.ppt (slide 3)"}));
+    // Taken back after each presentation.
+    EXPECT_FALSE(services_.renderer.drawing);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{"Done."});
+}
+
 }  // namespace
 }  // namespace orvellis

@@ -187,6 +187,28 @@ protected:
     QStringList notices_;
 };
 
+// A large deck's slides take a while to draw: the caller hears how many
+// are done while it waits, from the service's renderer through the socket.
+TEST_F(RendererServiceTest, TheCallerHearsHowFarTheDrawingIsWhileItWaits) {
+    const QString slow = Write("slow.odp", "pages 6 each 150\n");
+    ServiceRenderer renderer(Settings());
+    QList<int> heard;
+    renderer.WatchDrawing([&](int drawn) { heard << drawn; });
+    EXPECT_EQ(Export(renderer, slow).size(), 6);
+    EXPECT_GE(heard.size(), 2) << heard.size();
+    for (qsizetype k = 0; k < heard.size(); ++k) {
+        EXPECT_GE(heard[k], 1);
+        EXPECT_LE(heard[k], 6);
+        if (k > 0) {
+            EXPECT_GT(heard[k], heard[k - 1]);
+        }
+    }
+    // Taken back, it hears nothing more.
+    renderer.WatchDrawing({});
+    const qsizetype before = heard.size();
+    EXPECT_EQ(Export(renderer, slow).size(), 6);
+    EXPECT_EQ(heard.size(), before);
+}
 TEST_F(RendererServiceTest, StartsOnceAndServesTheNextCallsWarm) {
     pid_t service = 0;
     pid_t renderer = 0;
@@ -428,8 +450,12 @@ TEST_F(RendererServiceTest, CallsThatSayNothingHoldNoRendererBack) {
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(WriteRendererMessage(fd, EncodeServiceRequest(ServiceOpen{one, 0})));
         RendererMessageReader reader;
-        const auto message = ReadRendererMessage(fd, reader);
-        const auto answer = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        std::optional<ServiceAnswer> answer;
+        // How far the drawing is may be said before the answer.
+        do {
+            const auto message = ReadRendererMessage(fd, reader);
+            answer = message ? DecodeServiceAnswer(*message) : std::nullopt;
+        } while (answer && std::holds_alternative<ServiceDrawing>(*answer));
         ASSERT_TRUE(answer && std::holds_alternative<ServiceDrawn>(*answer));
         silent << fd;
     }

@@ -41,6 +41,8 @@ TEST(ServiceProtocol, EveryMessageComesBackAsItWent) {
         ServiceFailed{std::numeric_limits<int>::max(), ""},
         ServiceFailed{53, "caf\u00e9"},
         ServiceUnavailable{"it ended as it started"},
+        ServiceDrawing{0},
+        ServiceDrawing{120},
     };
     for (const ServiceAnswer& answer : answers) {
         const auto back = DecodeServiceAnswer(EncodeServiceAnswer(answer));

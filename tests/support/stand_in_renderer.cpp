@@ -5,7 +5,9 @@
 // the renderer, it says ready and, for a presentation whose first line is
 // "pages N", draws N slides of one grey each, as wide as asked (320 pixels
 // for the page's size), 16:9; "pages N wait MS" takes MS milliseconds over
-// it first, time for a test to crash or stop it meanwhile; "pages N rewrite
+// it first, time for a test to crash or stop it meanwhile; "pages N each MS"
+// takes MS milliseconds over every slide, as a large deck's drawing goes
+// slide by slide; "pages N rewrite
 // PATH" first replaces the file PATH with "pages N+1", as a user saving the
 // deck again while it is drawn would; anything else is no presentation. It
 // ends when the request pipe closes.
@@ -56,6 +58,7 @@ orvellis::RendererAnswer Draw(const orvellis::RendererRequest& request) {
     const int width = request.width > 0 ? request.width : 320;
     QImage slide(width, width * 9 / 16, QImage::Format_RGB32);
     for (int k = 1; k <= slides; ++k) {
+        if (words.size() == 4 && words[2] == "each") ::usleep(static_cast<useconds_t>(words[3].toInt()) * 1000);
         slide.fill(QColor::fromHsv(k * 40 % 360, 0, 100 + k * 10 % 150));
         if (!slide.save(QFile::decodeName(request.folder) + QStringLiteral("/Slide%1.jpg").arg(k), "JPEG", 90))
             return RendererFailure{RendererFailureKind::kOther,

@@ -40,8 +40,12 @@ public:
     std::unique_ptr<PresentationApplication> Open(const QString& path, const QString& scratchFolder, int slideWidth,
                                                   EventPump& pump) override;
 
+    void WatchDrawing(DrawProgress watcher) override { drawing = std::move(watcher); }
+
     Opener opener;
     SofficeRenderer real;
+    // What the conversion watches the drawing with; an opener may call it.
+    DrawProgress drawing;
 };
 
 // A presentation that writes `slides` JPEG images of 64 x 48 pixels when
