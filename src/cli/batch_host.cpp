@@ -16,8 +16,9 @@ namespace {
 // Gathers what one file's conversion says.
 class FileObserver : public PresentationObserver {
 public:
-    FileObserver(FileResult& result, const std::function<void(int)>& onWaiting)
-        : result_(result), onWaiting_(onWaiting) {}
+    FileObserver(FileResult& result, const std::function<void(int)>& onWaiting,
+                 const std::function<void(int, int)>& onDrawing)
+        : result_(result), onWaiting_(onWaiting), onDrawing_(onDrawing) {}
 
     void StepFailed(const QString& description, const QString&, int) override {
         if (!result_.errors.contains(description)) result_.errors << description;
@@ -26,10 +27,14 @@ public:
     void Waiting(int counter) override {
         if (onWaiting_) onWaiting_(counter);
     }
+    void Drawing(int drawn, int total) override {
+        if (onDrawing_) onDrawing_(drawn, total);
+    }
 
 private:
     FileResult& result_;
     const std::function<void(int)>& onWaiting_;
+    const std::function<void(int, int)>& onDrawing_;
 };
 
 // The movie of one file, before anything is drawn: its folder must still
@@ -66,7 +71,8 @@ QStringList BatchMoviePaths(const BatchOptions& options, const QStringList& file
 
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
                           const QStringList& next, const BatchServices& services,
-                          const std::function<void(int counter)>& onWaiting) {
+                          const std::function<void(int counter)>& onWaiting,
+                          const std::function<void(int drawn, int total)>& onDrawing) {
     FileResult result;
     result.source = source;
     result.moviePath = moviePath;
@@ -77,7 +83,7 @@ FileResult ConvertOneFile(const BatchOptions& options, const QString& source, co
     } else if (!options.delay) {
         result.errors << QStringLiteral("no delay was given");
     } else {
-        FileObserver observer(result, onWaiting);
+        FileObserver observer(result, onWaiting, onDrawing);
         const PresentationJob job{source, moviePath, *options.delay, options.slideWidth, options.movie, next};
         const EntryOutcome outcome =
             ConvertPresentation(job, {services.renderer, services.pump, services.programFolder}, observer);

@@ -37,10 +37,13 @@ struct BatchServices {
 // Converts a single presentation into `moviePath` with the batch's options,
 // through the same conversion the window uses; `next`, the presentations
 // converted after it (the next one or two), are told to the renderer, which
-// may start on them meanwhile. `onWaiting` hears the encoder wait's counter.
+// may start on them meanwhile. `onWaiting` hears the encoder wait's counter,
+// `onDrawing` how many slides are drawn while they are (of how many, 0 when
+// not known).
 FileResult ConvertOneFile(const BatchOptions& options, const QString& source, const QString& moviePath,
                           const QStringList& next, const BatchServices& services,
-                          const std::function<void(int counter)>& onWaiting = {});
+                          const std::function<void(int counter)>& onWaiting = {},
+                          const std::function<void(int drawn, int total)>& onDrawing = {});
 
 // Whether the movie at `moviePath` is the one converting `source` with
 // these options would make (see MovieRecord): then it is left alone.

@@ -135,9 +135,13 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
         // The two after it: LibreOffice exports one while the slides of
         // the other are drawn.
         const QStringList next = files.mid(i + 1, 2);
-        const FileResult r = ConvertOneFile(options, f, movies[i], next, services, [&](int counter) {
-            report.Working(name, QStringLiteral("Please wait.. %1").arg(counter));
-        });
+        const FileResult r = ConvertOneFile(
+            options, f, movies[i], next, services,
+            [&](int counter) { report.Working(name, QStringLiteral("Please wait.. %1").arg(counter)); },
+            [&](int drawn, int total) {
+                report.Working(name, total > 0 ? QStringLiteral("slide %1 of %2").arg(drawn).arg(total)
+                                               : QStringLiteral("slide %1").arg(drawn));
+            });
         report.Finished(r);
         if (!r.ok && options.failFast) {
             report.Skipped(files.mid(i + 1));
