@@ -162,6 +162,40 @@ TEST(WindowStop, TheStopButtonEndsTheRunAndTheNextRunConvertsEverything) {
     EXPECT_EQ(QDir(R + "/out").entryList({"*.swf"}, QDir::Files).size(), 3);
 }
 
+// Samples converted beside themselves where no movie can be written (each
+// movie's name taken by a folder, as a read-only folder would refuse it,
+// also to root): one report per entry, and a summary that says nothing was
+// made, never "Done.".
+TEST(WindowRunEnd, EveryEntryFailingEndsInOneReportEachAndNoDone) {
+    RealWindow window;
+    const QString& R = window.R;
+    Form1& form = window.form;
+    testing::ScriptedDialogs& dialogs = window.dialogs;
+    const QStringList names{"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"};
+    for (const QString& name : names) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
+        ASSERT_TRUE(QDir().mkpath(R + "/in/" + QFileInfo(name).completeBaseName() + ".swf"));
+        form.ListView1->Add(R + "/in/" + name);
+    }
+    Form1::SetOptionValue(form.Option2, true);
+    window.renderer.Start();
+    form.PushButton2->click();
+
+    QStringList reports;
+    for (const auto& d : dialogs.Messages())
+        if (d.title == "Application Error") reports << d.text;
+    ASSERT_EQ(reports.size(), 3) << reports.join("\n--\n").toStdString();
+    // Each names its own movie, in the order of the list.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(reports[k].contains(QFileInfo(names[k]).completeBaseName() + ".swf")) << reports[k].toStdString();
+    }
+    EXPECT_FALSE(dialogs.MessageTexts().contains("Done."));
+    ASSERT_EQ(dialogs.Summaries().size(), 1u);
+    EXPECT_EQ(dialogs.Summaries()[0].text, "0 of 3 movies made.");
+    for (const QString& name : names)
+        EXPECT_TRUE(dialogs.Summaries()[0].details.contains(name + ": ")) << name.toStdString();
+}
+
 // The list's first entry is drawn while the user is still choosing, so
 // "Start Converting" finds its slides ready; a file changed after it was
 // drawn is drawn anew.
