@@ -115,6 +115,10 @@ QString ProgramFolderOf(const QString& soffice) {
 int RunConfined(int argc, char** argv) {
     using namespace orvellis;
     if (argc < 5) return 2;
+    // Whoever started it waits for it and stops it when a presentation
+    // takes too long; without that one (killed outright), nobody would, and
+    // a LibreOffice that never finishes would run on for good.
+    if (!DieWithParent(static_cast<int>(::getppid()), SIGKILL)) return 1;
     LeaveNetworksOrSay();
     const FileConfinement confinement = RendererConfinement(
         ProgramFolderOf(PathFromNative(argv[4])), PathFromNative(argv[2]), PathFromNative(argv[3]), QString());

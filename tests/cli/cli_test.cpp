@@ -742,6 +742,11 @@ TEST_F(CliTest, ALaneThatDiesTakesOnlyItsFileInHandWithIt) {
     EXPECT_TRUE(out.contains("5 files: 4 converted, 1 failed")) << out.toStdString() << err.toStdString();
     EXPECT_TRUE(err.contains("the conversion process ended unexpectedly")) << err.toStdString();
     for (const char* name : {"a", "b", "c", "d"}) EXPECT_EQ(FfprobePackets(R("out/%1.swf").arg(name)), 1) << name;
+    // What the dead lane had started (LibreOffice, still holding its
+    // presentation) went with it.
+    EXPECT_TRUE(orvellis::testing::WaitUntil(
+        [&] { return orvellis::testing::ProcessesMentioning(root_.path()).isEmpty(); }, 10000))
+        << orvellis::testing::ProcessesMentioning(root_.path()).join('\n').toStdString();
 }
 
 // Stopped at a failure, every file not converted is said to be skipped,
