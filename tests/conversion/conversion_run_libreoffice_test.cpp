@@ -41,6 +41,22 @@ struct RealWindow {
         form.Text1->setText("1");
         form.Text2->setText(R + "/out");
     }
+    // The three samples, copied into in/, make the list.
+    void ListSamples() {
+        for (const QString& name : Samples()) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
+            form.ListView1->Add(R + "/in/" + name);
+        }
+    }
+    static QStringList Samples() {
+        return {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"};
+    }
+    // Whether LibreOffice is at work on a presentation of the run.
+    bool Drawing() const {
+        for (const QString& renderer : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs))
+            if (!QDir(R + "/tmp/" + renderer).entryList({"job-*"}, QDir::Dirs).isEmpty()) return true;
+        return false;
+    }
     static bool MakeFolders(const QString& root) {
         for (const char* folder : {"tmp", "out", "in", "cache"})
             if (!QDir(root).mkpath(folder)) return false;
@@ -75,23 +91,16 @@ TEST(WindowStop, SignalsEndARunThroughItsNormalPath) {
         ResidentRenderer& renderer = window.renderer;
         StopRequest& stop = window.stop;
         testing::ScriptedDialogs& dialogs = window.dialogs;
-        for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
-            form.ListView1->Add(R + "/in/" + name);
-        }
+        window.ListSamples();
 
         // Once LibreOffice is drawing a presentation's slides, the signal
         // comes.
         bool sent = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (sent) return;
-            for (const QString& renderer : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs)) {
-                if (QDir(R + "/tmp/" + renderer).entryList({"job-*"}, QDir::Dirs).isEmpty()) continue;
-                sent = true;
-                ::kill(::getpid(), signal);
-                return;
-            }
+            if (sent || !window.Drawing()) return;
+            sent = true;
+            ::kill(::getpid(), signal);
         });
         watch.start(50);
         form.show();
@@ -123,20 +132,13 @@ TEST(WindowStop, TheStopButtonEndsTheRunAndTheNextRunConvertsEverything) {
     const QString& R = window.R;
     Form1& form = window.form;
     testing::ScriptedDialogs& dialogs = window.dialogs;
-    for (const char* name : {"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"}) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
-        form.ListView1->Add(R + "/in/" + name);
-    }
+    window.ListSamples();
     bool pressed = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (pressed || !form.StopButton->isEnabled()) return;
-        for (const QString& renderer : QDir(R + "/tmp").entryList({"orvellis-renderer-*"}, QDir::Dirs)) {
-            if (QDir(R + "/tmp/" + renderer).entryList({"job-*"}, QDir::Dirs).isEmpty()) continue;
-            pressed = true;
-            form.StopButton->click();
-            return;
-        }
+        if (pressed || !form.StopButton->isEnabled() || !window.Drawing()) return;
+        pressed = true;
+        form.StopButton->click();
     });
     watch.start(50);
     form.show();
@@ -171,12 +173,10 @@ TEST(WindowRunEnd, EveryEntryFailingEndsInOneReportEachAndNoDone) {
     const QString& R = window.R;
     Form1& form = window.form;
     testing::ScriptedDialogs& dialogs = window.dialogs;
-    const QStringList names{"Welcome to Orvellis.pptx", "Slide Order Test.ppt", "Colours and Shapes.odp"};
-    for (const QString& name : names) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_PROGRAM_DIR "/Samples/") + name, R + "/in/" + name));
+    const QStringList names = RealWindow::Samples();
+    for (const QString& name : names)
         ASSERT_TRUE(QDir().mkpath(R + "/in/" + QFileInfo(name).completeBaseName() + ".swf"));
-        form.ListView1->Add(R + "/in/" + name);
-    }
+    window.ListSamples();
     Form1::SetOptionValue(form.Option2, true);
     window.renderer.Start();
     form.PushButton2->click();

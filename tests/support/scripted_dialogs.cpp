@@ -57,21 +57,9 @@ MessageAnswer ScriptedDialogs::Message(QWidget*, const QString& text, MessageBut
     d.buttons = buttons;
     d.icon = icon;
     shown.push_back(d);
-    // Plain notices need no scripted answer; a queued answer of another kind
-    // belongs to a later dialog.
-    if (!answers_.empty()) {
-        if (auto* a = std::get_if<MessageAnswer>(&answers_.front().value)) {
-            const MessageAnswer answer = *a;
-            answers_.pop_front();
-            return answer;
-        }
-        if (auto* f = std::get_if<std::function<void()>>(&answers_.front().value)) {
-            auto action = *f;
-            answers_.pop_front();
-            action();
-        }
-    }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    // Plain notices need no scripted answer.
+    return TakeOptional<MessageAnswer>().value_or(buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                                                   : MessageAnswer::Ok);
 }
 
 namespace {
@@ -130,19 +118,7 @@ SummaryAnswer ScriptedDialogs::Summary(QWidget*, const RunSummary& summary, cons
     d.title = title;
     d.summary = summary;
     shown.push_back(d);
-    if (!answers_.empty()) {
-        if (auto* a = std::get_if<SummaryAnswer>(&answers_.front().value)) {
-            const SummaryAnswer answer = *a;
-            answers_.pop_front();
-            return answer;
-        }
-        if (auto* f = std::get_if<std::function<void()>>(&answers_.front().value)) {
-            auto action = *f;
-            answers_.pop_front();
-            action();
-        }
-    }
-    return SummaryAnswer::Close;
+    return TakeOptional<SummaryAnswer>().value_or(SummaryAnswer::Close);
 }
 
 bool ScriptedDialogs::OpenPageInBrowser(const QUrl& page) {

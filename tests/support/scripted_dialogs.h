@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace orvellis::testing {
@@ -58,6 +59,25 @@ public:
     bool canShowFolders = true;  // what OpenFolderInBrowser answers
 
 private:
+    // The next answer when it is of this kind; an action answer runs and
+    // stands for none. A queued answer of another kind belongs to a later
+    // dialog and stays.
+    template <typename T>
+    std::optional<T> TakeOptional() {
+        if (answers_.empty()) return std::nullopt;
+        if (auto* a = std::get_if<T>(&answers_.front().value)) {
+            const T answer = *a;
+            answers_.pop_front();
+            return answer;
+        }
+        if (auto* f = std::get_if<std::function<void()>>(&answers_.front().value)) {
+            auto action = *f;
+            answers_.pop_front();
+            action();
+        }
+        return std::nullopt;
+    }
+
     struct Answer {
         std::variant<MessageAnswer, QString, QStringList, int, std::function<void()>, SummaryAnswer> value;
         bool isFolder = false;
