@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace orvellis {
 namespace {
@@ -21,17 +22,21 @@ struct Response {
     QByteArray body;
 };
 
-// Sends one request as it is written and reads the whole answer.
+// Sends one request as it is written and reads the whole answer. The
+// server answers from this thread's events: they are let run until the
+// answer has ended (an event loop would not run at all once another test
+// has quit the application).
 Response Fetch(quint16 port, const QByteArray& request) {
     QTcpSocket socket;
     QByteArray answer;
-    QEventLoop loop;
+    bool ended = false;
     QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(request); });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { ended = true; });
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    loop.exec();
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     answer += socket.readAll();
     Response r;
     const qsizetype end = answer.indexOf("\r\n\r\n");
