@@ -23,7 +23,7 @@ ORVELLIS_PACKAGES=(
   # building
   cmake ninja-build g++ pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libreofficekit-dev libzip-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev libpoppler-cpp-dev libpoppler-private-dev libreofficekit-dev libzip-dev
   libfontconfig-dev
   # running
   "${ORVELLIS_RUNTIME_PACKAGES[@]}"

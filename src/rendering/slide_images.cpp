@@ -1,5 +1,9 @@
 #include "rendering/slide_images.h"
 
+#include "rendering/slide_links.h"
+
+#include <QFile>
+
 #include "platform/error.h"
 #include "platform/event_pump.h"
 #include "platform/filesystem.h"
@@ -218,6 +222,13 @@ int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWid
         if (failure.isEmpty()) failure = error;
     }
     if (!failure.isEmpty()) throw PlatformError(kErrInvalidArgument, failure);
+    const std::vector<SlideLink> links = ReadSlideLinks(pdfPath);
+    QFile linksFile(folder + QLatin1Char('/') + QLatin1String(kSlideLinksFile));
+    const QByteArray linksText = SlideLinksText(links);
+    if (!links.empty() && (!linksFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                           linksFile.write(linksText) != linksText.size() || !linksFile.flush()))
+        throw PlatformError(kErrInvalidArgument,
+                            QStringLiteral("The links of \"%1\" could not be written beside its slides.").arg(pdfPath));
     return pageCount;
 }
 

@@ -10,7 +10,8 @@ class EventPump;
 // Renders every page of a PDF at SlidePixelSize and writes it as a baseline JPEG (quality 90, full-resolution colour,
 // which keeps small coloured text sharp) named Slide1.jpg, Slide2.jpg, ... into `folder`, which must exist. Window
 // events keep running meanwhile; the pages are rendered on worker threads. Returns the number of images. Throws
-// PlatformError naming the PDF when it cannot be read or an image cannot be written.
+// PlatformError naming the PDF when it cannot be read or an image cannot be written. The pages' links go beside the
+// images, into kSlideLinksFile (slide_links.h), when there are any.
 int WriteSlideImages(const QString& pdfPath, const QString& folder, int slideWidth, EventPump& pump);
 
 // Where the page (pageWidth x pageHeight pixels) ends before the middle of

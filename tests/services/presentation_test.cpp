@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/process.h"
 #include "rendering/slide_images.h"
+#include "rendering/slide_links.h"
 #include "rendering/soffice_renderer.h"
 #include "support/environment.h"
 #include "support/test_services.h"
@@ -173,6 +174,58 @@ TEST_F(PresentationTest, SampleDeckGivesOneImagePerSlideInOrder) {
     EXPECT_FALSE(QFile::exists(scratch_ + "/pdf"));
     // The profile is kept for the next opening.
     EXPECT_TRUE(QDir(Profile() + "/user").exists());
+}
+
+// The slides' links, as LibreOffice's PDF places them, go beside the
+// images: a web and a mail address, a jump to a slide, a file, and a shape
+// whose click goes to the last slide.
+TEST_F(PresentationTest, TheSlidesLinksAreKeptBesideTheirImages) {
+    const QString deck = scratch_ + "/links.fodp";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/links.fodp"), deck));
+    EXPECT_EQ(Export(deck).size(), 3);
+    QFile file(scratch_ + "/temp/" + kSlideLinksFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto links = SlideLinksFromText(file.readAll());
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->size(), 5u);
+    for (const SlideLink& link : *links) EXPECT_EQ(link.slide, 1);
+    const SlideLink& web = (*links)[0];
+    EXPECT_EQ(web.kind, SlideLink::Kind::Address);
+    EXPECT_EQ(web.address, "https://example.org/talk");
+    // The frame's text at 2 cm from the left and top of a 28 x 15.75 cm slide.
+    EXPECT_NEAR(web.left, 2.0 / 28, 0.02);
+    EXPECT_NEAR(web.top, 2.0 / 15.75, 0.04);
+    EXPECT_GT(web.right, web.left);
+    EXPECT_GT(web.bottom, web.top);
+    EXPECT_EQ((*links)[1].address, "mailto:someone@example.org");
+    EXPECT_EQ((*links)[2].kind, SlideLink::Kind::Slide);
+    EXPECT_EQ((*links)[2].targetSlide, 3);
+    EXPECT_EQ((*links)[3].kind, SlideLink::Kind::Address);
+    EXPECT_TRUE((*links)[3].address.endsWith("etc/passwd")) << (*links)[3].address.toStdString();
+    EXPECT_NEAR((*links)[3].left, 12.0 / 28, 0.02);
+    // The shape as a whole, its jump to the last slide resolved to it.
+    EXPECT_EQ((*links)[4].kind, SlideLink::Kind::Slide);
+    EXPECT_EQ((*links)[4].targetSlide, 3);
+    EXPECT_NEAR((*links)[4].left, 2.0 / 28, 0.01);
+    EXPECT_NEAR((*links)[4].right, 7.0 / 28, 0.01);
+    EXPECT_NEAR((*links)[4].top, 11.5 / 15.75, 0.01);
+    EXPECT_NEAR((*links)[4].bottom, 14.5 / 15.75, 0.01);
+}
+
+TEST(SlideLinksText, ReadsBackWhatItWroteAndNothingElse) {
+    const std::vector<SlideLink> links{
+        {2, 0.1, 0.2, 0.3, 0.4, SlideLink::Kind::Address, "https://example.org/a b?c=d\te", 0},
+        {1, 0, 0, 1, 1, SlideLink::Kind::Slide, {}, 7},
+        {3, 0.5, 0.5, 0.75, 0.6, SlideLink::Kind::NextSlide, {}, 0},
+        {3, 0.5, 0.6, 0.75, 0.7, SlideLink::Kind::LastSlide, {}, 0},
+    };
+    EXPECT_EQ(SlideLinksFromText(SlideLinksText(links)), links);
+    EXPECT_EQ(SlideLinksFromText(QByteArray()), std::vector<SlideLink>{});
+    for (const QByteArray& bad :
+         {QByteArray("1\t0\t0\t1\t1\tslide\n"), QByteArray("0\t0\t0\t1\t1\tslide\t2\n"),
+          QByteArray("1\t0\t0\t1.5\t1\tslide\t2\n"), QByteArray("1\t0.5\t0\t0.5\t1\tslide\t2\n"),
+          QByteArray("1\t0\t0\t1\t1\tscript\tx\n"), QByteArray("1\tx\t0\t1\t1\tslide\t2\n")})
+        EXPECT_FALSE(SlideLinksFromText(bad)) << bad.toStdString();
 }
 
 TEST_F(PresentationTest, HiddenSlidesAreLeftOutAndWideSlidesAre1280By720) {
