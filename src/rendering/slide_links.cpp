@@ -55,11 +55,16 @@ ORVELLIS_POPPLER_CALLS std::optional<SlideLink> LinkOf(PDFDoc& doc, const LinkAc
         }
         case actionNamed: {
             const std::string& name = static_cast<const LinkNamed*>(action)->getName();
-            if (name == "NextPage") link.kind = SlideLink::Kind::NextSlide;
-            else if (name == "PrevPage") link.kind = SlideLink::Kind::PreviousSlide;
-            else if (name == "FirstPage") link.kind = SlideLink::Kind::FirstSlide;
-            else if (name == "LastPage") link.kind = SlideLink::Kind::LastSlide;
-            else return std::nullopt;
+            if (name == "NextPage")
+                link.kind = SlideLink::Kind::NextSlide;
+            else if (name == "PrevPage")
+                link.kind = SlideLink::Kind::PreviousSlide;
+            else if (name == "FirstPage")
+                link.kind = SlideLink::Kind::FirstSlide;
+            else if (name == "LastPage")
+                link.kind = SlideLink::Kind::LastSlide;
+            else
+                return std::nullopt;
             return link;
         }
         default:
@@ -128,11 +133,11 @@ ORVELLIS_POPPLER_CALLS std::vector<SlideLink> ReadSlideLinks(const QString& pdfP
 QByteArray SlideLinksText(const std::vector<SlideLink>& links) {
     QByteArray text;
     for (const SlideLink& link : links) {
-        QList<QByteArray> fields{QByteArray::number(link.slide),       QByteArray::number(link.left, 'g', 9),
-                                 QByteArray::number(link.top, 'g', 9), QByteArray::number(link.right, 'g', 9),
+        QList<QByteArray> fields{QByteArray::number(link.slide),          QByteArray::number(link.left, 'g', 9),
+                                 QByteArray::number(link.top, 'g', 9),    QByteArray::number(link.right, 'g', 9),
                                  QByteArray::number(link.bottom, 'g', 9), KindName(link.kind).toLatin1()};
         fields << (link.kind == SlideLink::Kind::Address ? link.address.toUtf8().toPercentEncoding()
-                                                          : QByteArray::number(link.targetSlide));
+                                                         : QByteArray::number(link.targetSlide));
         text += fields.join('\t') + '\n';
     }
     return text;

@@ -17,7 +17,7 @@ struct SlideLink {
     // corner (0..1; a shape reaching past the slide is cut at its edge).
     double left = 0, top = 0, right = 0, bottom = 0;
     Kind kind = Kind::Address;
-    QString address;     // Address: as the file gives it (any scheme, or relative)
+    QString address;      // Address: as the file gives it (any scheme, or relative)
     int targetSlide = 0;  // Slide: 1-based
     bool operator==(const SlideLink&) const = default;
 };
