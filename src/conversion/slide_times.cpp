@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -36,13 +37,34 @@ constexpr auto kOfficeRelationships = "http://schemas.openxmlformats.org/officeD
 constexpr auto kStrictOfficeRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 constexpr auto kMarkupCompatibility = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 constexpr auto kPackageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+// PowerPoint 2010's, 2013's and 2016's namespaces, which hold the newer
+// kinds of transition and their lengths.
+constexpr auto kPowerPoint2010 = "http://schemas.microsoft.com/office/powerpoint/2010/main";
+constexpr auto kPowerPoint2013 = "http://schemas.microsoft.com/office/powerpoint/2012/main";
+constexpr auto kPowerPoint2016 = "http://schemas.microsoft.com/office/powerpoint/2015/09/main";
+// OpenDocument's SMIL attributes and animations, which hold a slide's
+// transition.
+constexpr auto kOdfSmil = "urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0";
+constexpr auto kOdfAnimation = "urn:oasis:names:tc:opendocument:xmlns:animation:1.0";
 
 // The mimetype part names a format in a line; more is not one.
 constexpr zip_uint64_t kLongestMimeType = 256;
 
-using Times = std::optional<std::vector<SlideTime>>;
+// The shown slides' times and the transitions into them, one of each for
+// every shown slide.
+struct ShownSlides {
+    std::vector<SlideTime> times;
+    std::vector<SlideTransition> transitions;
 
-SlideTimesReading Problem(const char* phrase) { return {std::nullopt, QString::fromLatin1(phrase)}; }
+    void Add(SlideTime time, SlideTransition transition) {
+        times.push_back(time);
+        transitions.push_back(std::move(transition));
+    }
+};
+using Shown = std::optional<ShownSlides>;
+
+SlideTimesReading Problem(const char* phrase) { return {std::nullopt, QString::fromLatin1(phrase), std::nullopt}; }
+SlideTimesReading Found(ShownSlides shown) { return {std::move(shown.times), QString(), std::move(shown.transitions)}; }
 
 // Whether the element the reader is at is `localName` in `ns`.
 bool Is(const QXmlStreamReader& xml, const char* ns, QLatin1String localName) {
@@ -70,12 +92,12 @@ struct Package {
 
     // The reading when the parts did not give one.
     SlideTimesReading Unreadable() const {
-        if (partTooLong) return {std::nullopt, SlideTimesPartTooLong(longestPart)};
+        if (partTooLong) return {std::nullopt, SlideTimesPartTooLong(longestPart), std::nullopt};
         return Problem(kSlideTimesUnreadable);
     }
-    SlideTimesReading Reading(Times times) const {
-        if (!times) return Unreadable();
-        return {std::move(times), QString()};
+    SlideTimesReading Reading(Shown shown) const {
+        if (!shown) return Unreadable();
+        return Found(std::move(*shown));
     }
 };
 
@@ -300,7 +322,82 @@ QStringView RelationshipId(const QXmlStreamAttributes& attributes) {
 struct SlideInShow {
     bool hidden = false;
     SlideTime time;
+    SlideTransition transition;
 };
+
+// The namespaces this reading knows, for mc:AlternateContent's choices: a
+// choice that asks for no other is the one PowerPoint 2010 and later play.
+bool KnownNamespace(QStringView uri) {
+    for (const char* known :
+         {kPresentationMl, kStrictPresentationMl, kPowerPoint2010, kPowerPoint2013, kPowerPoint2016}) {
+        if (uri == QLatin1String(known)) return true;
+    }
+    return false;
+}
+
+// An element's name as the file's own name for a transition: the prefix
+// PowerPoint gives its namespace, whatever prefix the file gave it; an
+// element of another namespace as written.
+QString OoxmlKindName(const QXmlStreamReader& xml) {
+    static constexpr struct {
+        const char* uri;
+        const char* prefix;
+    } kPrefixes[] = {{kPresentationMl, "p:"},
+                     {kStrictPresentationMl, "p:"},
+                     {kPowerPoint2010, "p14:"},
+                     {kPowerPoint2013, "p15:"},
+                     {kPowerPoint2016, "p159:"}};
+    for (const auto& known : kPrefixes) {
+        if (xml.namespaceUri() == QLatin1String(known.uri))
+            return QString::fromLatin1(known.prefix) + xml.name().toString();
+    }
+    return xml.qualifiedName().toString();
+}
+
+// The namespace declarations in scope as a slide is walked, each with the
+// depth of the element that made it, so that the prefixes an
+// mc:Choice asks for can be told.
+class NamespaceScope {
+public:
+    void Enter(const QXmlStreamReader& xml, int depth) {
+        for (const QXmlStreamNamespaceDeclaration& declaration : xml.namespaceDeclarations())
+            declarations_.push_back({depth, declaration.prefix().toString(), declaration.namespaceUri().toString()});
+    }
+    void Leave(int depth) {
+        while (!declarations_.empty() && declarations_.back().depth >= depth) declarations_.pop_back();
+    }
+    // Whether every prefix of `prefixes` (space-separated) names a
+    // namespace this reading knows; not when there are none.
+    bool AllKnown(QStringView prefixes) const {
+        const auto names = prefixes.split(u' ', Qt::SkipEmptyParts);
+        if (names.isEmpty()) return false;
+        for (const QStringView prefix : names) {
+            const auto found = std::find_if(declarations_.rbegin(), declarations_.rend(),
+                                            [&](const Declaration& d) { return d.prefix == prefix; });
+            if (found == declarations_.rend() || !KnownNamespace(found->uri)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Declaration {
+        int depth;
+        QString prefix;
+        QString uri;
+    };
+    std::vector<Declaration> declarations_;
+};
+
+// A PresentationML transition's length: PowerPoint 2010's p14:dur in
+// milliseconds, else its speed.
+double OoxmlTransitionSeconds(const QXmlStreamAttributes& attributes) {
+    if (const auto milliseconds = Milliseconds(attributes.value(QLatin1String(kPowerPoint2010), QLatin1String("dur"))))
+        return *milliseconds;
+    const QStringView speed = attributes.value(QString(), QLatin1String("spd"));
+    if (speed == QLatin1String("slow")) return PowerPointSpeedSeconds(TransitionSpeed::Slow);
+    if (speed == QLatin1String("med")) return PowerPointSpeedSeconds(TransitionSpeed::Medium);
+    return PowerPointSpeedSeconds(TransitionSpeed::Fast);  // the format's default
+}
 
 // One slide part: PowerPoint marks a hidden slide with show="0" on the
 // slide's root element, and gives the time to advance after on the slide's
@@ -308,7 +405,12 @@ struct SlideInShow {
 // click). The transition is a child of the slide or, as PowerPoint and
 // LibreOffice write it, one in each branch of an mc:AlternateContent, the
 // newer transition kinds for the programs that know them and a fallback for
-// the others; the first one counts (both carry the same time).
+// the others. For the time the first one counts (both carry the same time);
+// for the kind, the first choice that asks for no namespace this reading
+// does not know, else the fallback, as markup compatibility has a reader
+// take them. The kind is the transition's first child other than its sound
+// and extensions; its length p14:dur (PowerPoint 2010 and later) or its
+// speed.
 std::optional<SlideInShow> OoxmlSlide(Package& package, const QString& part) {
     const auto data = OpenPart(package, part);
     if (!data) return std::nullopt;
@@ -317,30 +419,73 @@ std::optional<SlideInShow> OoxmlSlide(Package& package, const QString& part) {
     SlideInShow slide;
     const QStringView show = xml.attributes().value(QString(), QLatin1String("show"));
     slide.hidden = show == QLatin1String("0") || show == QLatin1String("false");
+    NamespaceScope scope;
+    scope.Enter(xml, 0);
 
-    bool transitionRead = false;
+    bool timeRead = false;
     int depth = 0;  // below the slide element
     // Whether the elements open at depths 1 and 2 are an mc:AlternateContent
-    // and one of its branches.
+    // and one of its branches, and whether that branch is the one taken.
     bool alternateOpen = false;
     bool branchOpen = false;
+    bool branchTaken = false;
+    bool takenBranchOpen = false;
+    // The transition whose kind counts: whether one was found, the depth it
+    // is at while it is open, and its length.
+    bool transitionFound = false;
+    int transitionDepth = 0;
+    double transitionSeconds = 0;
+    bool kindRead = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement()) {
             if (depth == 0) break;  // the slide's own end
+            scope.Leave(depth);
+            if (depth == transitionDepth) transitionDepth = 0;
             --depth;
             continue;
         }
         if (!xml.isStartElement()) continue;
         ++depth;
-        if (depth == 1) alternateOpen = Is(xml, kMarkupCompatibility, QLatin1String("AlternateContent"));
-        if (depth == 2)
-            branchOpen = alternateOpen && (Is(xml, kMarkupCompatibility, QLatin1String("Choice")) ||
-                                           Is(xml, kMarkupCompatibility, QLatin1String("Fallback")));
-        if (transitionRead || !IsPresentationMl(xml, QLatin1String("transition"))) continue;
+        scope.Enter(xml, depth);
+        if (depth == 1) {
+            alternateOpen = Is(xml, kMarkupCompatibility, QLatin1String("AlternateContent"));
+            branchTaken = false;
+        }
+        if (depth == 2) {
+            const bool choice = alternateOpen && Is(xml, kMarkupCompatibility, QLatin1String("Choice"));
+            const bool fallback = alternateOpen && Is(xml, kMarkupCompatibility, QLatin1String("Fallback"));
+            branchOpen = choice || fallback;
+            takenBranchOpen =
+                !branchTaken &&
+                (fallback || (choice && scope.AllKnown(xml.attributes().value(QString(), QLatin1String("Requires")))));
+            if (takenBranchOpen) branchTaken = true;
+        }
+        if (transitionDepth != 0 && depth == transitionDepth + 1 && !kindRead) {
+            // The kind, unless this is the transition's sound or extensions.
+            if (IsPresentationMl(xml, QLatin1String("sndAc")) || IsPresentationMl(xml, QLatin1String("extLst")))
+                continue;
+            kindRead = true;
+            const auto attributes = xml.attributes();
+            const auto value = [&](const char* localName) {
+                return attributes.value(QString(), QLatin1String(localName)).toString();
+            };
+            slide.transition =
+                OoxmlTransition({OoxmlKindName(xml), value("dir"), value("orient"), value("thruBlk"), value("prst")},
+                                transitionSeconds);
+            continue;
+        }
+        if (!IsPresentationMl(xml, QLatin1String("transition"))) continue;
         if (depth != 1 && !(depth == 3 && branchOpen)) continue;
-        transitionRead = true;
-        slide.time = Milliseconds(xml.attributes().value(QString(), QLatin1String("advTm")));
+        if (!timeRead) {
+            timeRead = true;
+            slide.time = Milliseconds(xml.attributes().value(QString(), QLatin1String("advTm")));
+        }
+        if (!transitionFound && (depth == 1 || takenBranchOpen)) {
+            transitionFound = true;
+            transitionDepth = depth;
+            transitionSeconds = OoxmlTransitionSeconds(xml.attributes());
+        }
     }
     if (xml.hasError() || data->Failed()) return std::nullopt;
     return slide;
@@ -365,7 +510,7 @@ SlideTimesReading OoxmlSlideTimes(Package& package) {
     const auto targets = Relationships(package, presentation);
     if (!targets) return package.Unreadable();
 
-    std::vector<SlideTime> shown;
+    ShownSlides shown;
     // The presentation's own list, a child of its root, names the slides in
     // show order, which need not be their parts' names' order; a part named
     // twice is read once. Lists of the same name elsewhere (PowerPoint's
@@ -389,22 +534,38 @@ SlideTimesReading OoxmlSlideTimes(Package& package) {
                 if (!read) return package.Unreadable();
                 slide = slides.insert(part, *read);
             }
-            if (!slide->hidden) shown.push_back(slide->time);
+            if (!slide->hidden) shown.Add(slide->time, slide->transition);
             xml.skipCurrentElement();
         }
     }
     if (xml.hasError() || data->Failed()) return package.Unreadable();
-    return {std::move(shown), QString()};
+    return Found(std::move(shown));
 }
 
 // --- OpenDocument ------------------------------------------------------
 
-// What the slide show takes from a slide's drawing-page style.
+// What the slide show takes from a slide's drawing-page style: whether it
+// is shown, how it advances (presentation:transition-type, despite its
+// name), its time, and the transition into it and the transition's speed.
 struct PageStyle {
     bool hidden = false;
     QString transitionType;
     QString duration;
+    OdfTransitionKind transition;
+    QString speed;
 };
+
+// The SMIL type of a transition and its variants, from an element's
+// attributes (a style's properties or a transition filter).
+void ReadSmilType(const QXmlStreamAttributes& attributes, OdfTransitionKind& kind) {
+    const auto smil = [&](const char* localName) {
+        return attributes.value(QLatin1String(kOdfSmil), QLatin1String(localName)).toString();
+    };
+    kind.type = smil("type");
+    kind.subtype = smil("subtype");
+    kind.direction = smil("direction");
+    kind.fadeColor = smil("fadeColor");
+}
 
 // The drawing-page styles among the automatic styles the reader is in.
 void ReadPageStyles(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles) {
@@ -426,6 +587,9 @@ void ReadPageStyles(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles) {
                 style.hidden = setting("visibility") == QLatin1String("hidden");
                 style.transitionType = setting("transition-type").toString();
                 style.duration = setting("duration").toString();
+                ReadSmilType(attributes, style.transition);
+                style.transition.style = setting("transition-style").toString();
+                style.speed = setting("transition-speed").toString();
             }
             xml.skipCurrentElement();
         }
@@ -433,20 +597,71 @@ void ReadPageStyles(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles) {
     }
 }
 
-// The style names of the slides of the body the reader is in; nothing when
-// it is not a presentation's.
-std::optional<QStringList> ReadPresentationBody(QXmlStreamReader& xml) {
-    std::optional<QStringList> pages;
+// The transition filter of a slide's own timing: the kind and the length
+// of its transition as LibreOffice plays it.
+struct TransitionFilter {
+    OdfTransitionKind kind;
+    QString duration;  // smil:dur
+};
+
+// One slide: its style's name and its own transition filter.
+struct OdfPage {
+    QString style;
+    std::optional<TransitionFilter> filter;
+};
+using OdfPages = std::vector<OdfPage>;
+
+// The transition filter of the draw:page the reader is at, reading to the
+// page's end: LibreOffice puts a slide's transition in the page's timing
+// root, in a group of its own that begins with the page. Shapes' effects,
+// filters among them, are in sequences beside it and do not count.
+std::optional<TransitionFilter> ReadPageTiming(QXmlStreamReader& xml) {
+    std::optional<TransitionFilter> filter;
+    int depth = 0;  // below the page
+    bool timingRootOpen = false;
+    bool groupOpen = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            if (depth == 0) break;  // the page's own end
+            --depth;
+            continue;
+        }
+        if (!xml.isStartElement()) continue;
+        ++depth;
+        if (depth == 1)
+            timingRootOpen = Is(xml, kOdfAnimation, QLatin1String("par")) &&
+                             xml.attributes().value(QLatin1String(kOdfPresentation), QLatin1String("node-type")) ==
+                                 QLatin1String("timing-root");
+        if (depth == 2) groupOpen = timingRootOpen && Is(xml, kOdfAnimation, QLatin1String("par"));
+        if (depth == 3 && groupOpen && !filter && Is(xml, kOdfAnimation, QLatin1String("transitionFilter"))) {
+            filter.emplace();
+            ReadSmilType(xml.attributes(), filter->kind);
+            filter->duration = xml.attributes().value(QLatin1String(kOdfSmil), QLatin1String("dur")).toString();
+        }
+    }
+    return filter;
+}
+
+// The slides of the body the reader is in; nothing when it is not a
+// presentation's.
+std::optional<OdfPages> ReadPresentationBody(QXmlStreamReader& xml) {
+    std::optional<OdfPages> pages;
     while (xml.readNextStartElement()) {
         if (pages || !Is(xml, kOdfOffice, QLatin1String("presentation"))) {
             xml.skipCurrentElement();
             continue;
         }
-        pages = QStringList();
+        pages.emplace();
         while (xml.readNextStartElement()) {
-            if (Is(xml, kOdfDraw, QLatin1String("page")))
-                pages->append(xml.attributes().value(QLatin1String(kOdfDraw), QLatin1String("style-name")).toString());
-            xml.skipCurrentElement();
+            if (!Is(xml, kOdfDraw, QLatin1String("page"))) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            OdfPage page;
+            page.style = xml.attributes().value(QLatin1String(kOdfDraw), QLatin1String("style-name")).toString();
+            page.filter = ReadPageTiming(xml);
+            pages->push_back(std::move(page));
         }
     }
     return pages;
@@ -454,8 +669,9 @@ std::optional<QStringList> ReadPresentationBody(QXmlStreamReader& xml) {
 
 // Reads OpenDocument XML (content.xml or a whole flat file), the reader just
 // past its root's start: the drawing-page styles among the document's own
-// automatic styles into `styles`, and the style name of every slide of its
-// presentation body into `pages`. False when the XML does not read. Only
+// automatic styles into `styles`, and the style name and transition filter
+// of every slide of its presentation body into `pages`. False when the XML
+// does not read. Only
 // those places count: a document embedded in a slide (an object of a flat
 // file) has styles and pages of its own.
 //
@@ -463,7 +679,7 @@ std::optional<QStringList> ReadPresentationBody(QXmlStreamReader& xml) {
 // LibreOffice (7.4), which draws the slides, takes neither a parent style's
 // settings nor those of a named style in styles.xml, and a slide it shows
 // must not be left out here.
-bool ReadOdfXml(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles, std::optional<QStringList>& pages) {
+bool ReadOdfXml(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles, std::optional<OdfPages>& pages) {
     while (xml.readNextStartElement()) {
         if (Is(xml, kOdfOffice, QLatin1String("automatic-styles"))) {
             ReadPageStyles(xml, styles);
@@ -476,21 +692,81 @@ bool ReadOdfXml(QXmlStreamReader& xml, QHash<QString, PageStyle>& styles, std::o
     return !xml.hasError();
 }
 
+// A SMIL clock value in seconds, as a transition filter's smil:dur has it:
+// a count with or without its metric ("2.25s", "1500ms", "0.05min", "1h",
+// "4") or a clock ("00:02.5", "0:01:02"). Nothing for anything else
+// ("indefinite", a sign, an ISO duration).
+std::optional<double> SmilClockSeconds(QStringView text) {
+    // Digits, with a fraction when `fraction` allows one.
+    const auto number = [](QStringView digits, bool fraction) -> std::optional<double> {
+        const qsizetype point = digits.indexOf(u'.');
+        if (point >= 0 && !fraction) return std::nullopt;
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            if (i != point && !IsDigit(digits[i])) return std::nullopt;
+        }
+        return Decimal(digits);
+    };
+    if (text.contains(u':')) {
+        const auto parts = text.split(u':');
+        if (parts.size() > 3) return std::nullopt;
+        // Minutes and seconds of two digits each, below 60; hours of any.
+        const QStringView secondsPart = parts.back();
+        const QStringView minutesPart = parts[parts.size() - 2];
+        if (minutesPart.size() != 2 || secondsPart.size() < 2 || !IsDigit(secondsPart[0]) || !IsDigit(secondsPart[1]) ||
+            (secondsPart.size() > 2 && secondsPart[2] != u'.'))
+            return std::nullopt;
+        const auto minutes = number(minutesPart, false);
+        const auto seconds = number(secondsPart, true);
+        const auto hours = parts.size() == 3 ? number(parts[0], false) : std::optional<double>(0);
+        if (!minutes || !seconds || !hours || *minutes >= 60 || *seconds >= 60) return std::nullopt;
+        return *hours * 3600 + *minutes * 60 + *seconds;
+    }
+    static constexpr struct {
+        const char* metric;
+        double seconds;
+    } kMetrics[] = {{"ms", 0.001}, {"min", 60}, {"h", 3600}, {"s", 1}};
+    double unit = 1;
+    for (const auto& metric : kMetrics) {
+        if (text.endsWith(QLatin1String(metric.metric))) {
+            text.chop(qsizetype(qstrlen(metric.metric)));
+            unit = metric.seconds;
+            break;
+        }
+    }
+    const auto count = number(text, true);
+    if (!count) return std::nullopt;
+    return *count * unit;
+}
+
+// A slide's transition: the kind of its own transition filter when it names
+// one, else its style's; the length of its filter when it gives one, else
+// its style's speed (medium when it gives none), as LibreOffice plays them.
+SlideTransition OdfSlideTransition(const PageStyle& style, const std::optional<TransitionFilter>& filter) {
+    const bool filterKind = filter && !filter->kind.type.isEmpty();
+    std::optional<double> seconds;
+    if (filter) seconds = SmilClockSeconds(filter->duration);
+    if (!seconds) {
+        const TransitionSpeed speed = style.speed == QLatin1String("slow")   ? TransitionSpeed::Slow
+                                      : style.speed == QLatin1String("fast") ? TransitionSpeed::Fast
+                                                                             : TransitionSpeed::Medium;
+        seconds = OpenDocumentSpeedSeconds(speed);
+    }
+    return OdfTransition(filterKind ? filter->kind : style.transition, *seconds);
+}
+
 // A slide's time from its style: only a slide that advances by itself
 // ("automatic") has one; "manual" and "semi-automatic" ones wait for a
 // click, and so does a slide whose style is not there (LibreOffice shows it
 // as if it had none).
-Times OdfSlideTimes(const QHash<QString, PageStyle>& styles, const std::optional<QStringList>& pages) {
+Shown OdfSlideTimes(const QHash<QString, PageStyle>& styles, const std::optional<OdfPages>& pages) {
     if (!pages) return std::nullopt;
-    std::vector<SlideTime> shown;
-    for (const QString& name : *pages) {
-        const PageStyle style = styles.value(name);
+    ShownSlides shown;
+    for (const OdfPage& page : *pages) {
+        const PageStyle style = styles.value(page.style);
         if (style.hidden) continue;
-        if (style.transitionType == QLatin1String("automatic")) {
-            shown.push_back(IsoDurationSeconds(style.duration));
-        } else {
-            shown.push_back(std::nullopt);
-        }
+        const SlideTime time =
+            style.transitionType == QLatin1String("automatic") ? IsoDurationSeconds(style.duration) : std::nullopt;
+        shown.Add(time, OdfSlideTransition(style, page.filter));
     }
     return shown;
 }
@@ -521,7 +797,7 @@ SlideTimesReading ZippedOdfSlideTimes(Package& package) {
     const auto content = OpenPart(package, QStringLiteral("content.xml"));
     if (!content) return package.Unreadable();
     QHash<QString, PageStyle> styles;
-    std::optional<QStringList> pages;
+    std::optional<OdfPages> pages;
     QXmlStreamReader xml(content.get());
     if (!xml.readNextStartElement() || !Is(xml, kOdfOffice, QLatin1String("document-content")) ||
         !ReadOdfXml(xml, styles, pages) || content->Failed())
@@ -538,9 +814,9 @@ SlideTimesReading FlatOdfSlideTimes(QIODevice& file) {
         return Problem(kSlideTimesOtherFormat);
     }
     QHash<QString, PageStyle> styles;
-    std::optional<QStringList> pages;
+    std::optional<OdfPages> pages;
     if (!ReadOdfXml(xml, styles, pages) || !pages) return Problem(kSlideTimesUnreadable);
-    return {OdfSlideTimes(styles, pages), QString()};
+    return Found(*OdfSlideTimes(styles, pages));
 }
 
 // --- The file ----------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/slide_transition.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,12 @@ struct SlideTimesReading {
     // Why not, when `shown` is empty: a short lower-case phrase, one of the
     // kSlideTimes... below or SlideTimesPartTooLong's.
     QString problem;
+    // The shown slides' transitions into them, one for each of `shown`, in
+    // the same order; there whenever `shown` is. A slide the show enters
+    // without a transition, or whose transition is not one the file's
+    // format knows, has a cut or a cross-fade: a transition never costs the
+    // times.
+    std::optional<std::vector<SlideTransition>> transitions;
 };
 
 // The most a reading takes of one part of a presentation (an XML part of a
@@ -37,12 +45,14 @@ inline constexpr char kSlideTimesUnreadable[] = "its slide list cannot be read";
 // than 64 MiB".
 QString SlideTimesPartTooLong(qint64 longestPart);
 
-// Reads each slide's advance time from the presentation at `path`, told by
+// Reads each slide's advance time, and the transition into it, from the
+// presentation at `path` in one reading, told by
 // its content, not its name: the Office Open XML presentations (.pptx,
 // .ppsx, .potx, .pptm, ...), OpenDocument presentations zipped (.odp, .otp)
 // or flat (.fodp), and binary PowerPoint (.ppt, .pps, .pot). The times are
-// as the file has them (0 s and hours included): the caller keeps them in
-// its own range. Every other format, and a file whose parts do not hold
+// as the file has them (0 s and hours included), and so are the
+// transitions' lengths: the caller keeps them in its own range. Every other
+// format, and a file whose parts do not hold
 // together, gives no times and the reason; nothing in the file is trusted
 // (sizes, counts and links are checked before use), and no part is read past
 // `longestPart` bytes. Elements are matched by their namespace, so that

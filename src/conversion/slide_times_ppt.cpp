@@ -20,12 +20,18 @@ constexpr uint16_t kPersistDirectory = 0x1772;
 constexpr uint32_t kPlainToken = 0xE391C05F;
 constexpr uint32_t kEncryptedToken = 0xF3D1C4DF;
 // The slide show information of a slide: its time on screen in
-// milliseconds, then after four bytes of sound and two of transition effect
-// a word of flags. Of them, bit 2 leaves the slide out of the show and
-// bit 10 advances it when its time is up (without it the time is kept but
-// not used: LibreOffice writes one for slides that wait for a click, too).
+// milliseconds, then after four bytes of sound the transition into it (the
+// effect's variant, then the effect) and a word of flags, then the effect's
+// speed. Of the flags, bit 2 leaves the slide out of the show and bit 10
+// advances it when its time is up (without it the time is kept but not
+// used: LibreOffice writes one for slides that wait for a click, too).
 constexpr qsizetype kSlideTimeAt = 0;
+constexpr qsizetype kEffectVariantAt = 8;
+constexpr qsizetype kEffectAt = 9;
 constexpr qsizetype kSlideFlagsAt = 10;
+constexpr qsizetype kEffectSpeedAt = 12;
+// The speed a record too short to hold one has: fast, PowerPoint's first.
+constexpr uint8_t kFastSpeed = 2;
 constexpr uint16_t kHiddenFlag = 1u << 2;
 constexpr uint16_t kAutoAdvanceFlag = 1u << 10;
 
@@ -117,10 +123,11 @@ std::optional<Record> PersistentRecord(const QByteArray& stream, const PersistDi
 struct ShownSlideRecord {
     bool hidden = false;
     SlideTime time;
+    SlideTransition transition;
 };
 
-// From a slide's own slide show information; a slide without it is shown
-// and waits for a click.
+// From a slide's own slide show information; a slide without it is shown,
+// waits for a click and comes without a transition.
 ShownSlideRecord ReadShownSlideRecord(const QByteArray& stream, const std::vector<Record>& contents) {
     for (const Record& atom : contents) {
         if (atom.type != kSlideShowSlideInfo || atom.length < kSlideFlagsAt + 2) continue;
@@ -130,6 +137,9 @@ ShownSlideRecord ReadShownSlideRecord(const QByteArray& stream, const std::vecto
         slide.hidden = (flags & kHiddenFlag) != 0;
         // A time below zero is no time at all.
         if ((flags & kAutoAdvanceFlag) != 0 && time >= 0) slide.time = time / 1000.0;
+        const auto byte = [&](qsizetype at) { return static_cast<uint8_t>(stream[atom.body + at]); };
+        slide.transition = PptTransition(byte(kEffectAt), byte(kEffectVariantAt),
+                                         atom.length > kEffectSpeedAt ? byte(kEffectSpeedAt) : kFastSpeed);
         return slide;
     }
     return {};
@@ -140,15 +150,15 @@ ShownSlideRecord ReadShownSlideRecord(const QByteArray& stream, const std::vecto
 SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
     const auto Unreadable = [&file]() -> SlideTimesReading {
         if (file.StreamTooLong())
-            return {std::nullopt, SlideTimesPartTooLong(static_cast<qint64>(file.LongestStream()))};
-        return {std::nullopt, QString::fromLatin1(kSlideTimesUnreadable)};
+            return {std::nullopt, SlideTimesPartTooLong(static_cast<qint64>(file.LongestStream())), std::nullopt};
+        return {std::nullopt, QString::fromLatin1(kSlideTimesUnreadable), std::nullopt};
     };
     const auto currentUser = file.Stream(QStringLiteral("Current User"));
     if (!currentUser) return Unreadable();
     const auto stream = file.Stream(QStringLiteral("PowerPoint Document"));
     if (!stream || currentUser->size() < 20 || LittleEndian16(*currentUser, 2) != kCurrentUser) return Unreadable();
     const uint32_t token = LittleEndian32(*currentUser, 12);
-    if (token == kEncryptedToken) return {std::nullopt, QString::fromLatin1(kSlideTimesEncrypted)};
+    if (token == kEncryptedToken) return {std::nullopt, QString::fromLatin1(kSlideTimesEncrypted), std::nullopt};
     if (token != kPlainToken) return Unreadable();
     const auto directory = ReadPersistDirectory(*stream, LittleEndian32(*currentUser, 16));
     if (!directory) return Unreadable();
@@ -158,6 +168,7 @@ SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
     if (!parts) return Unreadable();
 
     std::vector<SlideTime> shown;
+    std::vector<SlideTransition> transitions;
     // A slide listed twice is read once.
     QHash<uint32_t, ShownSlideRecord> slides;
     for (const Record& part : *parts) {
@@ -178,10 +189,13 @@ SlideTimesReading ReadBinarySlideTimes(CompoundFile& file) {
                 if (!contents) return Unreadable();
                 slide = slides.insert(id, ReadShownSlideRecord(*stream, *contents));
             }
-            if (!slide->hidden) shown.push_back(slide->time);
+            if (!slide->hidden) {
+                shown.push_back(slide->time);
+                transitions.push_back(slide->transition);
+            }
         }
     }
-    return {std::move(shown), QString()};
+    return {std::move(shown), QString(), std::move(transitions)};
 }
 
 }  // namespace orvellis

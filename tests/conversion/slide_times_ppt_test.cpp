@@ -6,6 +6,7 @@
 
 #include "conversion/compound_file.h"
 #include "conversion/slide_times.h"
+#include "conversion/slide_transition_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,13 @@ QByteArray SlideShowInfo(int32_t milliseconds, uint16_t flags) {
     return Record(0x03F9, U32(static_cast<uint32_t>(milliseconds)) + U32(0) + QByteArray(2, '\0') + U16(flags) +
                               QByteArray(4, '\0'));
 }
+// The same with a transition: its effect, the effect's variant and its
+// speed (0 slow, 1 medium, 2 fast).
+QByteArray SlideShowInfo(int32_t milliseconds, uint16_t flags, uint8_t effect, uint8_t variant, uint8_t speed) {
+    return Record(0x03F9, U32(static_cast<uint32_t>(milliseconds)) + U32(0) +
+                              QByteArray(1, static_cast<char>(variant)) + QByteArray(1, static_cast<char>(effect)) +
+                              U16(flags) + QByteArray(1, static_cast<char>(speed)) + QByteArray(3, '\0'));
+}
 
 // A slide holding these records after its slide atom.
 QByteArray SlideWith(const QByteArray& records) {
@@ -302,14 +310,20 @@ protected:
     static QByteArray Bytes(const OneSave& deck, uint16_t shift = 9) {
         return BuildCompound({{"Current User", deck.currentUser}, {"PowerPoint Document", deck.document}}, shift).bytes;
     }
-    Times TimesOf(const QByteArray& bytes) {
+    Times TimesOf(const QByteArray& bytes) { return ReadingOf(bytes).shown; }
+    SlideTimesReading ReadingOf(const QByteArray& bytes) {
         const SlideTimesReading reading = Read(bytes);
         EXPECT_NE(reading.shown.has_value(), !reading.problem.isEmpty()) << reading.problem.toStdString();
-        return reading.shown;
+        // A transition for each shown slide.
+        EXPECT_EQ(reading.transitions.has_value(), reading.shown.has_value());
+        if (reading.shown && reading.transitions) {
+            EXPECT_EQ(reading.transitions->size(), reading.shown->size());
+        }
+        return reading;
     }
     Times TimesOf(const OneSave& deck, uint16_t shift = 9) { return TimesOf(Bytes(deck, shift)); }
     std::string ProblemOf(const QByteArray& bytes) {
-        const SlideTimesReading reading = Read(bytes);
+        const SlideTimesReading reading = ReadingOf(bytes);
         EXPECT_EQ(reading.shown, std::nullopt);
         return reading.problem.toStdString();
     }
@@ -356,6 +370,78 @@ TEST_F(SlideTimesPpt, ASlideHasItsTimeWhereItAdvancesByItself) {
         expected);
     // No slide at all: nothing to show.
     EXPECT_EQ(TimesOf(Presentation({})), List({}));
+}
+
+TEST_F(SlideTimesPpt, ASlidesTransitionIsItsEffectAtItsSpeed) {
+    using K = TransitionKind;
+    using D = TransitionDirection;
+    const auto t = [](K kind, D direction, double seconds, const char* fileKind) {
+        return SlideTransition{kind, direction, seconds, QString::fromLatin1(fileKind)};
+    };
+    const struct {
+        uint8_t effect;
+        uint8_t variant;
+        uint8_t speed;
+        SlideTransition expected;
+    } cases[] = {
+        // The effects the movie plays, their variants, and PowerPoint's
+        // speeds: 1 s, 0.75 s, 0.5 s.
+        {0, 0, 0, t(K::Cut, D::None, 0, "ppt effect 0, direction 0")},
+        {0, 1, 0, t(K::FadeThroughBlack, D::None, kCutThroughBlackSeconds, "ppt effect 0, direction 1")},
+        {23, 0, 0, t(K::Fade, D::None, 1, "ppt effect 23")},
+        {6, 0, 1, t(K::FadeThroughBlack, D::None, 0.75, "ppt effect 6")},
+        {20, 0, 2, t(K::Push, D::Left, 0.5, "ppt effect 20, direction 0")},
+        {20, 1, 2, t(K::Push, D::Up, 0.5, "ppt effect 20, direction 1")},
+        {20, 2, 2, t(K::Push, D::Right, 0.5, "ppt effect 20, direction 2")},
+        {20, 3, 2, t(K::Push, D::Down, 0.5, "ppt effect 20, direction 3")},
+        {10, 1, 1, t(K::Wipe, D::Up, 0.75, "ppt effect 10, direction 1")},
+        {4, 3, 0, t(K::Cover, D::Down, 1, "ppt effect 4, direction 3")},
+        {4, 4, 0, t(K::Cover, D::Left, 1, "ppt effect 4, direction 4")},   // left and up
+        {4, 7, 0, t(K::Cover, D::Right, 1, "ppt effect 4, direction 7")},  // right and down
+        {7, 2, 0, t(K::Uncover, D::Right, 1, "ppt effect 7, direction 2")},
+        {7, 5, 0, t(K::Uncover, D::Right, 1, "ppt effect 7, direction 5")},  // right and up
+        {7, 6, 0, t(K::Uncover, D::Left, 1, "ppt effect 7, direction 6")},   // left and down
+        {13, 0, 2, t(K::Split, D::HorizontalOut, 0.5, "ppt effect 13, direction 0")},
+        {13, 1, 2, t(K::Split, D::HorizontalIn, 0.5, "ppt effect 13, direction 1")},
+        {13, 2, 2, t(K::Split, D::VerticalOut, 0.5, "ppt effect 13, direction 2")},
+        {13, 3, 2, t(K::Split, D::VerticalIn, 0.5, "ppt effect 13, direction 3")},
+        // Every other effect plays as a cross-fade.
+        {5, 0, 1, t(K::CrossFade, D::None, 0.75, "ppt effect 5")},
+        {1, 0, 0, t(K::CrossFade, D::None, 1, "ppt effect 1")},
+        {2, 1, 0, t(K::CrossFade, D::None, 1, "ppt effect 2, direction 1")},
+        {26, 4, 2, t(K::CrossFade, D::None, 0.5, "ppt effect 26, direction 4")},
+        {27, 0, 2, t(K::CrossFade, D::None, 0.5, "ppt effect 27")},
+        {11, 1, 2, t(K::CrossFade, D::None, 0.5, "ppt effect 11, direction 1")},
+        // ... and so do variants and effects of no known meaning, at an
+        // unknown speed fast.
+        {20, 4, 0, t(K::CrossFade, D::None, 1, "ppt effect 20, direction 4")},
+        {10, 9, 0, t(K::CrossFade, D::None, 1, "ppt effect 10, direction 9")},
+        {13, 4, 0, t(K::CrossFade, D::None, 1, "ppt effect 13, direction 4")},
+        {4, 8, 0, t(K::CrossFade, D::None, 1, "ppt effect 4, direction 8")},
+        {14, 0, 0, t(K::CrossFade, D::None, 1, "ppt effect 14")},
+        {255, 0, 9, t(K::CrossFade, D::None, 0.5, "ppt effect 255")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.fileKind.toStdString());
+        // Between two slides without transitions, one hidden with one, and
+        // both ways of advancing.
+        const SlideTimesReading reading = ReadingOf(Bytes(Presentation(
+            {PlainSlide(), SlideWith(SlideShowInfo(2000, kHidden, 20, 1, 0)),
+             SlideWith(SlideShowInfo(4000, kAutoAdvance, c.effect, c.variant, c.speed)),
+             SlideWith(SlideShowInfo(0, kManualAdvance, c.effect, c.variant, c.speed)), Slide(1000, kAutoAdvance)})));
+        EXPECT_EQ(reading.shown, List({kClick, 4, kClick, 1}));
+        EXPECT_EQ(reading.transitions,
+                  std::optional(std::vector<SlideTransition>{SlideTransition(), c.expected, c.expected,
+                                                             t(K::Cut, D::None, 0, "ppt effect 0, direction 0")}));
+    }
+    // Slide show information too short to hold its speed (a record of 12
+    // bytes, which the format does not allow): its times and effect count,
+    // fast.
+    const SlideTimesReading shortRecord = ReadingOf(Bytes(Presentation({SlideWith(
+        Record(0x03F9, U32(3000) + U32(0) + QByteArray(1, '\1') + QByteArray(1, '\024') + U16(kAutoAdvance)))})));
+    EXPECT_EQ(shortRecord.shown, List({3}));
+    EXPECT_EQ(shortRecord.transitions,
+              std::optional(std::vector<SlideTransition>{t(K::Push, D::Up, 0.5, "ppt effect 20, direction 1")}));
 }
 
 // No stream is read past the longest part allowed: a document stream that

@@ -1,11 +1,14 @@
-// Each slide's own time on screen, read from the presentation file without
-// LibreOffice: LibreOffice's own files in every format it saves and a
-// package written the way PowerPoint writes it (tests/fixtures/
-// make-timed-decks), packages and documents written part by part here, and
-// the files that hold no times or cannot be read.
+// Each slide's own time on screen and the transition into it, read from the
+// presentation file without LibreOffice: LibreOffice's own files in every
+// format it saves and packages written the way PowerPoint writes them
+// (tests/fixtures/make-timed-decks, make-transition-decks), packages and
+// documents written part by part here, and the files that hold no times or
+// cannot be read.
 
 #include "conversion/slide_times.h"
+#include "conversion/slide_transition_printer.h"
 #include "platform/filesystem.h"
+#include "support/zip_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +30,26 @@ namespace {
 const QString kFixtures = QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures");
 
 using Times = std::optional<std::vector<SlideTime>>;
+using Transitions = std::optional<std::vector<SlideTransition>>;
 using Parts = std::map<std::string, QByteArray>;
 
 // A slide that waits for a click.
 constexpr SlideTime kClick = std::nullopt;
 
 Times List(std::initializer_list<SlideTime> times) { return std::vector<SlideTime>(times); }
+
+using K = TransitionKind;
+using D = TransitionDirection;
+SlideTransition T(K kind, D direction, double seconds, const char* fileKind) {
+    return {kind, direction, seconds, QString::fromUtf8(fileKind)};
+}
+SlideTransition T(K kind, double seconds, const char* fileKind) { return T(kind, D::None, seconds, fileKind); }
+// A slide entered without a transition.
+const SlideTransition kNone;
+Transitions Into(std::initializer_list<SlideTransition> transitions) {
+    return std::vector<SlideTransition>(transitions);
+}
+Transitions Cuts(size_t count) { return std::vector<SlideTransition>(count, kNone); }
 
 QByteArray ReadFixture(const QString& name) {
     QFile file(kFixtures + QLatin1Char('/') + name);
@@ -70,14 +87,23 @@ protected:
         return path;
     }
 
-    Times TimesOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
+    SlideTimesReading ReadingOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
         const SlideTimesReading reading = ReadSlideTimes(path, longestPart);
-        // A reading gives times or says why not, never both or neither.
+        // A reading gives times or says why not, never both or neither, and
+        // a transition for each shown slide with the times.
         EXPECT_NE(reading.shown.has_value(), !reading.problem.isEmpty()) << reading.problem.toStdString();
-        return reading.shown;
+        EXPECT_EQ(reading.transitions.has_value(), reading.shown.has_value());
+        if (reading.shown && reading.transitions) {
+            EXPECT_EQ(reading.transitions->size(), reading.shown->size());
+        }
+        return reading;
     }
+    Times TimesOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
+        return ReadingOf(path, longestPart).shown;
+    }
+    Transitions TransitionsOf(const QString& path) { return ReadingOf(path).transitions; }
     std::string ProblemOf(const QString& path, qint64 longestPart = kSlideTimesLongestPart) {
-        const SlideTimesReading reading = ReadSlideTimes(path, longestPart);
+        const SlideTimesReading reading = ReadingOf(path, longestPart);
         EXPECT_EQ(reading.shown, std::nullopt);
         return reading.problem.toStdString();
     }
@@ -129,6 +155,99 @@ TEST_F(SlideTimesFiles, EachFormatGivesItsShownSlidesTimesInShowOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         EXPECT_EQ(TimesOf(kFixtures + QLatin1Char('/') + QLatin1String(c.fixture)), c.expected);
+    }
+}
+
+TEST_F(SlideTimesFiles, EachFormatGivesItsShownSlidesTransitionsWithTheirTimes) {
+    // PowerPoint's: shown in order, slide 6 (a push) hidden.
+    const Transitions powerPoint = Into({
+        T(K::Fade, 0.75, "p:fade"),
+        T(K::CrossFade, 1.25, "p14:vortex"),    // p14:dur, not the fallback's fade
+        T(K::Push, D::Up, 2, "p:push"),         // in both branches, p14:dur from the newer
+        T(K::Wipe, D::Left, 0.5, "p:wipe"),     // no way, no speed: left, fast
+        T(K::Cover, D::Right, 1.6, "p:cover"),  // right and down
+        T(K::Uncover, D::Down, 0.5, "p:pull"),
+        T(K::Split, D::VerticalIn, 1, "p:split"),
+        T(K::FadeThroughBlack, 0.5, "p:fade"),
+        T(K::FadeThroughBlack, kCutThroughBlackSeconds, "p:cut"),
+        T(K::CrossFade, 0.75, "p:dissolve"),
+        T(K::CrossFade, 3.5, "p15:prstTrans curtains"),
+        T(K::CrossFade, 2, "p159:morph"),
+        kNone,
+    });
+    // LibreOffice's, written by hand and saved by LibreOffice: slide 6 (a
+    // dissolve) hidden; 12 in its style alone, slow; 13 in ODF 1.1's style,
+    // which LibreOffice saves as the SMIL type it plays.
+    const auto libreOffice = [](const char* last) {
+        return Into({
+            T(K::Fade, 2, "fade crossfade"),
+            T(K::FadeThroughBlack, 0.75, "fade fadeOverColor"),
+            T(K::Push, D::Left, 0.5, "pushWipe fromRight"),
+            T(K::Wipe, D::Up, 3, "barWipe topToBottom reverse"),
+            T(K::Cover, D::Up, 2, "slideWipe fromBottom"),
+            T(K::Uncover, D::Right, 2.5, "slideWipe fromLeft reverse"),
+            T(K::Split, D::HorizontalIn, 2, "barnDoorWipe horizontal reverse"),
+            T(K::CrossFade, 2, "dissolve"),
+            T(K::CrossFade, 1.25, "miscShapeWipe vertical"),
+            kNone,
+            T(K::Wipe, D::Right, 3, "barWipe leftToRight"),
+            T(K::CrossFade, 2, last),
+        });
+    };
+    // LibreOffice's .ppt of the same keeps a speed for a length (1 s and
+    // more slow, 0.75 s medium, 0.5 s fast) and drops what the format has no
+    // effect for (slides 10 and 11).
+    const Transitions libreOfficePpt = Into({
+        T(K::Fade, 1, "ppt effect 23"),
+        T(K::FadeThroughBlack, 0.75, "ppt effect 6"),
+        T(K::Push, D::Left, 0.5, "ppt effect 20, direction 0"),
+        T(K::Wipe, D::Up, 1, "ppt effect 10, direction 1"),
+        T(K::Cover, D::Up, 1, "ppt effect 4, direction 1"),
+        T(K::Uncover, D::Right, 1, "ppt effect 7, direction 2"),
+        T(K::Split, D::HorizontalIn, 1, "ppt effect 13, direction 1"),
+        T(K::CrossFade, 1, "ppt effect 5"),
+        T(K::Cut, 0, "ppt effect 0, direction 2"),
+        T(K::Cut, 0, "ppt effect 0, direction 2"),
+        T(K::Wipe, D::Right, 1, "ppt effect 10, direction 2"),
+        T(K::CrossFade, 1, "ppt effect 11, direction 0"),
+    });
+    // The slides of timed-powerpoint.pptx in show order: a fade, PowerPoint
+    // 2010's prism and 2013's curtains, and a transition of no kind.
+    const Transitions timedPowerPoint = Into({T(K::Fade, 0.75, "p:fade"), T(K::CrossFade, 2, "p14:prism"),
+                                              T(K::CrossFade, 1.25, "p15:prstTrans curtains"), kNone});
+    const auto lostCuts = [](size_t count) {
+        return Transitions(std::vector<SlideTransition>(count, T(K::Cut, 0, "ppt effect 0, direction 2")));
+    };
+    const struct {
+        const char* fixture;
+        Transitions expected;
+        Times times;
+    } cases[] = {
+        {"transitions-powerpoint.pptx", powerPoint,
+         List({kClick, kClick, 5, kClick, kClick, 3, kClick, kClick, kClick, kClick, kClick, kClick, kClick})},
+        {"transitions.fodp", libreOffice("fade-from-center"),
+         List({kClick, kClick, kClick, kClick, kClick, 5, kClick, kClick, kClick, kClick, kClick, kClick})},
+        {"transitions.odp", libreOffice("irisWipe rectangle"),
+         List({kClick, kClick, kClick, kClick, kClick, 5, kClick, kClick, kClick, kClick, kClick, kClick})},
+        {"transitions.ppt", libreOfficePpt,
+         List({kClick, kClick, kClick, kClick, kClick, 5.12, kClick, kClick, kClick, kClick, kClick, kClick})},
+        {"timed-powerpoint.pptx", timedPowerPoint, List({0.75, 2.5, 12, kClick})},
+        {"sections-powerpoint.pptx", timedPowerPoint, List({0.75, 2.5, 12, kClick})},
+        // Slides without transitions, as LibreOffice saves them: in a .pptx
+        // a transition of no kind (for its time), in a .ppt no effect.
+        {"timed-slides.pptx", Cuts(5), List({3, 3, kClick, 1, 65})},
+        {"timed-slides.odp", Cuts(5), List({3, 2.5, kClick, 0.75, 65})},
+        {"timed-slides.fodp", Cuts(5), List({3, 2.5, kClick, 0.75, 65})},
+        {"timed-slides.ppt", lostCuts(5), List({3.072, 3.072, kClick, 1.024, 66.56})},
+        {"hidden-slides.pptx", Cuts(3), List({kClick, kClick, kClick})},
+        {"hidden-slides.odp", Cuts(3), List({kClick, kClick, kClick})},
+        {"hidden-slides.ppt", lostCuts(3), List({kClick, kClick, kClick})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const SlideTimesReading reading = ReadingOf(kFixtures + QLatin1Char('/') + QLatin1String(c.fixture));
+        EXPECT_EQ(reading.transitions, c.expected);
+        EXPECT_EQ(reading.shown, c.times);
     }
 }
 
@@ -280,6 +399,178 @@ TEST_F(SlideTimesFiles, APowerPointSlidesTimeIsOnItsOwnTransitionInMilliseconds)
     }
 }
 
+// A transition of this kind, bare on the slide.
+QByteArray Transition(const QByteArray& attributes, const QByteArray& kind) {
+    return "<p:transition" + attributes + ">" + kind + "</p:transition>";
+}
+
+TEST_F(SlideTimesFiles, APowerPointSlidesTransitionIsTheKindItsTransitionNames) {
+    const QByteArray p14 = R"( xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main")";
+    const struct {
+        const char* what;
+        QByteArray transition;
+        SlideTransition expected;
+    } cases[] = {
+        // The kinds the movie plays, their ways and the defaults.
+        {"a cut", Transition("", "<p:cut/>"), T(K::Cut, 0, "p:cut")},
+        {"a slow cut", Transition(R"( spd="slow")", "<p:cut/>"), T(K::Cut, 0, "p:cut")},
+        {"a cut through black", Transition(R"( spd="slow")", R"(<p:cut thruBlk="true"/>)"),
+         T(K::FadeThroughBlack, kCutThroughBlackSeconds, "p:cut")},
+        {"a fade", Transition("", "<p:fade/>"), T(K::Fade, 0.5, "p:fade")},
+        {"a fade not through black", Transition("", R"(<p:fade thruBlk="0"/>)"), T(K::Fade, 0.5, "p:fade")},
+        {"a fade through black", Transition(R"( spd="med")", R"(<p:fade thruBlk="1"/>)"),
+         T(K::FadeThroughBlack, 0.75, "p:fade")},
+        {"a push", Transition("", "<p:push/>"), T(K::Push, D::Left, 0.5, "p:push")},
+        {"a push right", Transition("", R"(<p:push dir="r"/>)"), T(K::Push, D::Right, 0.5, "p:push")},
+        {"a push down", Transition("", R"(<p:push dir="d"/>)"), T(K::Push, D::Down, 0.5, "p:push")},
+        {"a wipe up", Transition("", R"(<p:wipe dir="u"/>)"), T(K::Wipe, D::Up, 0.5, "p:wipe")},
+        {"a cover", Transition("", "<p:cover/>"), T(K::Cover, D::Left, 0.5, "p:cover")},
+        {"a cover left and up", Transition("", R"(<p:cover dir="lu"/>)"), T(K::Cover, D::Left, 0.5, "p:cover")},
+        {"a cover right and up", Transition("", R"(<p:cover dir="ru"/>)"), T(K::Cover, D::Right, 0.5, "p:cover")},
+        {"a cover down", Transition("", R"(<p:cover dir="d"/>)"), T(K::Cover, D::Down, 0.5, "p:cover")},
+        {"an uncover", Transition("", R"(<p:pull dir="l"/>)"), T(K::Uncover, D::Left, 0.5, "p:pull")},
+        {"an uncover left and down", Transition("", R"(<p:pull dir="ld"/>)"), T(K::Uncover, D::Left, 0.5, "p:pull")},
+        {"a split", Transition("", "<p:split/>"), T(K::Split, D::HorizontalOut, 0.5, "p:split")},
+        {"a split in", Transition("", R"(<p:split orient="horz" dir="in"/>)"),
+         T(K::Split, D::HorizontalIn, 0.5, "p:split")},
+        {"a vertical split", Transition("", R"(<p:split orient="vert"/>)"),
+         T(K::Split, D::VerticalOut, 0.5, "p:split")},
+        // Every other kind plays as a cross-fade of its own length.
+        {"a dissolve", Transition(R"( spd="slow")", "<p:dissolve/>"), T(K::CrossFade, 1, "p:dissolve")},
+        {"a wheel", Transition("", R"(<p:wheel spokes="3"/>)"), T(K::CrossFade, 0.5, "p:wheel")},
+        {"a zoom", Transition(R"( spd="med")", R"(<p:zoom dir="in"/>)"), T(K::CrossFade, 0.75, "p:zoom")},
+        {"a random bar", Transition("", R"(<p:randomBar dir="vert"/>)"), T(K::CrossFade, 0.5, "p:randomBar")},
+        {"PowerPoint 2010's, bare", Transition(p14 + R"( p14:dur="1400")", R"(<p14:ripple dir="center"/>)"),
+         T(K::CrossFade, 1.4, "p14:ripple")},
+        {"written with another prefix",
+         R"(<p:transition xmlns:q="http://schemas.microsoft.com/office/powerpoint/2010/main" q:dur="800">)"
+         "<q:honeycomb/></p:transition>",
+         T(K::CrossFade, 0.8, "p14:honeycomb")},
+        {"a kind of no known name", Transition("", "<p:swirl/>"), T(K::CrossFade, 0.5, "p:swirl")},
+        {"a kind of another namespace", Transition("", R"(<x:swirl xmlns:x="urn:example"/>)"),
+         T(K::CrossFade, 0.5, "x:swirl")},
+        // Variants of no known name: the way is not known.
+        {"a push sideways", Transition("", R"(<p:push dir="sideways"/>)"), T(K::CrossFade, 0.5, "p:push")},
+        {"a push diagonally", Transition("", R"(<p:push dir="lu"/>)"), T(K::CrossFade, 0.5, "p:push")},
+        {"a split askew", Transition("", R"(<p:split orient="diag"/>)"), T(K::CrossFade, 0.5, "p:split")},
+        {"a split neither in nor out", Transition("", R"(<p:split dir="up"/>)"), T(K::CrossFade, 0.5, "p:split")},
+        // Lengths.
+        {"fast", Transition(R"( spd="fast")", "<p:fade/>"), T(K::Fade, 0.5, "p:fade")},
+        {"a speed of no known name", Transition(R"( spd="brisk")", "<p:fade/>"), T(K::Fade, 0.5, "p:fade")},
+        {"milliseconds over the speed", Transition(p14 + R"( spd="slow" p14:dur="2250")", "<p:fade/>"),
+         T(K::Fade, 2.25, "p:fade")},
+        {"no milliseconds", Transition(p14 + R"( spd="slow" p14:dur="")", "<p:fade/>"), T(K::Fade, 1, "p:fade")},
+        {"milliseconds that are not", Transition(p14 + R"( spd="slow" p14:dur="1.5s")", "<p:fade/>"),
+         T(K::Fade, 1, "p:fade")},
+        {"milliseconds below nothing", Transition(p14 + R"( spd="slow" p14:dur="-500")", "<p:fade/>"),
+         T(K::Fade, 1, "p:fade")},
+        {"milliseconds of another namespace",
+         Transition(R"( xmlns:x="urn:example" spd="med" x:dur="4000")", "<p:fade/>"), T(K::Fade, 0.75, "p:fade")},
+        {"an empty transition", Transition("", ""), kNone},
+        // A transition of no kind.
+        {"none at all", Transition(R"( spd="slow" advTm="1000")", ""), kNone},
+        {"a sound alone", Transition("", R"(<p:sndAc><p:endSnd/></p:sndAc>)"), kNone},
+        {"an extension alone", Transition("", R"(<p:extLst><p:ext uri="x"><p:fade/></p:ext></p:extLst>)"), kNone},
+        {"no transition", "", kNone},
+        {"a transition that is not the slide's",
+         R"(<p:extLst><p:ext uri="x">)" + Transition("", "<p:push/>") + "</p:ext></p:extLst>", kNone},
+        {"a transition of another namespace", R"(<x:transition xmlns:x="urn:example"><x:push/></x:transition>)", kNone},
+        // Only the first transition counts.
+        {"two", Transition("", "<p:wipe/>") + Transition("", "<p:push/>"), T(K::Wipe, D::Left, 0.5, "p:wipe")},
+        {"a kind and a sound", Transition("", R"(<p:push dir="u"/><p:sndAc><p:endSnd/></p:sndAc>)"),
+         T(K::Push, D::Up, 0.5, "p:push")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SlideTimesReading reading =
+            ReadingOf(WriteZip(PowerPointParts({"rId3", "rId4"}, Slide(""), Slide("", c.transition), Slide(""))));
+        EXPECT_EQ(reading.transitions, Into({kNone, c.expected}));
+    }
+}
+
+// PowerPoint 2010 and later write a transition of a newer kind, or of an
+// older kind with a length of its own, twice: for the programs that know
+// the newer namespaces, and a fallback for those that do not. This program
+// knows PowerPoint's (2010's p14, 2013's p15, 2016's p159) and takes the
+// first branch that asks for no other.
+TEST_F(SlideTimesFiles, APowerPointTransitionIsTakenFromTheFirstBranchThatAsksForNoMore) {
+    const QByteArray p15 = R"( xmlns:p15="http://schemas.microsoft.com/office/powerpoint/2012/main")";
+    const QByteArray vortex = R"(<p:transition spd="slow" p14:dur="1250"><p14:vortex dir="r"/></p:transition>)";
+    const QByteArray fade = R"(<p:transition spd="slow"><p:fade/></p:transition>)";
+    const auto choice = [](const QByteArray& needs, const QByteArray& transition,
+                           const QByteArray& names = QByteArray()) {
+        return "<mc:Choice" + names + " Requires=\"" + needs + "\">" + transition + "</mc:Choice>";
+    };
+    const auto alternate = [](const QByteArray& branches) {
+        return R"(<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" xmlns:p14="http://schemas.microsoft.com/office/powerpoint/2010/main" xmlns:v="urn:schemas-microsoft-com:vml">)" +
+               branches + "</mc:AlternateContent>";
+    };
+    const QByteArray fallback = "<mc:Fallback>" + fade + "</mc:Fallback>";
+    const SlideTransition asVortex = T(K::CrossFade, 1.25, "p14:vortex");
+    const SlideTransition asFade = T(K::Fade, 1, "p:fade");
+    const struct {
+        const char* what;
+        QByteArray transition;
+        SlideTransition expected;
+    } cases[] = {
+        {"PowerPoint 2010's", Alternate(vortex, fade), asVortex},
+        {"its names declared on the choice", alternate(choice("p14", vortex) + fallback), asVortex},
+        {"two namespaces it knows", alternate(choice("p14 p15", vortex, p15) + fallback), asVortex},
+        {"PowerPoint 2016's",
+         alternate(choice("p159", R"(<p:transition p14:dur="2000"><p159:morph option="byWord"/></p:transition>)",
+                          R"( xmlns:p159="http://schemas.microsoft.com/office/powerpoint/2015/09/main")") +
+                   fallback),
+         T(K::CrossFade, 2, "p159:morph")},
+        {"a namespace it does not know", alternate(choice("v", vortex) + fallback), asFade},
+        {"one of two it does not know", alternate(choice("p14 v", vortex) + fallback), asFade},
+        {"a prefix that names nothing", alternate(choice("p16", vortex) + fallback), asFade},
+        {"no prefix at all", alternate(choice("", vortex) + fallback), asFade},
+        {"the second choice", alternate(choice("v", fade) + choice("p14", vortex) + fallback), asVortex},
+        {"no fallback", alternate(choice("v", vortex)), kNone},
+        {"the fallback alone", alternate(fallback), asFade},
+        {"an older kind, in both",
+         Alternate(R"(<p:transition spd="slow" p14:dur="3000"><p:push dir="d"/></p:transition>)",
+                   R"(<p:transition spd="slow"><p:push dir="d"/></p:transition>)"),
+         T(K::Push, D::Down, 3, "p:push")},
+        // The branch taken decides, as for any program that reads it.
+        {"a branch taken without a transition", Alternate("<p14:nothing/>", fade), kNone},
+        {"a fallback after a bare one", Transition("", "<p:wipe/>") + Alternate(vortex, fade),
+         T(K::Wipe, D::Left, 0.5, "p:wipe")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TransitionsOf(WriteZip(PowerPointParts({"rId4"}, Slide(""), Slide("", c.transition), Slide("")))),
+                  Into({c.expected}));
+    }
+}
+
+TEST_F(SlideTimesFiles, ATransitionItCannotPlayCostsNeitherTheTimesNorTheOtherSlides) {
+    // Transitions in a PowerPoint package of its own slides, damaged or of
+    // kinds it has never heard of, beside good ones: the times and the
+    // other transitions stay.
+    const QString deck = Path("deck.pptx");
+    ASSERT_TRUE(QFile::copy(kFixtures + QStringLiteral("/timed-powerpoint.pptx"), deck));
+    ASSERT_TRUE(QFile::setPermissions(deck, QFile::ReadOwner | QFile::WriteOwner));
+    // slide3, shown first: a fade of 750 ms becomes a push sideways, said
+    // twice.
+    ASSERT_TRUE(testing::EditZipEntry(deck, "ppt/slides/slide3.xml", [](QByteArray xml) {
+        return xml.replace(R"(<p:transition spd="med" advTm="750"><p:fade/></p:transition>)",
+                           R"(<p:transition spd="med" advTm="750"><p:push dir="sideways"/><p:push dir="sideways"/>)"
+                           R"(</p:transition>)");
+    }));
+    // slide5, shown third: PowerPoint 2013's curtains become a kind of a
+    // namespace of the future, asked for by name, over a wipe.
+    ASSERT_TRUE(testing::EditZipEntry(deck, "ppt/slides/slide5.xml", [](QByteArray xml) {
+        return xml.replace(R"(Requires="p15")", R"(xmlns:p99="urn:example:p99" Requires="p99")")
+            .replace("<p15:prstTrans prst=\"curtains\"/>", "<p99:dissolveIntoStars/>")
+            .replace("<p:fade/></p:transition></mc:Fallback>", "<p:wipe dir=\"u\"/></p:transition></mc:Fallback>");
+    }));
+    const SlideTimesReading reading = ReadingOf(deck);
+    EXPECT_EQ(reading.shown, List({0.75, 2.5, 12, kClick}));
+    EXPECT_EQ(reading.transitions, Into({T(K::CrossFade, 0.75, "p:push"), T(K::CrossFade, 2, "p14:prism"),
+                                         T(K::Wipe, D::Up, 1, "p:wipe"), kNone}));
+}
+
 TEST_F(SlideTimesFiles, PowerPointSlidesComeInTheListsOrderWithTheirOwnTimes) {
     const QByteArray one = Slide("", R"(<p:transition advTm="1000"/>)");
     const QByteArray two = Slide("", R"(<p:transition advTm="2000"/>)");
@@ -404,7 +695,7 @@ TEST_F(SlideTimesFiles, APowerPointPackageThatDoesNotHoldTogetherGivesNoTimes) {
 // --- OpenDocument --------------------------------------------------------
 
 const QByteArray kOdfNames =
-    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0")";
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:smil="urn:oasis:names:tc:opendocument:xmlns:smil-compatible:1.0" xmlns:anim="urn:oasis:names:tc:opendocument:xmlns:animation:1.0")";
 
 // A drawing-page style with these presentation settings.
 QByteArray PageStyle(const QByteArray& name, const QByteArray& settings, const QByteArray& parent = {}) {
@@ -493,6 +784,132 @@ TEST_F(SlideTimesFiles, AnOpenDocumentSlidesTimeIsItsStylesDurationWhenItAdvance
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         EXPECT_EQ(TimesOf(WriteBytes(Flat("", PageStyle("dp1", c.settings), {"dp1"}))), List({c.expected}));
+    }
+}
+
+// A flat document of one slide whose own style has these settings, with
+// `timing` in the page.
+QByteArray OneSlide(const QByteArray& settings, const QByteArray& timing = {}) {
+    QByteArray flat = Flat("", PageStyle("dp1", settings), {"dp1"});
+    flat.replace(R"(<draw:page draw:style-name="dp1"/>)",
+                 R"(<draw:page draw:style-name="dp1" xml:id="s1">)" + timing + "</draw:page>");
+    return flat;
+}
+
+// The page's own timing as LibreOffice writes it: a transition filter that
+// begins with the page, and after it (in `effects`) the shapes' effects.
+QByteArray PageTiming(const QByteArray& filter, const QByteArray& effects = {}) {
+    return R"(<anim:par presentation:node-type="timing-root"><anim:par smil:begin="s1.begin"><anim:transitionFilter )" +
+           filter + "/></anim:par>" + effects + "</anim:par>";
+}
+
+TEST_F(SlideTimesFiles, AnOpenDocumentSlidesTransitionIsTheSmilTypeOfItsStyleOrTiming) {
+    const QByteArray shapeEffect =
+        R"(<anim:seq presentation:node-type="main-sequence"><anim:par smil:begin="indefinite"><anim:par smil:begin="0s">)"
+        R"(<anim:par smil:begin="0s" presentation:node-type="on-click"><anim:transitionFilter smil:dur="9s" )"
+        R"(smil:type="dissolve"/></anim:par></anim:par></anim:par></anim:seq>)";
+    const struct {
+        QByteArray settings;
+        QByteArray timing;
+        SlideTransition expected;
+    } cases[] = {
+        // The kinds the movie plays, their ways, and LibreOffice's medium
+        // speed when none is given.
+        {R"(smil:type="fade")", "", T(K::Fade, 2, "fade")},
+        {R"(smil:type="fade" smil:subtype="crossfade" presentation:transition-speed="slow")", "",
+         T(K::Fade, 3, "fade crossfade")},
+        {R"(smil:type="fade" smil:subtype="fadeOverColor")", "", T(K::FadeThroughBlack, 2, "fade fadeOverColor")},
+        {R"(smil:type="fade" smil:subtype="fadeOverColor" smil:fadeColor="#000000" presentation:transition-speed="fast")",
+         "", T(K::FadeThroughBlack, 1, "fade fadeOverColor")},
+        {R"(smil:type="barWipe")", "", T(K::Wipe, D::Right, 2, "barWipe")},
+        {R"(smil:type="barWipe" smil:subtype="topToBottom")", "", T(K::Wipe, D::Down, 2, "barWipe topToBottom")},
+        {R"(smil:type="barWipe" smil:subtype="leftToRight" smil:direction="reverse")", "",
+         T(K::Wipe, D::Left, 2, "barWipe leftToRight reverse")},
+        {R"(smil:type="barWipe" smil:subtype="leftToRight" smil:direction="forward")", "",
+         T(K::Wipe, D::Right, 2, "barWipe leftToRight")},
+        // LibreOffice's cut through black.
+        {R"(smil:type="barWipe" smil:subtype="fadeOverColor")", "",
+         T(K::FadeThroughBlack, kCutThroughBlackSeconds, "barWipe fadeOverColor")},
+        {R"(smil:type="pushWipe")", "", T(K::Push, D::Right, 2, "pushWipe")},
+        {R"(smil:type="pushWipe" smil:subtype="fromTop")", "", T(K::Push, D::Down, 2, "pushWipe fromTop")},
+        {R"(smil:type="pushWipe" smil:subtype="fromBottom")", "", T(K::Push, D::Up, 2, "pushWipe fromBottom")},
+        {R"(smil:type="pushWipe" smil:subtype="fromLeft" smil:direction="reverse")", "",
+         T(K::Push, D::Left, 2, "pushWipe fromLeft reverse")},
+        {R"(smil:type="slideWipe" smil:subtype="fromRight")", "", T(K::Cover, D::Left, 2, "slideWipe fromRight")},
+        {R"(smil:type="slideWipe" smil:subtype="fromTopRight")", "", T(K::Cover, D::Left, 2, "slideWipe fromTopRight")},
+        {R"(smil:type="slideWipe" smil:subtype="fromBottomLeft")", "",
+         T(K::Cover, D::Right, 2, "slideWipe fromBottomLeft")},
+        {R"(smil:type="slideWipe" smil:subtype="fromBottom" smil:direction="reverse")", "",
+         T(K::Uncover, D::Up, 2, "slideWipe fromBottom reverse")},
+        {R"(smil:type="slideWipe" smil:subtype="fromTopLeft" smil:direction="reverse")", "",
+         T(K::Uncover, D::Right, 2, "slideWipe fromTopLeft reverse")},
+        {R"(smil:type="barnDoorWipe")", "", T(K::Split, D::VerticalOut, 2, "barnDoorWipe")},
+        {R"(smil:type="barnDoorWipe" smil:subtype="vertical" smil:direction="reverse")", "",
+         T(K::Split, D::VerticalIn, 2, "barnDoorWipe vertical reverse")},
+        {R"(smil:type="barnDoorWipe" smil:subtype="horizontal")", "",
+         T(K::Split, D::HorizontalOut, 2, "barnDoorWipe horizontal")},
+        // Every other kind, or variant, plays as a cross-fade.
+        {R"(smil:type="dissolve")", "", T(K::CrossFade, 2, "dissolve")},
+        {R"(smil:type="random")", "", T(K::CrossFade, 2, "random")},
+        {R"(smil:type="zoom" smil:subtype="rotateIn")", "", T(K::CrossFade, 2, "zoom rotateIn")},
+        {R"(smil:type="fade" smil:subtype="fadeOverColor" smil:fadeColor="#ffffff")", "",
+         T(K::CrossFade, 2, "fade fadeOverColor")},
+        {R"(smil:type="fade" smil:subtype="fadeFromColor")", "", T(K::CrossFade, 2, "fade fadeFromColor")},
+        {R"(smil:type="barWipe" smil:subtype="diagonal")", "", T(K::CrossFade, 2, "barWipe diagonal")},
+        {R"(smil:type="pushWipe" smil:subtype="combVertical")", "", T(K::CrossFade, 2, "pushWipe combVertical")},
+        {R"(smil:type="pushWipe" smil:subtype="fromTopLeft")", "", T(K::CrossFade, 2, "pushWipe fromTopLeft")},
+        {R"(smil:type="barnDoorWipe" smil:subtype="diagonalTopLeft")", "",
+         T(K::CrossFade, 2, "barnDoorWipe diagonalTopLeft")},
+        {R"(smil:type="warpWipe")", "", T(K::CrossFade, 2, "warpWipe")},
+        // Speeds.
+        {R"(smil:type="dissolve" presentation:transition-speed="medium")", "", T(K::CrossFade, 2, "dissolve")},
+        {R"(smil:type="dissolve" presentation:transition-speed="fast")", "", T(K::CrossFade, 1, "dissolve")},
+        {R"(smil:type="dissolve" presentation:transition-speed="quick")", "", T(K::CrossFade, 2, "dissolve")},
+        // The page's own filter: its length over the style's speed, its
+        // kind over the style's.
+        {R"(smil:type="dissolve" presentation:transition-speed="slow")", PageTiming(R"(smil:dur="2.25s")"),
+         T(K::CrossFade, 2.25, "dissolve")},
+        {R"(smil:type="pushWipe" presentation:transition-speed="slow")",
+         PageTiming(R"(smil:dur="1.5s" smil:type="barWipe" smil:subtype="topToBottom")"),
+         T(K::Wipe, D::Down, 1.5, "barWipe topToBottom")},
+        {"", PageTiming(R"(smil:dur="0.5s" smil:type="pushWipe" smil:subtype="fromRight")"),
+         T(K::Push, D::Left, 0.5, "pushWipe fromRight")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="1500ms")"), T(K::CrossFade, 1.5, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="0.05min")"), T(K::CrossFade, 3, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="4")"), T(K::CrossFade, 4, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="00:02.5")"), T(K::CrossFade, 2.5, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="00:01:02")"), T(K::CrossFade, 62, "dissolve")},
+        // Lengths that are not: the style's speed.
+        {R"(smil:type="dissolve" presentation:transition-speed="fast")", PageTiming(R"(smil:dur="-1s")"),
+         T(K::CrossFade, 1, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="indefinite")"), T(K::CrossFade, 2, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="2.5 s")"), T(K::CrossFade, 2, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="PT3S")"), T(K::CrossFade, 2, "dissolve")},
+        {R"(smil:type="dissolve")", PageTiming(R"(smil:dur="1:75")"), T(K::CrossFade, 2, "dissolve")},
+        // A shape's effect is not the slide's transition.
+        {R"(smil:type="barWipe")", PageTiming(R"(smil:dur="1s")", shapeEffect), T(K::Wipe, D::Right, 1, "barWipe")},
+        {R"(smil:type="barWipe")", R"(<anim:par presentation:node-type="timing-root">)" + shapeEffect + "</anim:par>",
+         T(K::Wipe, D::Right, 2, "barWipe")},
+        // ODF 1.1's transition styles, where there is no SMIL type.
+        {R"(presentation:transition-style="move-from-left")", "", T(K::Cover, D::Right, 2, "move-from-left")},
+        {R"(presentation:transition-style="uncover-to-upperleft" presentation:transition-speed="slow")", "",
+         T(K::Uncover, D::Left, 3, "uncover-to-upperleft")},
+        {R"(presentation:transition-style="roll-from-bottom")", "", T(K::Push, D::Up, 2, "roll-from-bottom")},
+        {R"(presentation:transition-style="fade-from-top")", "", T(K::Wipe, D::Down, 2, "fade-from-top")},
+        {R"(presentation:transition-style="open-horizontal")", "", T(K::Split, D::VerticalOut, 2, "open-horizontal")},
+        {R"(presentation:transition-style="close-vertical")", "", T(K::Split, D::HorizontalIn, 2, "close-vertical")},
+        {R"(presentation:transition-style="spiralin-left")", "", T(K::CrossFade, 2, "spiralin-left")},
+        {R"(presentation:transition-style="none")", "", T(K::Cut, 0, "none")},
+        {R"(presentation:transition-style="move-from-left" smil:type="dissolve")", "", T(K::CrossFade, 2, "dissolve")},
+        // None.
+        {"", "", kNone},
+        {R"(presentation:transition-speed="slow")", "", kNone},
+        {R"(presentation:transition-type="automatic" presentation:duration="PT4S")", "", kNone},
+        {R"(smil:subtype="fromLeft")", "", kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString() + " " + c.timing.toStdString());
+        EXPECT_EQ(TransitionsOf(WriteBytes(OneSlide(c.settings, c.timing))), Into({c.expected}));
     }
 }
 
