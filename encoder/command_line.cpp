@@ -82,6 +82,58 @@ bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::stri
     return true;
 }
 
+// One entry of --transitions or --transitions-file; error names it.
+bool ParseTransitionEntry(const std::string& text, std::vector<Transition>& transitions, std::string& error) {
+    Transition transition;
+    if (!ParseTransition(text, transition, error)) {
+        error = "'" + text + "': " + error;
+        return false;
+    }
+    transitions.push_back(transition);
+    return true;
+}
+
+// --transitions cut,fade,push-left/0.5
+bool ParseTransitionList(const std::string& list, std::vector<Transition>& transitions, std::string& error) {
+    size_t at = 0;
+    for (size_t item = 1;; ++item) {
+        const size_t comma = list.find(',', at);
+        if (!ParseTransitionEntry(Trimmed(list.substr(at, comma - at)), transitions, error)) {
+            error = "--transitions: entry " + std::to_string(item) + " " + error;
+            return false;
+        }
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+// --transitions-file FILE: one entry a line; blank lines do not count.
+bool ReadTransitionFile(const std::string& path, std::vector<Transition>& transitions, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot read: " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        line = Trimmed(line);
+        if (line.empty()) continue;
+        if (!ParseTransitionEntry(line, transitions, error)) {
+            error = path + ": line " + std::to_string(number) + " " + error;
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (transitions.empty()) {
+        error = path + ": no transitions in it";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ParseRate(const std::string& text, double& rate) {
@@ -95,8 +147,8 @@ std::string UsageText() {
     // usage lines, each whole on one line, up to the blank line are the
     // synopsis; an option's text begins on the option's line, at least two
     // spaces after it, and goes on in line with its beginning.
-    return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l] [--steer | "
-           "--manual] [--metadata XML]\n"
+    return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l] "
+           "[--transitions LIST] [--steer | --manual] [--metadata XML]\n"
            "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --durations-file FILE IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --manual IMAGE... -o OUTPUT [options]\n"
@@ -110,13 +162,36 @@ std::string UsageText() {
            "                           seconds (2,5,3.5)\n"
            "  --durations-file FILE  the same from a file: one time a line, blank\n"
            "                         lines skipped\n"
+           "  --transitions LIST  how each slide comes in, one entry per image in\n"
+           "                      their order, comma-separated: KIND[-DIR][/SECONDS].\n"
+           "                      KIND is cut, fade (the old slide fades into the\n"
+           "                      new one), fadeblack (the old one fades to black,\n"
+           "                      then the new one in), push (the new slide pushes\n"
+           "                      the old one out), wipe (an edge sweeps the new one\n"
+           "                      in), cover (it slides in over the old one),\n"
+           "                      uncover (the old one slides away off it), split or\n"
+           "                      crossfade (the same as fade). DIR is where the\n"
+           "                      motion goes for push, wipe, cover and uncover: left\n"
+           "                      (the default: in from the right edge), right, up\n"
+           "                      or down; for split hout (the default: the new\n"
+           "                      slide opens from a horizontal line in the middle),\n"
+           "                      hin (it closes in from the top and bottom edges),\n"
+           "                      vout or vin (the same, vertically). SECONDS is how\n"
+           "                      long it runs, 0 to 60 (default 0.7; 0 is a cut).\n"
+           "                      The first entry is not used: the first slide comes\n"
+           "                      in as the movie starts. A slide's time includes\n"
+           "                      its transition, which lasts at most the slide's\n"
+           "                      time; a movie with transitions plays at 24 frames\n"
+           "                      a second or more (cut,fade,push-up/0.5,split-vin/1)\n"
+           "  --transitions-file FILE  the same from a file: one entry a line, blank\n"
+           "                           lines skipped\n"
            "  --steer     the viewer steers the movie: Right, Down, Page Down, Space, Enter\n"
            "              and a click go to the next slide, Left, Up, Page Up and Backspace\n"
            "              to the previous one, Home and End to the first and the last;\n"
            "              the movie then plays on from there. Each slide's first frame is\n"
            "              labelled slide1, slide2, ... for pages that go to a slide\n"
-           "  --manual    as --steer, but every slide waits for the viewer; -r and\n"
-           "              --durations are then not needed\n"
+           "  --manual    as --steer, but every slide waits for the viewer (after its\n"
+           "              transition); -r and --durations are then not needed\n"
            "  --metadata XML  carry this description of the movie (UTF-8 XML) in its\n"
            "                  Metadata tag, for tools that read movies; players ignore it\n"
            "  -o OUTPUT   the movie to write; replaced only once the new one is complete\n"
@@ -137,7 +212,8 @@ std::string UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool haveRate = false, haveOutput = false, optionsEnded = false;
-    std::string timesOption;  // the option that gave the slides' own times
+    std::string timesOption;        // the option that gave the slides' own times
+    std::string transitionsOption;  // the option that gave the transitions
     auto usageError = [&](std::string error) {
         line.action = CommandAction::UsageError;
         line.error = std::move(error);
@@ -197,6 +273,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             std::string error;
             if (name == "--durations" ? !ParseTimeList(value, line.options.slideSeconds, error)
                                       : !ReadTimeFile(value, line.options.slideSeconds, error))
+                return badValue(error);
+            continue;
+        }
+        if (name == "--transitions" || name == "--transitions-file") {
+            std::string value;
+            if (name.size() < argument.size())
+                value = argument.substr(name.size() + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return usageError("option " + name + " needs a value");
+            if (!transitionsOption.empty())
+                return usageError("transitions given twice (" + transitionsOption + " and " + name + ")");
+            transitionsOption = name;
+            std::string error;
+            if (name == "--transitions" ? !ParseTransitionList(value, line.options.transitions, error)
+                                        : !ReadTransitionFile(value, line.options.transitions, error))
                 return badValue(error);
             continue;
         }
@@ -267,6 +360,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return badValue(timesOption + " gives " + std::to_string(line.options.slideSeconds.size()) +
                         " slide times for " + std::to_string(line.images.size()) +
                         (line.images.size() == 1 ? " image" : " images") + "; give one time per image");
+    if (!transitionsOption.empty() && line.options.transitions.size() != line.images.size()) {
+        const size_t count = line.options.transitions.size();
+        return badValue(transitionsOption + " gives " + std::to_string(count) +
+                        (count == 1 ? " transition for " : " transitions for ") + std::to_string(line.images.size()) +
+                        (line.images.size() == 1 ? " image" : " images") + "; give one per image");
+    }
     return line;
 }
 

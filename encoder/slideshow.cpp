@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "jpeg_inspect.h"
 #include "jpeg_transcode.h"
@@ -35,12 +36,13 @@ std::string SizeText(long width, long height) { return std::to_string(width) + "
 
 // Where the keys and the click take the viewer from slide: each target is a
 // slide's first frame, so that the slide gets its whole time from there.
-std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t slide, bool loop, bool manual) {
+// playOn: per target, whether the movie plays on from there (GotoFrame stops).
+std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t slide, bool loop,
+                                              const std::vector<bool>& playOn) {
     auto goTo = [&](uint32_t target) {
         Bytes actions;
-        // GotoFrame stops there; the movie plays on unless each slide waits.
         AppendActionGotoFrame(actions, static_cast<uint16_t>(plan.FirstFrameOfSlide(target)));
-        if (!manual) actions.push_back(kActionPlay);
+        if (playOn[target]) actions.push_back(kActionPlay);
         return actions;
     };
     std::vector<ButtonCondAction> list;
@@ -74,6 +76,164 @@ Bytes ArrowOverButtons() {
     actions.push_back(kActionSetMember);
     return actions;
 }
+
+// The _root variable that holds the frame intervals a slide still stays.
+const char kHoldVariable[] = "hold";
+
+// What the timer sprite does in each of its frames, that is once every frame
+// interval, playing or not: counts the slide's hold down and, at 0, plays the
+// movie on. It acts on the movie's own timeline ("/"), whose variable the
+// slide's last frame sets.
+Bytes CountDownActions() {
+    Bytes play{kActionPlay};
+    Bytes count;  // hold - 1, and play at 0
+    AppendActionPushString(count, kHoldVariable);
+    AppendActionPushString(count, kHoldVariable);
+    count.push_back(kActionGetVariable);
+    count.push_back(kActionDecrement);
+    count.push_back(kActionSetVariable);
+    AppendActionPushString(count, kHoldVariable);
+    count.push_back(kActionGetVariable);
+    AppendActionPushInteger(count, 0);
+    count.push_back(kActionGreater);
+    AppendActionIf(count, static_cast<int16_t>(play.size()));
+    count.insert(count.end(), play.begin(), play.end());
+
+    Bytes actions;
+    AppendActionSetTarget(actions, "/");
+    // Nothing unless a slide is holding: hold > 0.
+    AppendActionPushString(actions, kHoldVariable);
+    actions.push_back(kActionGetVariable);
+    AppendActionPushInteger(actions, 0);
+    actions.push_back(kActionGreater);
+    actions.push_back(kActionNot);
+    AppendActionIf(actions, static_cast<int16_t>(count.size()));
+    actions.insert(actions.end(), count.begin(), count.end());
+    AppendActionSetTarget(actions, "");
+    return actions;
+}
+
+struct ShownSlide {
+    uint16_t shapeId = 0;
+    Rect rect;  // where it sits on the stage, twips
+};
+
+// The frames of one slide in a movie with transitions: its transition's
+// frames over the slide before, then the frame that shows it alone at
+// kHomeDepth, stops the movie and sets how long it holds.
+class TransitionFrames {
+public:
+    TransitionFrames(const TransitionPlan& plan, const EncodeOptions& options, int32_t stageWidth, int32_t stageHeight,
+                     uint16_t stageShapeId)
+        : plan_(plan), options_(options), stageShapeId_(stageShapeId) {
+        geometry_.stageWidth = stageWidth;
+        geometry_.stageHeight = stageHeight;
+        const uint32_t slides = plan.timeline.slideCount;
+        // A count only where some slide holds for more than its frame and then plays on.
+        for (uint32_t slide = 0; slide < slides && !options.manual; ++slide)
+            counting_ = counting_ || (plan.holds[slide] >= 2 && (slide + 1 < slides || options.loop));
+    }
+
+    // Whether the movie needs the timer sprite.
+    bool Counting() const { return counting_; }
+
+    // Per slide: whether the viewer's goto must play on. It must not where
+    // the slide's first frame is also the frame that stops: GotoFrame stops
+    // there already, and the frame's own actions set its hold.
+    std::vector<bool> PlayOn() const {
+        std::vector<bool> playOn;
+        for (uint32_t slide = 0; slide < plan_.timeline.slideCount; ++slide)
+            playOn.push_back(plan_.steps[slide] > 1 || !Stops(slide));
+        return playOn;
+    }
+
+    // Appends the slide's frames; `steering` goes into its first frame (the
+    // button and label), `firstActions` into that frame's actions.
+    void Append(Bytes& tags, uint32_t slide, const ShownSlide& previous, const ShownSlide& current,
+                const Bytes& steering, Bytes firstActions) {
+        const uint32_t steps = plan_.steps[slide];
+        const Transition& transition = options_.transitions[slide];
+        geometry_.oldSlide = previous.rect;
+        geometry_.newSlide = current.rect;
+        // What is on the stage besides the holding slide: nothing between transitions.
+        std::vector<Layer> shown;
+        if (slide > 0) {
+            Layer old;
+            old.depth = kHomeDepth;
+            old.x = previous.rect.x;
+            old.y = previous.rect.y;
+            shown.push_back(old);
+        }
+        for (uint32_t step = 1; step <= steps; ++step) {
+            if (step == 1) tags.insert(tags.end(), steering.begin(), steering.end());
+            if (step < steps) {
+                const auto layers = TransitionLayers(transition, static_cast<double>(step) / steps, geometry_);
+                for (const Layer& layer : shown)
+                    if (std::none_of(layers.begin(), layers.end(),
+                                     [&](const Layer& other) { return other.depth == layer.depth; }))
+                        AppendRemoveObject2(tags, layer.depth);
+                for (const Layer& layer : layers) {
+                    const auto before = std::find_if(shown.begin(), shown.end(),
+                                                     [&](const Layer& other) { return other.depth == layer.depth; });
+                    if (before != shown.end() && *before == layer) continue;
+                    Placement placement;
+                    placement.depth = layer.depth;
+                    placement.move = before != shown.end();
+                    if (!placement.move) {
+                        placement.characterId = layer.role == LayerRole::NewSlide ? current.shapeId : stageShapeId_;
+                        placement.clipDepth = layer.clipDepth;
+                    }
+                    placement.x = layer.x;
+                    placement.y = layer.y;
+                    placement.scaleX = layer.scaleX;
+                    placement.scaleY = layer.scaleY;
+                    placement.tinted = layer.Tinted() || (placement.move && before->Tinted());
+                    placement.colour = layer.colour;
+                    placement.alpha = layer.alpha;
+                    AppendPlacement(tags, placement);
+                }
+                shown = layers;
+            } else {
+                // The slide alone: what the transition placed goes, the slide
+                // takes the old one's place, afresh (no colour transform left).
+                for (const Layer& layer : shown) AppendRemoveObject2(tags, layer.depth);
+                Placement placement;
+                placement.depth = kHomeDepth;
+                placement.characterId = current.shapeId;
+                placement.x = current.rect.x;
+                placement.y = current.rect.y;
+                AppendPlacement(tags, placement);
+            }
+            Bytes actions = step == 1 ? std::move(firstActions) : Bytes{};
+            std::optional<uint32_t> hold;
+            if (step == steps && Stops(slide)) {
+                actions.push_back(kActionStop);
+                // Held for its intervals: this frame's own, and the count's.
+                if (counting_) hold = IsLastHeld(slide) ? 0 : plan_.holds[slide] - 1;
+            }
+            // A slide the viewer went to ends any count still running.
+            if (step == 1 && counting_ && !hold) hold = 0;
+            if (hold) {
+                AppendActionPushStringAndInteger(actions, kHoldVariable, static_cast<int32_t>(*hold));
+                actions.push_back(kActionSetVariable);
+            }
+            if (!actions.empty()) AppendDoAction(tags, actions);
+            AppendShowFrame(tags);
+        }
+    }
+
+private:
+    // The last slide of a movie that stops there.
+    bool IsLastHeld(uint32_t slide) const { return slide + 1 == plan_.timeline.slideCount && !options_.loop; }
+    // Whether the slide's last frame stops the movie.
+    bool Stops(uint32_t slide) const { return options_.manual || IsLastHeld(slide) || plan_.holds[slide] >= 2; }
+
+    const TransitionPlan& plan_;
+    const EncodeOptions& options_;
+    const uint16_t stageShapeId_;
+    TransitionGeometry geometry_;
+    bool counting_ = false;
+};
 
 }  // namespace
 
@@ -113,9 +273,27 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         return Failure("the stage may be at most " + std::to_string(kMaxStageSide) + " pixels a side and " +
                        std::to_string(kMaxStagePixels) + " pixels in all");
 
+    if (!options.transitions.empty() && options.transitions.size() != images.size())
+        return Failure(std::to_string(options.transitions.size()) + " transitions for " +
+                       std::to_string(images.size()) + " images; give one per image");
+
     const uint32_t slideCount = static_cast<uint32_t>(std::min<size_t>(images.size(), 0xFFFFFFFFu));
+    // Cuts only make the movie as it always was.
+    const bool transitions = AnyTransitionMoves(options.transitions);
     TimingResult timing;
-    if (!timed && slideCount > kMaxFrames)
+    TransitionTimingResult transitionTiming;
+    std::string shortened;
+    if (transitions) {
+        std::vector<double> times, seconds;
+        if (timed)
+            times = ownTimes ? options.slideSeconds : std::vector<double>(slideCount, 1 / options.slidesPerSecond);
+        for (const Transition& transition : options.transitions)
+            seconds.push_back(transition.Moves() ? transition.seconds : 0);
+        transitionTiming = PlanTransitionTiming(times, seconds);
+        timing = TimingResult{transitionTiming.ok, transitionTiming.plan.timeline, transitionTiming.error,
+                              transitionTiming.missed};
+        shortened = ShortenedTransitionsText(transitionTiming.shortenedTo);
+    } else if (!timed && slideCount > kMaxFrames)
         timing.error = "too many images: a movie holds at most " + std::to_string(kMaxFrames) + " frames";
     else if (!timed)
         timing = TimingResult{true, PlanWaitingSlides(slideCount), {}, {}};
@@ -126,6 +304,8 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     if (!timing.ok) return Failure(timing.error);
     const TimingPlan& plan = timing.plan;
     const bool steer = options.steer || options.manual;
+    std::string notice = MissedSlidesText(timing.missed);
+    if (!shortened.empty()) notice = notice.empty() ? shortened : notice + "; " + shortened;
 
     // First look: every image must open and say its size before anything is written.
     const bool fitting = options.stageWidth > 0 || options.stageHeight > 0;
@@ -168,6 +348,17 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     AppendSetBackgroundColor(tags, 0xFF, 0xFF, 0xFF);
     if (!swf.Write(tags)) return writeFailed();
 
+    // The stage-sized rectangle: the buttons' hit area, and in a movie with
+    // transitions also its clip layers and the black of a fade through black.
+    const uint16_t stageShapeId = static_cast<uint16_t>(2 * images.size() + 1);
+    // After the buttons' ids.
+    const uint16_t timerId = static_cast<uint16_t>(stageShapeId + 1 + images.size());
+    TransitionFrames transitionFrames(transitionTiming.plan, options, stageWidth * kTwipsPerPixel,
+                                      stageHeight * kTwipsPerPixel, stageShapeId);
+    const std::vector<bool> playOn =
+        transitions ? transitionFrames.PlayOn() : std::vector<bool>(images.size(), !options.manual);
+    ShownSlide previous;
+
     for (size_t slide = 0; slide < images.size(); ++slide) {
         const std::string& path = images[slide];
         const SlideSize& size = sizes[slide];
@@ -200,6 +391,39 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         // Centred; twips keep the half pixel of an odd difference.
         const int32_t x = (stageWidth - size.shown.width) * kTwipsPerPixel / 2;
         const int32_t y = (stageHeight - size.shown.height) * kTwipsPerPixel / 2;
+        const bool last = slide + 1 == images.size();
+        if (transitions) {
+            if (slide == 0) {
+                AppendDefineSolidShape(tags, stageShapeId, stageWidth, stageHeight);
+                if (transitionFrames.Counting()) {
+                    // Placed before the first frame's actions run: from then
+                    // on it counts before the movie's frames in every interval.
+                    AppendDefineSprite(tags, timerId, {CountDownActions(), CountDownActions()});
+                    Placement timer;
+                    timer.depth = kTimerDepth;
+                    timer.characterId = timerId;
+                    AppendPlacement(tags, timer);
+                }
+            }
+            Bytes steering, firstActions;
+            if (steer) {
+                const uint16_t buttonId = static_cast<uint16_t>(stageShapeId + 1 + slide);
+                AppendDefineButton2(steering, buttonId, stageShapeId,
+                                    SteeringActions(plan, static_cast<uint32_t>(slide), options.loop, playOn));
+                if (slide > 0) AppendRemoveObject2(steering, kSteeringDepth);
+                AppendPlaceObject2(steering, kSteeringDepth, buttonId, 0, 0, false);
+                AppendFrameLabel(steering, SlideLabel(slide));
+                if (slide == 0) firstActions = ArrowOverButtons();
+            }
+            const ShownSlide current{shapeId,
+                                     Rect{x, y, size.shown.width * kTwipsPerPixel, size.shown.height * kTwipsPerPixel}};
+            transitionFrames.Append(tags, static_cast<uint32_t>(slide), previous, current, steering,
+                                    std::move(firstActions));
+            previous = current;
+            if (last) AppendEnd(tags);
+            if (!swf.Write(tags)) return writeFailed();
+            continue;
+        }
         AppendPlaceObject2(tags, kSlideDepth, shapeId, x, y, slide > 0);
         if (steer) {
             // The slide's own button, with the slide's own targets: no variables,
@@ -208,7 +432,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
             const uint16_t buttonId = static_cast<uint16_t>(hitShapeId + 1 + slide);
             if (slide == 0) AppendDefineSolidShape(tags, hitShapeId, stageWidth, stageHeight);
             AppendDefineButton2(tags, buttonId, hitShapeId,
-                                SteeringActions(plan, static_cast<uint32_t>(slide), options.loop, options.manual));
+                                SteeringActions(plan, static_cast<uint32_t>(slide), options.loop, playOn));
             if (slide > 0) AppendRemoveObject2(tags, kButtonDepth);
             AppendPlaceObject2(tags, kButtonDepth, buttonId, 0, 0, false);
             AppendFrameLabel(tags, SlideLabel(slide));
@@ -218,7 +442,6 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
         }
         const uint32_t frames = plan.FirstFrameOfSlide(static_cast<uint32_t>(slide + 1)) -
                                 plan.FirstFrameOfSlide(static_cast<uint32_t>(slide));
-        const bool last = slide + 1 == images.size();
         for (uint32_t frame = 0; frame < frames; ++frame) {
             if (last && frame + 1 == frames && !options.loop && !options.manual) AppendDoActionStop(tags);
             AppendShowFrame(tags);
@@ -228,7 +451,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     }
 
     if (!swf.Finish() || !movie.Commit()) return writeFailed();
-    return EncodeResult{true, {}, MissedSlidesText(timing.missed)};
+    return EncodeResult{true, {}, notice};
 }
 
 }  // namespace swfenc

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "transitions.h"
+
 namespace swfenc {
 
 // Largest bitmap players show: Flash Player 10's limits.
@@ -26,6 +28,9 @@ struct EncodeOptions {
     bool manual = false;
     // XML describing the movie, carried in a Metadata tag; empty: none.
     std::string metadata;
+    // How each slide comes in, one per image (the first is not used); empty,
+    // or cuts only, make the movie without transitions.
+    std::vector<Transition> transitions;
 };
 
 // The label of slide (0-based) in a steered movie.

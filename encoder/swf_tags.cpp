@@ -198,6 +198,60 @@ void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_
     out.insert(out.end(), body.begin(), body.end());
 }
 
+void AppendPlacement(Bytes& out, const Placement& placement) {
+    Bytes body;
+    uint8_t flags = 0x04;  // HasMatrix: every placement says where
+    if (placement.move) flags |= 0x01;
+    if (placement.characterId) flags |= 0x02;
+    if (placement.tinted) flags |= 0x08;
+    if (placement.clipDepth) flags |= 0x40;
+    body.push_back(flags);
+    AppendU16(body, placement.depth);
+    if (placement.characterId) AppendU16(body, placement.characterId);
+    BitWriter fields;
+    const bool scaled = placement.scaleX != 0x10000 || placement.scaleY != 0x10000;
+    fields.WriteUnsigned(scaled ? 1 : 0, 1);  // HasScale
+    if (scaled) {
+        const int width = std::max(SignedBits(placement.scaleX), SignedBits(placement.scaleY));
+        fields.WriteUnsigned(static_cast<uint32_t>(width), 5);
+        fields.WriteSigned(placement.scaleX, width);
+        fields.WriteSigned(placement.scaleY, width);
+    }
+    fields.WriteUnsigned(0, 1);  // HasRotate
+    const int width = std::max(SignedBits(placement.x), SignedBits(placement.y));
+    fields.WriteUnsigned(static_cast<uint32_t>(width), 5);
+    fields.WriteSigned(placement.x, width);
+    fields.WriteSigned(placement.y, width);
+    fields.Align();
+    if (placement.tinted) {
+        // CXFORMWITHALPHA: multiply terms only.
+        const int bits = std::max(SignedBits(placement.colour), SignedBits(placement.alpha));
+        fields.WriteUnsigned(0, 1);  // HasAddTerms
+        fields.WriteUnsigned(1, 1);  // HasMultTerms
+        fields.WriteUnsigned(static_cast<uint32_t>(bits), 4);
+        for (int16_t term : {placement.colour, placement.colour, placement.colour, placement.alpha})
+            fields.WriteSigned(term, bits);
+        fields.Align();
+    }
+    AppendBits(body, fields);
+    if (placement.clipDepth) AppendU16(body, placement.clipDepth);
+    AppendTagHeader(out, kTagPlaceObject2, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+void AppendDefineSprite(Bytes& out, uint16_t spriteId, const std::vector<Bytes>& frameActions) {
+    Bytes body;
+    AppendU16(body, spriteId);
+    AppendU16(body, static_cast<uint16_t>(frameActions.size()));
+    for (const Bytes& actions : frameActions) {
+        if (!actions.empty()) AppendDoAction(body, actions);
+        AppendShowFrame(body);
+    }
+    AppendEnd(body);
+    AppendTagHeader(out, kTagDefineSprite, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+}
+
 void AppendDoActionStop(Bytes& out) {
     AppendTagHeader(out, kTagDoAction, 2);
     out.push_back(0x07);  // ActionStop
@@ -274,6 +328,36 @@ void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, b
     actions.push_back(0);
     actions.push_back(5);  // a Boolean
     actions.push_back(value ? 1 : 0);
+}
+
+void AppendActionPushStringAndInteger(Bytes& actions, const std::string& text, int32_t value) {
+    actions.push_back(kActionPush);
+    AppendU16(actions, static_cast<uint16_t>(text.size() + 7));
+    actions.push_back(0);  // a string
+    actions.insert(actions.end(), text.begin(), text.end());
+    actions.push_back(0);
+    actions.push_back(7);  // a 32-bit integer
+    AppendU32(actions, static_cast<uint32_t>(value));
+}
+
+void AppendActionPushInteger(Bytes& actions, int32_t value) {
+    actions.push_back(kActionPush);
+    AppendU16(actions, 5);
+    actions.push_back(7);
+    AppendU32(actions, static_cast<uint32_t>(value));
+}
+
+void AppendActionSetTarget(Bytes& actions, const std::string& target) {
+    actions.push_back(kActionSetTarget);
+    AppendU16(actions, static_cast<uint16_t>(target.size() + 1));
+    actions.insert(actions.end(), target.begin(), target.end());
+    actions.push_back(0);
+}
+
+void AppendActionIf(Bytes& actions, int16_t offset) {
+    actions.push_back(kActionIf);
+    AppendU16(actions, 2);
+    AppendU16(actions, static_cast<uint16_t>(offset));
 }
 
 void AppendShowFrame(Bytes& out) { AppendTagHeader(out, kTagShowFrame, 0); }

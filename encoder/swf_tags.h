@@ -25,21 +25,30 @@ enum TagCode : uint16_t {
     kTagPlaceObject2 = 26,
     kTagRemoveObject2 = 28,
     kTagDefineButton2 = 34,
+    kTagDefineSprite = 39,
     kTagFrameLabel = 43,
     kTagFileAttributes = 69,
     kTagMetadata = 77,
 };
 
-// The few ActionScript 1 actions a steered movie runs.
+// The few ActionScript 1 actions a steered movie, and one that holds its
+// slides by counting frames, run.
 enum ActionCode : uint8_t {
     kActionEnd = 0x00,
     kActionPlay = 0x06,
     kActionStop = 0x07,
+    kActionNot = 0x12,
     kActionGetVariable = 0x1C,
+    kActionSetVariable = 0x1D,
+    kActionEquals2 = 0x49,
     kActionGetMember = 0x4E,
     kActionSetMember = 0x4F,
+    kActionDecrement = 0x51,
+    kActionGreater = 0x67,
     kActionGotoFrame = 0x81,
+    kActionSetTarget = 0x8B,
     kActionPush = 0x96,
+    kActionIf = 0x9D,
 };
 
 // Button condition bits (the low byte) and the key code field above them.
@@ -92,6 +101,24 @@ void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heigh
 // Puts the character at depth; replace swaps out whatever is there already.
 void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace);
 void AppendDoActionStop(Bytes& out);
+
+// A placement with all a transition changes from frame to frame. Scales are
+// 16.16 fixed point; the colour transform multiplies red, green and blue by
+// `colour` and alpha by `alpha` (8.8: 256 leaves them as they are).
+struct Placement {
+    uint16_t depth = 0;
+    uint16_t characterId = 0;  // 0: keeps the character at depth (with move)
+    bool move = false;         // something is at depth already
+    int32_t x = 0, y = 0;      // twips
+    int32_t scaleX = 0x10000, scaleY = 0x10000;
+    bool tinted = false;  // carries the colour transform
+    int16_t colour = 256, alpha = 256;
+    uint16_t clipDepth = 0;  // a clip layer: cuts the depths above it up to this one
+};
+void AppendPlacement(Bytes& out, const Placement& placement);
+// A sprite of as many frames as actions are given, each frame running its
+// actions (none when empty); the sprite loops through them while it plays.
+void AppendDefineSprite(Bytes& out, uint16_t spriteId, const std::vector<Bytes>& frameActions);
 void AppendRemoveObject2(Bytes& out, uint16_t depth);
 // Names the frame it is in, for gotos by label.
 void AppendFrameLabel(Bytes& out, const std::string& name);
@@ -111,6 +138,13 @@ void AppendDoAction(Bytes& out, const Bytes& actions);
 void AppendActionGotoFrame(Bytes& actions, uint16_t frame);  // and stop there
 void AppendActionPushString(Bytes& actions, const std::string& text);
 void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value);
+void AppendActionPushStringAndInteger(Bytes& actions, const std::string& text, int32_t value);
+void AppendActionPushInteger(Bytes& actions, int32_t value);
+// Where the actions after it act: "/" the movie's own timeline, "" back to
+// the one running them.
+void AppendActionSetTarget(Bytes& actions, const std::string& target);
+// Skips `offset` bytes of actions after it when the value it takes is true.
+void AppendActionIf(Bytes& actions, int16_t offset);
 void AppendShowFrame(Bytes& out);
 void AppendEnd(Bytes& out);
 

@@ -313,3 +313,164 @@ TimingPlan PlanWaitingSlides(uint32_t slideCount) {
 }
 
 }  // namespace swfenc
+
+namespace swfenc {
+
+namespace {
+
+// A slide's nearest whole number of frame intervals at fps, at least one.
+uint32_t IntervalsOf(double seconds, double fps) {
+    return static_cast<uint32_t>(std::max(1.0, std::round(seconds * fps)));
+}
+
+double MissOf(double seconds, double fps) { return std::fabs(IntervalsOf(seconds, fps) / fps / seconds - 1.0); }
+
+// Whether every slide (each time once, as a key) lasts its time within tolerance at rate88.
+bool KeepsEvery(const std::map<double, uint32_t>& counts, uint32_t rate88, double tolerance) {
+    const double fps = rate88 / 256.0;
+    for (const auto& entry : counts)
+        if (MissOf(entry.first, fps) > tolerance + kRoundingSlack) return false;
+    return true;
+}
+
+// The rate for times no rate from kSmoothFrameRate88 up keeps: the fewest
+// slides outside the tolerance, then the smallest worst miss, then the fastest.
+uint32_t RateMissingFewestSmoothly(const std::map<double, uint32_t>& counts) {
+    struct Choice {
+        uint32_t rate88;
+        uint32_t missed;
+        double worst;
+    };
+    std::optional<Choice> best;
+    for (uint32_t rate88 = kMaxRate88; rate88 >= kSmoothFrameRate88; --rate88) {
+        const double fps = rate88 / 256.0;
+        uint32_t missed = 0;
+        double worst = 0;
+        bool better = true;
+        for (const auto& [time, count] : counts) {
+            const double miss = MissOf(time, fps);
+            if (miss > kDurationTolerance + kRoundingSlack) {
+                missed += count;
+                worst = std::max(worst, miss);
+            }
+            // Going down from the fastest, a rate only as good as the best so far is slower: not taken.
+            if (best && (missed > best->missed || (missed == best->missed && worst >= best->worst))) {
+                better = false;
+                break;
+            }
+        }
+        if (better) best = Choice{rate88, missed, worst};
+    }
+    return best->rate88;
+}
+
+}  // namespace
+
+TransitionTimingResult PlanTransitionTiming(const std::vector<double>& slideSeconds,
+                                            const std::vector<double>& transitionSeconds) {
+    TransitionTimingResult result;
+    const size_t slides = transitionSeconds.size();
+    const bool waiting = slideSeconds.empty();
+    if (slides == 0) {
+        result.error = "no images";
+        return result;
+    }
+    if (!waiting && slideSeconds.size() != slides) {
+        result.error = std::to_string(slideSeconds.size()) + " slide times for " + std::to_string(slides) +
+                       " transitions; give one of each per image";
+        return result;
+    }
+    if (slides > kMaxFrames) {
+        result.error = "too many images: a movie holds at most " + std::to_string(kMaxFrames) + " frames";
+        return result;
+    }
+    for (size_t slide = 0; slide < slides; ++slide) {
+        char text[64];
+        if (!(transitionSeconds[slide] >= 0) || !std::isfinite(transitionSeconds[slide])) {
+            std::snprintf(text, sizeof text, "%g", transitionSeconds[slide]);
+            result.error = "transition " + std::to_string(slide + 1) + " would last " + text + " seconds";
+            return result;
+        }
+        if (!waiting && !(slideSeconds[slide] >= kShortestSlide && slideSeconds[slide] <= kLongestHeldSlide)) {
+            std::snprintf(text, sizeof text, "%g", slideSeconds[slide]);
+            result.error = "slide " + std::to_string(slide + 1) + " would last " + text +
+                           " seconds; a slide lasts from 0.01 to 1000000 seconds";
+            return result;
+        }
+    }
+
+    uint32_t rate88 = kSmoothFrameRate88;
+    if (!waiting) {
+        std::map<double, uint32_t> counts;
+        for (double time : slideSeconds) ++counts[time];
+        std::optional<uint32_t> found;
+        for (uint32_t rate = kSmoothFrameRate88; rate <= kMaxRate88 && !found; ++rate)
+            if (KeepsEvery(counts, rate, kDurationTolerance)) found = rate;
+        if (found) {
+            // Closer where that costs at most a quarter more frames.
+            rate88 = *found;
+            const uint32_t limit = std::min<uint32_t>(kMaxRate88, *found + *found / 4);
+            for (uint32_t rate = *found; rate <= limit; ++rate) {
+                if (KeepsEvery(counts, rate, kCloseTolerance)) {
+                    rate88 = rate;
+                    break;
+                }
+            }
+        } else {
+            rate88 = RateMissingFewestSmoothly(counts);
+        }
+    }
+
+    const double fps = rate88 / 256.0;
+    TransitionPlan& plan = result.plan;
+    std::vector<uint32_t> intervals(slides, 0);
+    uint64_t frames = 0;
+    for (size_t slide = 0; slide < slides; ++slide) {
+        // The first slide comes in with the movie: its transition is not played.
+        uint32_t steps = slide == 0 ? 1 : IntervalsOf(transitionSeconds[slide], fps);
+        if (!waiting) {
+            intervals[slide] = IntervalsOf(slideSeconds[slide], fps);
+            steps = std::min(steps, intervals[slide]);
+        }
+        plan.steps.push_back(steps);
+        frames += steps;
+    }
+    if (frames > kMaxFrames) {
+        // The most steps any transition may keep: the largest that fits.
+        uint32_t low = 1, high = *std::max_element(plan.steps.begin(), plan.steps.end());
+        auto fits = [&](uint32_t most) {
+            uint64_t total = 0;
+            for (uint32_t steps : plan.steps) total += std::min(steps, most);
+            return total <= kMaxFrames;
+        };
+        while (low < high) {
+            const uint32_t middle = low + (high - low + 1) / 2;
+            if (fits(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        for (uint32_t& steps : plan.steps) steps = std::min(steps, low);
+        result.shortenedTo = low / fps;
+    }
+    plan.timeline.frameRate88 = static_cast<uint16_t>(rate88);
+    plan.timeline.slideCount = static_cast<uint32_t>(slides);
+    plan.timeline.slideStarts.push_back(0);
+    for (size_t slide = 0; slide < slides; ++slide) {
+        plan.timeline.slideStarts.push_back(plan.timeline.slideStarts.back() + plan.steps[slide]);
+        plan.holds.push_back(waiting ? 0 : intervals[slide] - (plan.steps[slide] - 1));
+        if (!waiting && MissOf(slideSeconds[slide], fps) > kDurationTolerance + kRoundingSlack)
+            result.missed.push_back({static_cast<uint32_t>(slide), slideSeconds[slide], intervals[slide] / fps});
+    }
+    plan.timeline.frameCount = plan.timeline.slideStarts.back();
+    result.ok = true;
+    return result;
+}
+
+std::string ShortenedTransitionsText(double shortenedTo) {
+    if (!(shortenedTo > 0)) return {};
+    return "transitions shortened to at most " + SecondsText("%.4g", shortenedTo) + " s to keep the movie within " +
+           std::to_string(kMaxFrames) + " frames";
+}
+
+}  // namespace swfenc

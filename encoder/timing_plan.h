@@ -81,4 +81,65 @@ std::string MissedSlidesText(const std::vector<MissedSlide>& missed);
 // the first slide appears at once.
 TimingPlan PlanWaitingSlides(uint32_t slideCount);
 
+// --- Movies with transitions ----------------------------------------------
+
+// Transitions play at this frame rate or faster, so that they move smoothly.
+constexpr uint32_t kSmoothFrameRate88 = 24 * 256;
+// What a held slide may last at most (the frames it holds are counted, not stored).
+constexpr double kLongestHeldSlide = 1e6;
+
+// A movie with transitions keeps a slide on the stage without frames of its
+// own: each slide is its transition's frames, the last of which shows the
+// slide alone. That frame stops the movie and sets how many frame intervals
+// it is to stay; a sprite running beside counts them down and plays the
+// movie on. So the frames do not grow with the slides' times, and a deck of
+// hours plays at a frame rate smooth enough for its transitions.
+struct TransitionPlan {
+    // The movie's own frames: rate, count, each slide's first frame.
+    TimingPlan timeline;
+    // Per slide: its frames, from its first to the one that shows it alone
+    // (1: a cut). A slide's transition takes that many frame intervals.
+    std::vector<uint32_t> steps;
+    // Per slide: the frame intervals its last frame stays; 0 when it waits
+    // for the viewer. The slide lasts steps - 1 + holds intervals.
+    std::vector<uint32_t> holds;
+    uint32_t SlideIntervals(uint32_t slide) const { return steps[slide] - 1 + holds[slide]; }
+    double SlideSeconds(uint32_t slide) const { return SlideIntervals(slide) / timeline.FramesPerSecond(); }
+};
+
+struct TransitionTimingResult {
+    bool ok = false;
+    TransitionPlan plan;
+    std::string error;
+    // Slides whose times no rate of 24 fps or more keeps within
+    // kDurationTolerance, in slide order (see PlanTransitionTiming).
+    std::vector<MissedSlide> missed;
+    // More than 0 when the transitions had to be shortened to keep the movie
+    // within kMaxFrames frames: the seconds the longest now lasts.
+    double shortenedTo = 0;
+};
+
+// Chooses the frame rate and each slide's frames for a movie with
+// transitions. slideSeconds holds each slide's time (its transition
+// included), or nothing when every slide waits for the viewer;
+// transitionSeconds each slide's transition (0: a cut; the first slide's is
+// not used, as that slide comes in with the movie).
+//
+// The rate: the lowest 8.8 rate from kSmoothFrameRate88 up at which every
+// slide lasts its time within kDurationTolerance (its nearest whole number of
+// frame intervals, at least one); where a rate at most a quarter faster keeps
+// them all within kCloseTolerance, the lowest such rate instead. Where no rate
+// keeps them all, the one that leaves the fewest slides outside, then whose
+// worst slide misses least, then the fastest; those slides are in `missed`.
+// Slides that wait play at kSmoothFrameRate88.
+//
+// A transition takes its seconds' nearest whole number of frame intervals,
+// at most the slide's own; where the transitions together would need more
+// than kMaxFrames frames, the longest are shortened until they fit.
+TransitionTimingResult PlanTransitionTiming(const std::vector<double>& slideSeconds,
+                                            const std::vector<double>& transitionSeconds);
+
+// One line telling that the transitions were shortened, for the user; empty when they were not.
+std::string ShortenedTransitionsText(double shortenedTo);
+
 }  // namespace swfenc

@@ -4,6 +4,8 @@
 #include <clocale>
 
 #include "command_line.h"
+#include "test_support.h"
+#include "transitions.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_FALSE(line.options.steer);
     EXPECT_FALSE(line.options.manual);
     EXPECT_TRUE(line.options.slideSeconds.empty());
+    EXPECT_TRUE(line.options.transitions.empty());
     EXPECT_EQ(ParseCommandLine({"-h"}).action, CommandAction::ShowHelp);
     EXPECT_EQ(ParseCommandLine({"-V"}).action, CommandAction::ShowVersion);
 }
@@ -125,6 +128,119 @@ TEST(CommandLine, SortsFaultsIntoUsageErrorsAndBadValues) {
         {{"-r", "1", "a.jpg", "-o", "m.swf", std::string("--metadata=a\0b", 14)}, CommandAction::BadValue, "NUL"},
     };
     for (const Case& c : cases) {
+        const auto line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << c.words;
+        EXPECT_NE(line.error.find(c.words), std::string::npos) << line.error;
+    }
+}
+
+using swfenc::Transition;
+using Kind = swfenc::TransitionKind;
+using Dir = swfenc::TransitionDirection;
+
+// --transitions and --transitions-file: one entry per image, KIND[-DIR][/SECONDS].
+TEST(CommandLine, ReadsTransitions) {
+    enctest::TempDir dir;
+    const std::string file = dir / "transitions.txt";
+    const std::string text = "cut\n\n  wipe-down/1.5 \r\nsplit-vout\n";
+    enctest::WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+    const Transition cut{};
+    struct Case {
+        Args arguments;
+        std::vector<Transition> transitions;
+    };
+    const Case cases[] = {
+        {{"--transitions", "cut,fade,push-right/0.5", "-r", "1", "a.jpg", "b.jpg", "c.jpg", "-o", "m.swf"},
+         {cut, {Kind::Fade, Dir::None, 0.7}, {Kind::Push, Dir::Right, 0.5}}},
+        // Spaces around entries do not count; crossfade is fade; the
+        // directions have defaults (left; a split opens from a horizontal line).
+        {{"--transitions= crossfade/1 , split , push,cover-down/60", "-r", "1", "a", "b", "c", "d", "-o", "m.swf"},
+         {{Kind::Fade, Dir::None, 1},
+          {Kind::Split, Dir::HorizontalOut, 0.7},
+          {Kind::Push, Dir::Left, 0.7},
+          {Kind::Cover, Dir::Down, 60}}},
+        {{"--manual", "--transitions", "fadeblack/1e-1,uncover-up/0.25,wipe,split-hin/2", "a", "b", "c", "d", "-o",
+          "m"},
+         {{Kind::FadeBlack, Dir::None, 0.1},
+          {Kind::Uncover, Dir::Up, 0.25},
+          {Kind::Wipe, Dir::Left, 0.7},
+          {Kind::Split, Dir::HorizontalIn, 2}}},
+        // No time is a cut, whatever its kind; a cut's time is no time.
+        {{"--transitions", "fade/0,push-up/0,cut/3", "--durations", "1,2,3", "a", "b", "c", "-o", "m"},
+         {cut, cut, cut}},
+        {{"--transitions-file", file, "-r", "2", "a", "b", "c", "-o", "m.swf"},
+         {cut, {Kind::Wipe, Dir::Down, 1.5}, {Kind::Split, Dir::VerticalOut, 0.7}}},
+        {{"--transitions", "split-vin/0.3", "-r", "1", "a", "-o", "m"}, {{Kind::Split, Dir::VerticalIn, 0.3}}},
+    };
+    for (const Case& c : cases) {
+        const auto line = ParseCommandLine(c.arguments);
+        ASSERT_EQ(line.action, CommandAction::Encode) << line.error;
+        EXPECT_EQ(line.options.transitions, c.transitions) << c.arguments.at(1);
+    }
+}
+
+TEST(CommandLine, RefusesWrongTransitions) {
+    enctest::TempDir dir;
+    const std::string bad = dir / "bad.txt", empty = dir / "empty.txt";
+    const std::string text = "fade\n\npush-sideways\n";
+    enctest::WriteBytes(bad, std::vector<uint8_t>(text.begin(), text.end()));
+    enctest::WriteBytes(empty, {'\n', ' ', '\n'});
+    struct Case {
+        std::string list;  // the value of --transitions, for two images
+        CommandAction action;
+        std::string words;  // the message must say this
+    };
+    const Case cases[] = {
+        {"fade,zoom/1", CommandAction::BadValue, "--transitions: entry 2 'zoom/1': unknown kind 'zoom' (cut, fade,"},
+        {"Fade,cut", CommandAction::BadValue, "entry 1 'Fade': unknown kind 'Fade'"},
+        {"cut,push-diagonal", CommandAction::BadValue, "unknown direction 'diagonal' of push (left, right, up, down)"},
+        {"cut,split-left", CommandAction::BadValue, "unknown direction 'left' of split (hin, hout, vin, vout)"},
+        {"cut,wipe-", CommandAction::BadValue, "unknown direction '' of wipe"},
+        {"cut,fade-left", CommandAction::BadValue, "entry 2 'fade-left': fade takes no direction"},
+        {"cut,cut-left", CommandAction::BadValue, "cut takes no direction"},
+        {"cut,fade/-1", CommandAction::BadValue, "entry 2 'fade/-1': '-1' is outside 0 to 60 seconds"},
+        {"cut,fade/60.5", CommandAction::BadValue, "'60.5' is outside 0 to 60 seconds"},
+        {"cut,fade/abc", CommandAction::BadValue, "'abc' is not a number of seconds"},
+        {"cut,fade/", CommandAction::BadValue, "'' is not a number of seconds"},
+        {"cut,fade/1/2", CommandAction::BadValue, "'1/2' is not a number of seconds"},
+        {"cut,fade/0,5", CommandAction::BadValue, "entry 3 '5': unknown kind '5'"},  // a decimal comma
+        {"cut,fade/nan", CommandAction::BadValue, "'nan' is not a number of seconds"},
+        {"cut,,fade", CommandAction::BadValue, "entry 2 '': empty"},
+        {"cut,fade,", CommandAction::BadValue, "entry 3 '': empty"},
+        {"fade", CommandAction::BadValue, "--transitions gives 1 transition for 2 images; give one per image"},
+        {"cut,fade,push", CommandAction::BadValue, "--transitions gives 3 transitions for 2 images"},
+    };
+    for (const Case& c : cases) {
+        const auto line = ParseCommandLine({"-r", "1", "a.jpg", "b.jpg", "-o", "m.swf", "--transitions", c.list});
+        EXPECT_EQ(line.action, c.action) << c.list;
+        EXPECT_NE(line.error.find(c.words), std::string::npos) << line.error;
+    }
+    const struct {
+        Args arguments;
+        CommandAction action;
+        std::string words;
+    } others[] = {
+        {{"-r", "1", "a", "b", "-o", "m", "--transitions"}, CommandAction::UsageError, "--transitions needs a value"},
+        {{"-r", "1", "a", "-o", "m", "--transitions-file"},
+         CommandAction::UsageError,
+         "--transitions-file needs a value"},
+        {{"-r", "1", "a", "-o", "m", "--transitions", "cut", "--transitions-file", bad},
+         CommandAction::UsageError,
+         "transitions given twice (--transitions and --transitions-file)"},
+        {{"-r", "1", "a", "b", "c", "-o", "m", "--transitions-file", bad},
+         CommandAction::BadValue,
+         bad + ": line 3 'push-sideways': unknown direction 'sideways' of push"},
+        {{"-r", "1", "a", "-o", "m", "--transitions-file", empty},
+         CommandAction::BadValue,
+         empty + ": no transitions in it"},
+        {{"-r", "1", "a", "-o", "m", "--transitions-file", dir / "none.txt"},
+         CommandAction::BadValue,
+         "none.txt: cannot read"},
+        {{"-r", "1", "a", "b", "-o", "m", "--transitions-file", bad},
+         CommandAction::BadValue,
+         "line 3"},  // a wrong entry is named before the count is compared
+    };
+    for (const auto& c : others) {
         const auto line = ParseCommandLine(c.arguments);
         EXPECT_EQ(line.action, c.action) << c.words;
         EXPECT_NE(line.error.find(c.words), std::string::npos) << line.error;

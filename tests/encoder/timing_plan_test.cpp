@@ -524,4 +524,234 @@ TEST(SlideTimesMovie, AShortSlideAmongLongOnesIsMadeAndNamed) {
     }
 }
 
+// --- Movies with transitions ---------------------------------------------
+
+namespace transitions {
+
+constexpr uint32_t kSmooth = 24 * 256;  // 24 fps
+
+// A slide's nearest whole number of frame intervals at rate88, at least one.
+uint32_t Intervals(double seconds, uint32_t rate88) {
+    return static_cast<uint32_t>(std::max(1.0, std::round(seconds * rate88 / 256.0)));
+}
+
+bool KeepsAll(const std::vector<double>& times, uint32_t rate88, double tolerance) {
+    for (double time : times)
+        if (!WithinTolerance(Intervals(time, rate88), rate88, time, tolerance)) return false;
+    return true;
+}
+
+// The rule, from every 8.8 rate: the lowest from 24 fps keeping every slide
+// within 0.5 %, or one at most a quarter faster keeping them within 0.05 %.
+std::optional<uint32_t> ExpectedRate(const std::vector<double>& times) {
+    for (uint32_t rate88 = kSmooth; rate88 <= 0xFFFF; ++rate88) {
+        if (!KeepsAll(times, rate88, kTolerance)) continue;
+        for (uint32_t close = rate88; close <= std::min<uint32_t>(0xFFFF, rate88 + rate88 / 4); ++close)
+            if (KeepsAll(times, close, swfenc::kCloseTolerance)) return close;
+        return rate88;
+    }
+    return std::nullopt;
+}
+
+struct Case {
+    const char* what;
+    std::vector<double> times;        // empty: every slide waits
+    std::vector<double> transitions;  // one per slide
+    bool keepsAll = true;             // some rate of 24 fps or more keeps every slide
+    bool shortened = false;           // the transitions must be cut to fit 16,000 frames
+};
+
+void CheckTransitionRule(const Case& c) {
+    const auto result = swfenc::PlanTransitionTiming(c.times, c.transitions);
+    ASSERT_TRUE(result.ok) << result.error;
+    const auto& plan = result.plan;
+    const uint32_t slides = static_cast<uint32_t>(c.transitions.size());
+    const bool waiting = c.times.empty();
+    CheckPlanShape(plan.timeline, slides);
+    ASSERT_EQ(plan.steps.size(), slides);
+    ASSERT_EQ(plan.holds.size(), slides);
+    // Smooth: 24 fps or more, always.
+    EXPECT_GE(plan.timeline.frameRate88, kSmooth);
+    const uint32_t rate88 = plan.timeline.frameRate88;
+    if (waiting) {
+        EXPECT_EQ(rate88, kSmooth);
+    } else if (c.keepsAll) {
+        EXPECT_EQ(rate88, ExpectedRate(c.times).value_or(0));
+        EXPECT_TRUE(result.missed.empty());
+    } else {
+        EXPECT_FALSE(ExpectedRate(c.times)) << "some rate keeps every slide";
+        EXPECT_FALSE(result.missed.empty());
+        // The fewest slides missed, then the least worst miss, then the fastest rate.
+        auto verdict = [&](uint32_t rate) {
+            uint32_t missed = 0;
+            double worst = 0;
+            for (double time : c.times) {
+                const double miss = std::fabs(Intervals(time, rate) * 256.0 / rate / time - 1.0);
+                if (miss > kTolerance + kSlack) {
+                    ++missed;
+                    worst = std::max(worst, miss);
+                }
+            }
+            return std::make_pair(missed, worst);
+        };
+        const auto chosen = verdict(rate88);
+        for (uint32_t other = kSmooth; other <= 0xFFFF; ++other) {
+            const auto at = verdict(other);
+            ASSERT_GE(at.first, chosen.first) << other << "/256 fps misses fewer slides";
+            if (at.first == chosen.first) {
+                ASSERT_GE(at.second, chosen.second) << other << "/256 fps misses by less";
+                if (at.second == chosen.second) {
+                    ASSERT_LE(other, rate88) << other << "/256 fps is as good and faster";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(result.shortenedTo > 0, c.shortened);
+
+    // The movie's own frames: each slide its steps, one after the other.
+    uint32_t frames = 0, longest = 0;
+    for (uint32_t slide = 0; slide < slides; ++slide) {
+        SCOPED_TRACE("slide " + std::to_string(slide + 1));
+        EXPECT_EQ(plan.timeline.FirstFrameOfSlide(slide), frames);
+        frames += plan.steps[slide];
+        longest = std::max(longest, plan.steps[slide]);
+        EXPECT_GE(plan.steps[slide], 1u);
+        const uint32_t asked = slide == 0 ? 1 : Intervals(c.transitions[slide], rate88);
+        if (waiting) {
+            EXPECT_EQ(plan.holds[slide], 0u) << "it waits for the viewer";
+        } else {
+            // A slide's time includes its transition; it keeps it where a rate allows.
+            const uint32_t intervals = Intervals(c.times[slide], rate88);
+            EXPECT_EQ(plan.SlideIntervals(slide), intervals);
+            EXPECT_GE(plan.holds[slide], 1u);
+            const bool missed = std::any_of(result.missed.begin(), result.missed.end(),
+                                            [&](const swfenc::MissedSlide& m) { return m.slide == slide; });
+            EXPECT_EQ(missed, !WithinTolerance(intervals, rate88, c.times[slide]));
+            if (!c.shortened) {
+                EXPECT_EQ(plan.steps[slide], std::min(asked, intervals));
+            }
+        }
+        if (waiting && !c.shortened) {
+            EXPECT_EQ(plan.steps[slide], asked);
+        }
+        if (c.transitions[slide] == 0 || slide == 0) {
+            EXPECT_EQ(plan.steps[slide], 1u) << "a cut has no frames of its own";
+        }
+    }
+    EXPECT_EQ(plan.timeline.frameCount, frames);
+    EXPECT_LE(frames, kCeiling);
+    if (c.shortened) {
+        // As long as 16,000 frames allow: one step longer would not fit.
+        uint32_t wider = 0;
+        for (uint32_t slide = 0; slide < slides; ++slide) {
+            const uint32_t asked = slide == 0 ? 1 : Intervals(c.transitions[slide], rate88);
+            wider += std::min(asked, longest + 1);
+        }
+        EXPECT_GT(wider, kCeiling);
+        EXPECT_DOUBLE_EQ(result.shortenedTo, longest / plan.timeline.FramesPerSecond());
+    }
+}
+
+TEST(TransitionTimingRule, HoldsForEveryDeck) {
+    auto same = [](uint32_t count, double value) { return std::vector<double>(count, value); };
+    auto withFirst = [](std::vector<double> list) {
+        list.at(0) = 0;
+        return list;
+    };
+    std::vector<double> spread, spreadTransitions;
+    uint32_t seed = 4242;
+    for (int slide = 0; slide < 200; ++slide) {
+        seed = seed * 1103515245u + 12345u;
+        spread.push_back(std::max(0.5, std::round((seed >> 8) % 12000 + 1) / 100.0));
+        spreadTransitions.push_back(((seed >> 4) % 30) / 10.0);
+    }
+    const Case cases[] = {
+        {"three 1 s slides with fades", same(3, 1), {0, 0.7, 0.7}},
+        {"-r 0.33 with pushes", same(12, 1 / 0.33), withFirst(same(12, 0.7))},
+        {"own times, a fade longer than its slide", {2, 5, 3.5}, {0, 1, 10}},
+        {"short slides want a faster rate", {0.05, 0.1, 0.05}, {0, 0.05, 0.02}},
+        {"a 0.01 s slide", {1, 0.01, 1}, {0, 0.7, 0.7}},
+        {"300 slides of 60 s: five hours", same(300, 60), withFirst(same(300, 0.7))},
+        {"1000 slides of 600 s", same(1000, 600), withFirst(same(1000, 0.5))},
+        {"one slide held for a day", {86400}, {0.7}},
+        {"times spread over two minutes", spread, withFirst(spreadTransitions)},
+        {"two short slides no rate keeps together", {0.013, 0.017}, {0, 0.01}, false},
+        {"waiting slides", {}, {0, 1, 0.5, 0, 60}},
+        {"1000 waiting slides of 60 s transitions", {}, withFirst(same(1000, 60)), true, true},
+        {"600 timed slides of 60 s with 60 s transitions", same(600, 60), withFirst(same(600, 60)), true, true},
+        {"16000 cut slides", same(16000, 1), same(16000, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckTransitionRule(c);
+    }
+}
+
+// Plans worked out by hand.
+TEST(TransitionTiming, MatchesHandWorkedExamples) {
+    struct Example {
+        std::vector<double> times, transitions;
+        uint32_t rate88;
+        std::vector<uint32_t> steps, holds;
+    };
+    const Example examples[] = {
+        // 24 intervals a second; a 0.7 s transition is 16.8, so 17 of them.
+        {{1, 1, 1}, {0, 0.7, 0.7}, 6144, {1, 17, 17}, {24, 8, 8}},
+        // A fade longer than its slide takes the whole slide: its last frame stays one interval.
+        {{2, 5, 3.5}, {0, 1, 10}, 6144, {1, 24, 84}, {48, 97, 1}},
+        // 0.05 s is 1.2 intervals at 24 fps: about 40 fps makes it 2, and
+        // 10235/256 fps is the first within 0.05 % (10190/256 within 0.5 %).
+        {{0.05, 0.1}, {0, 0.05}, 10235, {1, 2}, {2, 3}},
+        // Waiting slides hold no count.
+        {{}, {0.7, 1, 0}, 6144, {1, 24, 1}, {0, 0, 0}},
+        // Five hours: 300 slides of 1440 intervals, 5084 frames in all.
+        {std::vector<double>(300, 60), std::vector<double>(300, 0.7), 6144, {}, {}},
+    };
+    for (const Example& e : examples) {
+        const auto result = swfenc::PlanTransitionTiming(e.times, e.transitions);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.plan.timeline.frameRate88, e.rate88);
+        if (!e.steps.empty()) {
+            EXPECT_EQ(result.plan.steps, e.steps);
+            EXPECT_EQ(result.plan.holds, e.holds);
+        } else {
+            EXPECT_EQ(result.plan.timeline.frameCount, 5084u);
+            EXPECT_EQ(result.plan.holds.back(), 1440u - 16u);
+            double seconds = 0;
+            for (uint32_t slide = 0; slide < 300; ++slide) seconds += result.plan.SlideSeconds(slide);
+            EXPECT_DOUBLE_EQ(seconds, 5 * 3600.0);
+        }
+    }
+    // 1000 waiting slides with 60 s transitions fit 16,000 frames at 16 steps each.
+    const auto shortened = swfenc::PlanTransitionTiming({}, std::vector<double>(1000, 60));
+    ASSERT_TRUE(shortened.ok) << shortened.error;
+    EXPECT_EQ(shortened.plan.timeline.frameCount, 1u + 999u * 16u);
+    EXPECT_DOUBLE_EQ(shortened.shortenedTo, 16 / 24.0);
+    EXPECT_EQ(swfenc::ShortenedTransitionsText(shortened.shortenedTo),
+              "transitions shortened to at most 0.6667 s to keep the movie within 16000 frames");
+    EXPECT_EQ(swfenc::ShortenedTransitionsText(0), "");
+}
+
+TEST(TransitionTiming, RefusesWhatCannotBeTimed) {
+    const struct {
+        std::vector<double> times, transitions;
+        const char* words;
+    } cases[] = {
+        {{}, {}, "no images"},
+        {{1, 2}, {0, 1, 1}, "2 slide times for 3"},
+        {{1, 0.005}, {0, 1}, "slide 2"},
+        {{1, std::nan("")}, {0, 1}, "slide 2"},
+        {{1, 2e6}, {0, 1}, "slide 2"},
+        {{1, 1}, {0, -1}, "transition 2"},
+        {{}, std::vector<double>(16001, 0), "too many images"},
+    };
+    for (const auto& c : cases) {
+        const auto result = swfenc::PlanTransitionTiming(c.times, c.transitions);
+        EXPECT_FALSE(result.ok) << c.words;
+        EXPECT_NE(result.error.find(c.words), std::string::npos) << result.error;
+    }
+}
+
+}  // namespace transitions
+
 }  // namespace
