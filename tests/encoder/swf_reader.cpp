@@ -206,7 +206,7 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
     movie.frameRate88 = in.U16();
     movie.declaredFrameCount = in.U16();
 
-    std::map<int, int> displayList;  // depth -> character
+    SwfDisplayList displayList;
     std::set<int> defined;
     bool ended = false;
     while (!ended) {
@@ -231,8 +231,42 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                 break;
             case 1: {
                 auto at1 = displayList.find(1), at2 = displayList.find(2);
-                movie.frameShapes.push_back(at1 == displayList.end() ? 0 : at1->second);
-                movie.frameButtons.push_back(at2 == displayList.end() ? 0 : at2->second);
+                movie.frameShapes.push_back(at1 == displayList.end() ? 0 : at1->second.characterId);
+                movie.frameButtons.push_back(at2 == displayList.end() ? 0 : at2->second.characterId);
+                movie.frameDisplays.push_back(displayList);
+                break;
+            }
+            case 39: {
+                SwfSprite sprite;
+                sprite.id = body.U16();
+                define(sprite.id);
+                const int frameCount = body.U16();
+                // Only frames and their actions: the timer sprite draws nothing.
+                for (bool end = false; !end;) {
+                    const uint16_t inner = body.U16();
+                    uint32_t innerLength = inner & 0x3F;
+                    if (innerLength == 0x3F) innerLength = body.U32();
+                    const auto innerBody = body.Take(innerLength);
+                    ByteReader actions(innerBody.data(), innerBody.size());
+                    switch (inner >> 6) {
+                        case 0:
+                            end = true;
+                            break;
+                        case 1:
+                            ++sprite.frameCount;
+                            break;
+                        case 12:
+                            sprite.frameActions[sprite.frameCount].push_back(ReadActions(actions));
+                            if (!actions.AtEnd()) throw std::runtime_error("sprite DoAction has bytes after its End");
+                            break;
+                        default:
+                            throw std::runtime_error("unexpected tag " + std::to_string(inner >> 6) + " in a sprite");
+                    }
+                }
+                if (!body.AtEnd()) throw std::runtime_error("DefineSprite has bytes after its End");
+                if (sprite.frameCount != frameCount)
+                    throw std::runtime_error("DefineSprite's FrameCount is not its number of frames");
+                movie.sprites[sprite.id] = std::move(sprite);
                 break;
             }
             case 34: {
@@ -351,7 +385,8 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                 uint8_t flags = body.U8();
                 placement.move = flags & 0x01;
                 placement.depth = body.U16();
-                if (flags & 0xF8) throw std::runtime_error("PlaceObject2 with unexpected flags");
+                // Ratio, name and clip actions are never written.
+                if (flags & 0xB0) throw std::runtime_error("PlaceObject2 with unexpected flags");
                 if (flags & 0x02) {
                     placement.characterId = body.U16();
                     if (!defined.count(placement.characterId))
@@ -359,14 +394,49 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                 }
                 if (flags & 0x04) {
                     Matrix matrix = ReadMatrix(body);
+                    placement.hasMatrix = true;
                     placement.translateX = matrix.translateX;
                     placement.translateY = matrix.translateY;
+                    placement.scaleX = matrix.scaleX;
+                    placement.scaleY = matrix.scaleY;
                 }
+                if (flags & 0x08) {
+                    // CXFORMWITHALPHA: which terms, their width, multiply terms, then add terms.
+                    placement.hasColour = true;
+                    const bool add = body.Bits(1), multiply = body.Bits(1);
+                    const int bits = static_cast<int>(body.Bits(4));
+                    if (add) throw std::runtime_error("colour transform with add terms");
+                    if (multiply) {
+                        placement.redMultiply = body.SignedBits(bits);
+                        placement.greenMultiply = body.SignedBits(bits);
+                        placement.blueMultiply = body.SignedBits(bits);
+                        placement.alphaMultiply = body.SignedBits(bits);
+                    }
+                    body.Align();
+                }
+                if (flags & 0x40) placement.clipDepth = body.U16();
                 if (!body.AtEnd()) throw std::runtime_error("PlaceObject2 has bytes after its fields");
                 const bool occupied = displayList.count(placement.depth) != 0;
                 if (occupied != placement.move)
                     throw std::runtime_error("PlaceObject2 move flag does not match the display list");
-                displayList[placement.depth] = placement.characterId;
+                if (!placement.move && !placement.characterId)
+                    throw std::runtime_error("PlaceObject2 places nothing at an empty depth");
+                // A move changes what it gives and keeps the rest.
+                SwfDisplayed& shown = displayList[placement.depth];
+                if (placement.characterId) shown.characterId = placement.characterId;
+                if (placement.hasMatrix) {
+                    shown.translateX = placement.translateX;
+                    shown.translateY = placement.translateY;
+                    shown.scaleX = placement.scaleX;
+                    shown.scaleY = placement.scaleY;
+                }
+                if (placement.hasColour) {
+                    shown.redMultiply = placement.redMultiply;
+                    shown.greenMultiply = placement.greenMultiply;
+                    shown.blueMultiply = placement.blueMultiply;
+                    shown.alphaMultiply = placement.alphaMultiply;
+                }
+                if (flags & 0x40) shown.clipDepth = placement.clipDepth;
                 movie.displayListPeak = std::max(movie.displayListPeak, static_cast<int>(displayList.size()));
                 movie.placements.push_back(placement);
                 break;

@@ -1,7 +1,9 @@
 // The tests' own SWF reader: just enough of the format to check a slideshow
 // (header, tag sequence with FileAttributes, bitmaps, shapes, placements,
-// frames, and what steers a movie: buttons, frame labels and actions). It throws std::runtime_error on anything
-// malformed, so a broken movie fails loudly.
+// frames, and what steers a movie: buttons, frame labels and actions; what
+// moves it: placements' matrices, colour transforms and clip depths, the
+// display list of every frame, sprites). It throws std::runtime_error on
+// anything malformed, so a broken movie fails loudly.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,23 @@ struct SwfPlacement {
     int characterId = 0;
     bool move = false;
     int32_t translateX = 0, translateY = 0;  // twips
+    bool hasMatrix = false, hasColour = false;
+    double scaleX = 1, scaleY = 1;
+    // Colour transform multiply terms (8.8: 256 = unchanged); add terms must be absent.
+    int redMultiply = 256, greenMultiply = 256, blueMultiply = 256, alphaMultiply = 256;
+    int clipDepth = 0;  // 0: not a clip layer
 };
+
+// What one depth of the display list shows in a frame: the character and how
+// it was last placed there.
+struct SwfDisplayed {
+    int characterId = 0;
+    int32_t translateX = 0, translateY = 0;
+    double scaleX = 1, scaleY = 1;
+    int redMultiply = 256, greenMultiply = 256, blueMultiply = 256, alphaMultiply = 256;
+    int clipDepth = 0;
+};
+using SwfDisplayList = std::map<int, SwfDisplayed>;  // depth -> what is there
 
 // One ActionScript 1 action: its code and, from 0x80 on, its data.
 struct SwfAction {
@@ -67,6 +85,13 @@ struct SwfButton {
     std::vector<SwfCondAction> condActions;
 };
 
+// A sprite of frames with actions only (no display list of its own).
+struct SwfSprite {
+    int id = 0;
+    int frameCount = 0;
+    std::map<int, std::vector<SwfActions>> frameActions;  // frame -> its DoAction tags
+};
+
 struct SwfSlide {
     int shapeId = 0;
     int frames = 0;
@@ -84,10 +109,12 @@ struct SwfMovie {
     std::map<int, SwfBitmap> bitmaps;
     std::map<int, SwfShape> shapes;
     std::vector<SwfPlacement> placements;
-    std::vector<int> frameShapes;  // per frame: the shape at depth 1 (0: none)
-    int displayListPeak = 0;       // most characters on the display list at once
-    int stopFrame = -1;            // the last frame (0-based) whose actions are ActionStop alone
+    std::vector<int> frameShapes;               // per frame: the shape at depth 1 (0: none)
+    std::vector<SwfDisplayList> frameDisplays;  // per frame: the whole display list
+    int displayListPeak = 0;                    // most characters on the display list at once
+    int stopFrame = -1;                         // the last frame (0-based) whose actions are ActionStop alone
     std::map<int, SwfButton> buttons;
+    std::map<int, SwfSprite> sprites;
     std::vector<int> frameButtons;                        // per frame: the character at depth 2 (0: none)
     std::map<int, std::string> frameLabels;               // frame -> its label
     std::map<int, std::vector<SwfActions>> frameActions;  // frame -> its DoAction tags
