@@ -42,6 +42,7 @@ QStringList WorkerArguments(const BatchOptions& o) {
     args << (o.movie.manualAdvance ? QStringLiteral("--manual") : QStringLiteral("--no-manual"));
     args << (o.movie.useSlideTimings ? QStringLiteral("--timings") : QStringLiteral("--no-timings"));
     args << (o.movie.writePage ? QStringLiteral("--page") : QStringLiteral("--no-page"));
+    args << (o.movie.playTransitions ? QStringLiteral("--transitions") : QStringLiteral("--no-transitions"));
     if (!o.movie.playerUrl.isEmpty()) args << QStringLiteral("--player-url") << o.movie.playerUrl;
     switch (o.saveMode) {
         case SaveMode::ToFolder:
@@ -64,7 +65,8 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: orvellis-convert [-d SECONDS] [-o FOLDER | --beside] [-e EXT] [-j N] [--width PX] [--fail-fast] "
         "[--timeout SECONDS] [--max-memory MB] [--allow-links] [--allow-network] [--manual | --timings] "
-        "[--no-manual] [--no-timings] [--page [--player-url URL] | --no-page] [--update] [--shard K/N] "
+        "[--no-manual] [--no-timings] [--no-transitions] [--page [--player-url URL] | --no-page] [--update] "
+        "[--shard K/N] "
         "[--keep-warm SECONDS] [--list] PATH...\n"
         "   or: orvellis-convert --stop-service\n"
         "Converts presentations into SWF slideshow movies, one movie per presentation.\n"
@@ -102,6 +104,9 @@ QString BatchUsage() {
         "                  advance after N seconds), slides without one the delay (default:\n"
         "                  the UseSlideTimings setting; --no-timings: not); read from .pptx,\n"
         "                  .odp and .ppt files\n"
+        "  --no-transitions  every slide comes on at once, without the transition the\n"
+        "                    presentation gives it (default: the PlayTransitions setting,\n"
+        "                    on; --transitions: play them)\n"
         "  --page          write NAME.html beside each movie: a web page that plays it, with\n"
         "                  the player copied once into ruffle/ beside the movies (default: the\n"
         "                  WritePage setting; --no-page: none); serve the folder with any web\n"
@@ -153,7 +158,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     std::optional<int> maxMemory;
     bool allowLinks = false, allowNetwork = false;
     // Each set by its option or its --no- form; the stored setting otherwise.
-    std::optional<bool> manual, timings, page;
+    std::optional<bool> manual, timings, page, transitions;
     std::optional<QString> playerUrl;
     bool beside = false;
     bool onlyPaths = false;
@@ -226,6 +231,8 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
             timings = a == "--timings";
         } else if (a == "--page" || a == "--no-page") {
             page = a == "--page";
+        } else if (a == "--transitions" || a == "--no-transitions") {
+            transitions = a == "--transitions";
         } else if (a == "--player-url") {
             QString v;
             if (!value(&v)) return fail("--player-url needs an address");
@@ -291,6 +298,7 @@ std::optional<BatchOptions> ParseBatchArguments(const QStringList& arguments, co
     if (manual) o.movie.manualAdvance = *manual;
     if (timings) o.movie.useSlideTimings = *timings;
     if (page) o.movie.writePage = *page;
+    if (transitions) o.movie.playTransitions = *transitions;
     if (playerUrl) o.movie.playerUrl = *playerUrl;
     if (manual.value_or(false) && timings.value_or(false)) return fail("--manual and --timings exclude each other");
     const OutsideContent outside = StoredOutsideContent(settings);

@@ -66,6 +66,7 @@ MovieChoices StoredMovieChoices(const SettingsStore& store) {
     choices.manualAdvance = StoredOption(store, setting::kManualAdvance, no, false);
     choices.useSlideTimings = StoredOption(store, setting::kUseSlideTimings, no, false);
     choices.writePage = StoredOption(store, setting::kWritePage, no, false);
+    choices.playTransitions = StoredOption(store, setting::kPlayTransitions, QStringLiteral("True"), true);
     // A stored address that pages could not load from is not used: the
     // player is then copied beside the movies, which always works.
     const QString url = store.Get(setting::kPlayerUrl, QString()).trimmed();

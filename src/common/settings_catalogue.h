@@ -29,6 +29,7 @@ inline const QString kAllowNetwork = QStringLiteral("AllowNetwork");        // "
 inline const QString kManualAdvance = QStringLiteral("ManualAdvance");      // "True"/"False"; set by hand, no control
 inline const QString kUseSlideTimings = QStringLiteral("UseSlideTimings");  // "True"/"False"; set by hand, no control
 inline const QString kWritePage = QStringLiteral("WritePage");              // "True"/"False"; set by hand, no control
+inline const QString kPlayTransitions = QStringLiteral("PlayTransitions");  // "True"/"False"; the slides' transitions
 inline const QString kPlayerUrl = QStringLiteral("PlayerUrl");              // where pages load the player; set by hand
 
 inline const QString kDefaultDelay = QStringLiteral("5");
@@ -98,6 +99,9 @@ struct MovieChoices {
     // A stored address that pages could not load the player from, as
     // stored: not used, and said by a run that writes pages.
     QString refusedPlayerUrl;
+    // The slides' own transitions play in the movie (false: every slide
+    // comes on at once).
+    bool playTransitions = true;
 };
 MovieChoices StoredMovieChoices(const SettingsStore& store);
 

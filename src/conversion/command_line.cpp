@@ -1,9 +1,14 @@
 #include "conversion/command_line.h"
 
 #include "conversion/paths.h"
+#include "conversion/slide_transition.h"
 #include "filelist/file_list.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace orvellis {
 
@@ -68,6 +73,53 @@ QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outpu
     return stem;
 }
 
+QString EncoderTransition(const SlideTransition& transition) {
+    constexpr double kLongestTransition = 60;
+    QString kind;
+    switch (transition.kind) {
+        case TransitionKind::Cut:
+            return QStringLiteral("cut");
+        case TransitionKind::Fade:
+            kind = QStringLiteral("fade");
+            break;
+        case TransitionKind::FadeThroughBlack:
+            kind = QStringLiteral("fadeblack");
+            break;
+        case TransitionKind::Push:
+            kind = QStringLiteral("push");
+            break;
+        case TransitionKind::Wipe:
+            kind = QStringLiteral("wipe");
+            break;
+        case TransitionKind::Cover:
+            kind = QStringLiteral("cover");
+            break;
+        case TransitionKind::Uncover:
+            kind = QStringLiteral("uncover");
+            break;
+        case TransitionKind::Split:
+            kind = QStringLiteral("split");
+            break;
+        case TransitionKind::CrossFade:
+            kind = QStringLiteral("crossfade");
+            break;
+    }
+    static const QHash<TransitionDirection, QString> ways{
+        {TransitionDirection::Left, QStringLiteral("left")},
+        {TransitionDirection::Right, QStringLiteral("right")},
+        {TransitionDirection::Up, QStringLiteral("up")},
+        {TransitionDirection::Down, QStringLiteral("down")},
+        {TransitionDirection::HorizontalIn, QStringLiteral("hin")},
+        {TransitionDirection::HorizontalOut, QStringLiteral("hout")},
+        {TransitionDirection::VerticalIn, QStringLiteral("vin")},
+        {TransitionDirection::VerticalOut, QStringLiteral("vout")},
+    };
+    if (ways.contains(transition.direction)) kind += u'-' + ways.value(transition.direction);
+    const double seconds = std::clamp(transition.seconds, 0.0, kLongestTransition);
+    if (seconds <= 0) return QStringLiteral("cut");
+    return kind + u'/' + QString::number(seconds, 'g', 6);
+}
+
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
                                    const QStringList& imagePaths, const QString& moviePath, const QString& record) {
     EncoderCommand command;
@@ -80,6 +132,7 @@ EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTimi
     } else {
         command.arguments << "-r" << timing.rate << "--steer";
     }
+    if (!timing.transitions.isEmpty()) command.arguments << "--transitions" << timing.transitions.join(',');
     const QString options = command.arguments.join(' ');
     QString images;
     for (const QString& image : imagePaths) {

@@ -66,7 +66,15 @@ struct SlideTiming {
     QString rate;
     QStringList slideSeconds;
     bool manual = false;
+    // How each slide comes on, one per image as the encoder reads them
+    // ("fade/0.7", "push-left/1"); empty: every slide at once.
+    QStringList transitions = {};
 };
+// How the encoder is told a slide's transition ("cut", "push-left/0.75"):
+// the longest it takes is a minute, as long as the encoder allows.
+struct SlideTransition;
+QString EncoderTransition(const SlideTransition& transition);
+
 // `record`: what the movie is made from, carried inside it (see
 // MovieRecord); none when empty.
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,

@@ -88,9 +88,12 @@ private:
     // (before it is opened), then the next ones, so the renderer may start
     // on them while this one's slides are drawn and its movie is made.
     void ExpectComing(bool thisOne);
-    // Label 150: how the movie's slides are timed; says once when the
-    // presentation's own times cannot be used.
+    // Label 150: how the movie's slides are timed and come on; says once
+    // when the presentation's own times cannot be used.
     SlideTiming TimingOf(qsizetype slideCount);
+    // The encoder's entry of each slide's transition, when they play and
+    // any is more than a cut; none otherwise.
+    QStringList TransitionsOf(qsizetype slideCount);
     // Labels 166-168: build the encoder's command and run it, for slides
     // that were saved: no image at all then means a presentation with
     // nothing to show, not a failure to look into. `drawn`: the
@@ -192,9 +195,23 @@ void PresentationConversion::ExpectComing(bool thisOne) {
     }
 }
 
+QStringList PresentationConversion::TransitionsOf(qsizetype slideCount) {
+    if (!job_.movie.playTransitions) return {};
+    const auto& transitions = OwnSlideList().transitions;
+    // Slides the file's list does not match one for one (LibreOffice drew
+    // others) come on at once: a transition must not land on another slide.
+    if (!transitions || static_cast<qsizetype>(transitions->size()) != slideCount) return {};
+    QStringList entries;
+    for (const SlideTransition& transition : *transitions) entries << EncoderTransition(transition);
+    // Only cuts: the movie as it always was.
+    if (entries.count(QStringLiteral("cut")) == entries.size()) return {};
+    return entries;
+}
+
 SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
     SlideTiming timing{job_.delay.RateText(), {}, false};
     trap_.Do(150, [&] {
+        timing.transitions = TransitionsOf(slideCount);
         if (job_.movie.manualAdvance) {
             timing.manual = true;
             return;
@@ -204,6 +221,14 @@ SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
         const SlideSecondsPlan plan = PlanSlideSeconds(job_.source, reading.shown, reading.problem,
                                                        job_.delay.seconds(), static_cast<int>(slideCount));
         timing.slideSeconds = plan.seconds;
+        // The show keeps a slide at least as long as its transition takes,
+        // whatever time it gives the slide (the first comes in as the
+        // movie starts).
+        for (qsizetype i = 1; i < timing.transitions.size() && i < timing.slideSeconds.size(); ++i) {
+            const double transition = timing.transitions[i].section(u'/', 1, 1).toDouble();
+            if (timing.slideSeconds[i].toDouble() < transition)
+                timing.slideSeconds[i] = timing.transitions[i].section(u'/', 1, 1);
+        }
         if (!plan.notice.isEmpty()) {
             outcome_.notices << plan.notice;
             observer_.Notice(plan.notice);

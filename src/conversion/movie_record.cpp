@@ -225,7 +225,8 @@ bool MovieRecord::Matches(const MovieRecord& wanted) const {
     if (sourceSha256.isEmpty() || wanted.sourceSha256.isEmpty()) return false;
     return sourceName == wanted.sourceName && sourceSize == wanted.sourceSize && sourceSha256 == wanted.sourceSha256 &&
            rate == wanted.rate && slideTimings == wanted.slideTimings && manual == wanted.manual &&
-           slideWidth == wanted.slideWidth && programVersion == wanted.programVersion;
+           slideWidth == wanted.slideWidth && transitions == wanted.transitions &&
+           programVersion == wanted.programVersion;
 }
 
 std::optional<MovieRecord> RecordFor(const PresentationJob& job) {
@@ -247,6 +248,7 @@ MovieRecord RecordOfDrawing(const PresentationJob& job, const std::optional<File
     record.slideTimings = job.movie.useSlideTimings && !job.movie.manualAdvance;
     record.manual = job.movie.manualAdvance;
     record.slideWidth = job.slideWidth;
+    record.transitions = job.movie.playTransitions;
     record.programVersion = QStringLiteral(ORVELLIS_VERSION);
     return record;
 }
@@ -271,6 +273,7 @@ QByteArray RecordXml(const MovieRecord& record) {
     field("slideTimings", YesNo(record.slideTimings));
     field("manual", YesNo(record.manual));
     field("width", QString::number(record.slideWidth));
+    if (!record.transitions) field("transitions", YesNo(false));
     field("version", record.programVersion);
     writer.writeEndElement();
     writer.writeEndElement();
@@ -310,6 +313,9 @@ std::optional<MovieRecord> RecordFromXml(const QByteArray& xml) {
         const auto manual = yesNo(field("manual"));
         const auto width = number(field("width"));
         const auto version = field("version");
+        const auto transitionsField = field("transitions");
+        const auto transitions = transitionsField ? yesNo(transitionsField) : std::optional<bool>(true);
+        if (!transitions) return std::nullopt;
         if (!source || !size || !modified || !sha256 || !rate || !timings || !manual || !width || !version)
             return std::nullopt;
         MovieRecord record;
@@ -321,6 +327,7 @@ std::optional<MovieRecord> RecordFromXml(const QByteArray& xml) {
         record.slideTimings = *timings;
         record.manual = *manual;
         record.slideWidth = static_cast<int>(*width);
+        record.transitions = *transitions;
         record.programVersion = *version;
         found = record;
     }

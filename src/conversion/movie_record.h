@@ -25,6 +25,9 @@ struct MovieRecord {
     bool slideTimings = false;    // the presentation's own slide times
     bool manual = false;          // every slide waits for the viewer
     int slideWidth = 0;           // 0: 96 dots per inch of the page
+    // The slides' own transitions play. Written only when they do not, so a
+    // movie without transitions stays as it was before they were played.
+    bool transitions = true;
     QString programVersion;
 
     // Whether a movie with this record is the one `wanted` would make: the

@@ -55,6 +55,7 @@ public:
     QAction* WritePageChoice = nullptr;
     QAction* SlideTimesChoice = nullptr;
     QAction* ManualChoice = nullptr;
+    QAction* TransitionsChoice = nullptr;
     QAction* SlideWidthChoice = nullptr;
     QPushButton* StopButton = nullptr;
 

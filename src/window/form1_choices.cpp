@@ -35,6 +35,7 @@ void Form1::BuildRunRow() {
     WritePageChoice = choice("Write a web page beside each movie", setting::kWritePage);
     SlideTimesChoice = choice("Keep the presentation's own slide times", setting::kUseSlideTimings);
     ManualChoice = choice("Wait for the viewer (manual advance)", setting::kManualAdvance);
+    TransitionsChoice = choice("Play slide transitions", setting::kPlayTransitions);
     menu->addSeparator();
     SlideWidthChoice = menu->addAction(QStringLiteral("Slide width..."));
     connect(SlideWidthChoice, &QAction::triggered, this, [this] { Handle([this] { SlideWidthChoice_Click(); }); });
@@ -58,7 +59,7 @@ void Form1::ShowStoredChoices() {
     const MovieChoices stored = StoredMovieChoices(s_.settings);
     for (const auto& [action, on] :
          {std::pair{WritePageChoice, stored.writePage}, std::pair{SlideTimesChoice, stored.useSlideTimings},
-          std::pair{ManualChoice, stored.manualAdvance}}) {
+          std::pair{ManualChoice, stored.manualAdvance}, std::pair{TransitionsChoice, stored.playTransitions}}) {
         const QSignalBlocker quiet(action);
         action->setChecked(on);
     }

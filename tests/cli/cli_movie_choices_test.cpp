@@ -39,6 +39,7 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
         bool manual, timings, page;
         const char* playerUrl;
         const char* error;  // nullptr: accepted
+        bool transitions = true;
     } cases[] = {
         {{}, {}, false, false, false, "", nullptr},
         {{{"ManualAdvance", "True"}, {"WritePage", "True"}}, {}, true, false, true, "", nullptr},
@@ -81,6 +82,10 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
          "",
          "--player-url needs an http or https address, or one relative to the pages, not \"file:///srv/ruffle.js\""},
         {{}, {"--player-url"}, false, false, false, "", "--player-url needs an address"},
+        // Transitions play unless the setting or the call turns them off.
+        {{{"PlayTransitions", "False"}}, {}, false, false, false, "", nullptr, false},
+        {{{"PlayTransitions", "False"}}, {"--transitions"}, false, false, false, "", nullptr, true},
+        {{}, {"--no-transitions"}, false, false, false, "", nullptr, false},
     };
     for (const auto& c : cases) {
         const std::string what = c.options.join(' ').toStdString() + " / " + std::to_string(c.stored.size());
@@ -105,6 +110,7 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
             EXPECT_EQ(o->movie.useSlideTimings, c.timings) << what;
             EXPECT_EQ(o->movie.writePage, c.page) << what;
             EXPECT_EQ(o->movie.playerUrl, c.playerUrl) << what;
+            EXPECT_EQ(o->movie.playTransitions, c.transitions) << what;
         }
         if (!c.options.isEmpty()) continue;
         // The window reads the same settings for each entry.
@@ -115,6 +121,7 @@ TEST_F(MovieChoicesTest, ComeFromTheOptionsOrTheSettings) {
         EXPECT_EQ(window.useSlideTimings, c.timings) << what;
         EXPECT_EQ(window.writePage, c.page) << what;
         EXPECT_EQ(window.playerUrl, c.playerUrl) << what;
+        EXPECT_EQ(window.playTransitions, c.transitions) << what;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "conversion/command_line.h"
+#include "conversion/slide_transition.h"
 #include "platform/error.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,12 @@ TEST(EncoderCommand, TimingOptions) {
         {"own times", {"0.2", {"2.5", "5", "0.75"}, false}, {"--steer", "--durations", "2.5,5,0.75"}},
         {"manual", {"0.2", {}, true}, {"--manual"}},
         {"manual wins over times", {"0.2", {"2.5", "5", "0.75"}, true}, {"--manual"}},
+        {"transitions",
+         {"0.2", {}, false, {"cut", "fade/0.7", "push-left/1"}},
+         {"-r", "0.2", "--steer", "--transitions", "cut,fade/0.7,push-left/1"}},
+        {"transitions, manual",
+         {"0.2", {}, true, {"cut", "wipe-up/0.5", "cut"}},
+         {"--manual", "--transitions", "cut,wipe-up/0.5,cut"}},
     };
     for (const Case& c : cases) {
         const EncoderCommand command =
@@ -95,6 +102,30 @@ TEST(EncoderCommand, TimingOptions) {
                   "\"/p/jpeg2swf\" " + c.options.join(' ') + " \"/i/a.jpg\" \"/i/b.jpg\" \"/i/c.jpg\"  -o \"/o.swf\"")
             << c.name;
     }
+}
+
+TEST(EncoderCommand, TransitionsAsTheEncoderReadsThem) {
+    using K = TransitionKind;
+    using D = TransitionDirection;
+    const struct {
+        SlideTransition transition;
+        const char* entry;
+    } cases[] = {
+        {{K::Cut, D::None, 0, {}}, "cut"},
+        {{K::Fade, D::None, 0.7, {}}, "fade/0.7"},
+        {{K::FadeThroughBlack, D::None, 0.2, {}}, "fadeblack/0.2"},
+        {{K::Push, D::Left, 0.75, {}}, "push-left/0.75"},
+        {{K::Wipe, D::Down, 1, {}}, "wipe-down/1"},
+        {{K::Cover, D::Right, 0.5, {}}, "cover-right/0.5"},
+        {{K::Uncover, D::Up, 0.5, {}}, "uncover-up/0.5"},
+        {{K::Split, D::HorizontalOut, 1, {}}, "split-hout/1"},
+        {{K::Split, D::VerticalIn, 1, {}}, "split-vin/1"},
+        {{K::CrossFade, D::None, 2, {}}, "crossfade/2"},
+        // Longer than the encoder allows: a minute; no time at all: a cut.
+        {{K::CrossFade, D::None, 100, {}}, "crossfade/60"},
+        {{K::Fade, D::None, 0, {}}, "cut"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EncoderTransition(c.transition), c.entry);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 SlideLink Address(int slide, const char* address) {
     return {slide, 0.1, 0.1, 0.2, 0.2, SlideLink::Kind::Address, QString::fromUtf8(address), 0};
 }
-SlideLink Jump(int slide, SlideLink::Kind kind, int target = 0) { return {slide, 0.3, 0.3, 0.4, 0.4, kind, {}, target}; }
+SlideLink Jump(int slide, SlideLink::Kind kind, int target = 0) {
+    return {slide, 0.3, 0.3, 0.4, 0.4, kind, {}, target};
+}
 
 TEST(MovieLinks, WebMailAndSlideLinksAreFollowedAnythingElseIsSaid) {
     QTemporaryDir dir;

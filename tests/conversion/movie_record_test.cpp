@@ -47,6 +47,14 @@ TEST(MovieRecord, ReadsBackWhatItWroteInPlainAndCompressedMovies) {
     ASSERT_TRUE(back);
     EXPECT_TRUE(Same(*back, record));
     EXPECT_EQ(back->sourceName, record.sourceName);
+    // Played transitions are said by saying nothing (a record from before
+    // they were played reads the same); cuts are said.
+    EXPECT_TRUE(back->transitions);
+    EXPECT_FALSE(RecordXml(record).contains("transitions"));
+    MovieRecord cuts = record;
+    cuts.transitions = false;
+    ASSERT_TRUE(RecordFromXml(RecordXml(cuts)));
+    EXPECT_FALSE(RecordFromXml(RecordXml(cuts))->transitions);
 
     QTemporaryDir dir;
     QImage image(16, 16, QImage::Format_RGB32);
@@ -72,11 +80,13 @@ TEST(MovieRecord, WhatIsNotARecordOfOursReadsAsNone) {
     missingField.replace("orvellis:sha256=", "orvellis:sha1=");
     QByteArray badFlag = ours;
     badFlag.replace("orvellis:manual=\"no\"", "orvellis:manual=\"maybe\"");
+    QByteArray badTransitions = ours;
+    badTransitions.replace("orvellis:version=", "orvellis:transitions=\"sometimes\" orvellis:version=");
     // Not XML as a whole, though all of the record's fields come first.
     const QByteArray cutShort = ours.chopped(10);
     const QByteArray runOn = ours + "<orvellis:more/>";
     for (const QByteArray& xml :
-         {QByteArray(), QByteArray("not xml"), otherForm, missingField, badFlag, cutShort, runOn,
+         {QByteArray(), QByteArray("not xml"), otherForm, missingField, badFlag, badTransitions, cutShort, runOn,
           QByteArray("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                      "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/1.1/\" dc:title=\"talk\"/></rdf:RDF>")})
         EXPECT_FALSE(RecordFromXml(xml)) << xml.toStdString();
@@ -113,6 +123,7 @@ TEST(MovieRecord, MatchesOnWhatShapesTheMovie) {
         [](MovieRecord& r) { r.sourceSha256[0] = 'b'; }, [](MovieRecord& r) { r.rate = "0.5"; },
         [](MovieRecord& r) { r.slideTimings = false; },  [](MovieRecord& r) { r.manual = true; },
         [](MovieRecord& r) { r.slideWidth = 0; },        [](MovieRecord& r) { r.programVersion = "1.0.1"; },
+        [](MovieRecord& r) { r.transitions = false; },
     };
     for (const auto& change : changes) {
         MovieRecord changed = base;

@@ -157,6 +157,14 @@ TEST_F(RunEndTest, TheOptionsMenuStoresTheMovieChoicesAndTheRunFollowsThem) {
     }
     const ConversionOptions options = form_.CurrentOptions();
     EXPECT_TRUE(options.movie.writePage && options.movie.useSlideTimings && options.movie.manualAdvance);
+    // Transitions play unless turned off.
+    EXPECT_TRUE(form_.TransitionsChoice->isChecked());
+    EXPECT_TRUE(form_.CurrentOptions().movie.playTransitions);
+    form_.TransitionsChoice->trigger();
+    EXPECT_EQ(services_.settings.Get("PlayTransitions", QString()), "False");
+    EXPECT_FALSE(form_.CurrentOptions().movie.playTransitions);
+    form_.TransitionsChoice->trigger();
+    EXPECT_TRUE(form_.CurrentOptions().movie.playTransitions);
 
     // The page choice made in the menu is the one the run uses.
     form_.ManualChoice->trigger();

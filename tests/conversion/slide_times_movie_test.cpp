@@ -6,6 +6,7 @@
 
 #include "../encoder/swf_reader.h"
 #include "conversion/convert_presentation.h"
+#include "conversion/slide_times.h"
 #include "support/environment.h"
 #include "support/test_services.h"
 
@@ -75,6 +76,9 @@ TEST_F(SlideTimesMovie, ASlideOfNoTimeAmongLongOnesIsMadeAndToldOnce) {
         NoticesHeard observer;
         MovieChoices choices;
         choices.useSlideTimings = true;
+        // Slides held by frames, whose number the movie must bound; a movie
+        // with transitions holds them without frames and keeps even these.
+        choices.playTransitions = false;
         const PresentationJob job{source, moviePath, SlideDelay::Parse("5"), 0, choices, {}};
         const EntryOutcome outcome =
             ConvertPresentation(job, {services_.renderer, services_.pump, services_.programFolder}, observer);
@@ -111,6 +115,75 @@ TEST_F(SlideTimesMovie, ASlideOfNoTimeAmongLongOnesIsMadeAndToldOnce) {
             EXPECT_NEAR(lasts, c.times[slide], c.times[slide] * 0.005) << "slide " << slide + 1;
         }
     }
+}
+
+// The movie's slides come on as the deck's own transitions say, in every
+// format, unless they are turned off; a deck without any gives the movie it
+// always gave.
+class TransitionsMovie : public SlideTimesMovie {
+protected:
+    enctest::SwfMovie Convert(const QString& source, MovieChoices choices, const char* delay = "2") {
+        const QString moviePath = dir_.path() + "/movie.swf";
+        QFile::remove(moviePath);
+        NoticesHeard observer;
+        const PresentationJob job{source, moviePath, SlideDelay::Parse(delay), 0, choices, {}};
+        const EntryOutcome outcome =
+            ConvertPresentation(job, {services_.renderer, services_.pump, services_.programFolder}, observer);
+        EXPECT_TRUE(outcome.movieWritten) << outcome.errors.join('\n').toStdString();
+        EXPECT_TRUE(observer.failed.isEmpty()) << observer.failed.join('\n').toStdString();
+        QFile movie(moviePath);
+        EXPECT_TRUE(movie.open(QIODevice::ReadOnly));
+        const QByteArray bytes = movie.readAll();
+        return enctest::ReadSwf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    // Placements that move or fade a slide: what a transition is made of.
+    static int MovingPlacements(const enctest::SwfMovie& movie) {
+        int moving = 0;
+        for (const enctest::SwfPlacement& p : movie.placements)
+            if (p.hasColour || p.clipDepth > 0 || (p.move && (p.translateX != 0 || p.translateY != 0))) ++moving;
+        return moving;
+    }
+    // The movie's tags, its record aside.
+    static std::vector<std::pair<int, std::vector<uint8_t>>> TagsButTheRecord(const enctest::SwfMovie& movie) {
+        std::vector<std::pair<int, std::vector<uint8_t>>> tags;
+        for (const enctest::SwfTag& tag : movie.tags)
+            if (tag.code != 77) tags.emplace_back(tag.code, tag.body);
+        return tags;
+    }
+};
+
+TEST_F(TransitionsMovie, PlayInEveryFormatUnlessTurnedOff) {
+    for (const char* fixture :
+         {"transitions.fodp", "transitions.odp", "transitions.ppt", "transitions-powerpoint.pptx"}) {
+        SCOPED_TRACE(fixture);
+        const QString source = kFixtures + '/' + fixture;
+        const SlideTimesReading reading = ReadSlideTimes(source);
+        ASSERT_TRUE(reading.shown);
+        slides_ = static_cast<int>(reading.shown->size());
+
+        const enctest::SwfMovie played = Convert(source, MovieChoices{});
+        EXPECT_GE(played.FramesPerSecond(), 24);
+        EXPECT_GT(MovingPlacements(played), 0);
+        EXPECT_EQ(static_cast<int>(played.bitmaps.size()), slides_);  // a transition adds no picture
+
+        MovieChoices cuts;
+        cuts.playTransitions = false;
+        const enctest::SwfMovie cut = Convert(source, cuts);
+        EXPECT_EQ(MovingPlacements(cut), 0);
+        EXPECT_LT(cut.FramesPerSecond(), 24);
+        EXPECT_EQ(cut.Slides().size(), static_cast<size_t>(slides_));
+        EXPECT_NE(cut.metadata.find("transitions=\"no\""), std::string::npos);
+    }
+}
+
+TEST_F(TransitionsMovie, ADeckWithoutTransitionsGivesTheMovieItAlwaysGave) {
+    const QString source = kFixtures + "/timed-slides.odp";
+    slides_ = static_cast<int>(ReadSlideTimes(source).shown->size());
+    MovieChoices cuts;
+    cuts.playTransitions = false;
+    const enctest::SwfMovie played = Convert(source, MovieChoices{});
+    EXPECT_EQ(MovingPlacements(played), 0);
+    EXPECT_TRUE(TagsButTheRecord(played) == TagsButTheRecord(Convert(source, cuts)));
 }
 
 }  // namespace
