@@ -208,7 +208,10 @@ public:
             std::optional<uint32_t> hold;
             if (step == steps && Stops(slide)) {
                 actions.push_back(kActionStop);
-                // Held for its intervals: this frame's own, and the count's.
+                // In every interval the timer's frame runs before the movie's
+                // (so Ruffle runs them, newest clip first): from a count of
+                // holds - 1 set here it reaches 0 that many intervals later,
+                // and the movie moves on in the interval after: holds in all.
                 if (counting_) hold = IsLastHeld(slide) ? 0 : plan_.holds[slide] - 1;
             }
             // A slide the viewer went to ends any count still running.
