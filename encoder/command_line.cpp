@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "links.h"
 #include "timing_plan.h"
 
 namespace swfenc {
@@ -148,7 +149,7 @@ std::string UsageText() {
     // synopsis; an option's text begins on the option's line, at least two
     // spaces after it, and goes on in line with its beginning.
     return "Usage: jpeg2swf -r RATE IMAGE... -o OUTPUT [-q QUALITY] [-X WIDTH] [-Y HEIGHT] [-z] [-l] "
-           "[--transitions LIST] [--steer | --manual] [--metadata XML]\n"
+           "[--transitions LIST] [--links FILE] [--steer | --manual] [--metadata XML]\n"
            "  or:  jpeg2swf --durations SECONDS,... IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --durations-file FILE IMAGE... -o OUTPUT [options]\n"
            "  or:  jpeg2swf --manual IMAGE... -o OUTPUT [options]\n"
@@ -185,6 +186,16 @@ std::string UsageText() {
            "                      a second or more (cut,fade,push-up/0.5,split-vin/1)\n"
            "  --transitions-file FILE  the same from a file: one entry a line, blank\n"
            "                           lines skipped\n"
+           "  --links FILE  links on the slides, from a file: one a line, fields\n"
+           "                separated by tabs: SLIDE LEFT TOP RIGHT BOTTOM KIND TARGET.\n"
+           "                SLIDE is the slide it is on (from 1); LEFT, TOP, RIGHT and\n"
+           "                BOTTOM its area, as parts (0 to 1) of the slide's width and\n"
+           "                height from its top-left corner; KIND is address (TARGET a\n"
+           "                percent-encoded http, https or mailto address, opened in a\n"
+           "                new window), slide (TARGET the slide to go to, from 1),\n"
+           "                next, previous, first or last (TARGET not used, e.g. 0).\n"
+           "                A click on a link follows it, as the keys of --steer go to\n"
+           "                a slide; the pointer is a hand over it. Blank lines skipped\n"
            "  --steer     the viewer steers the movie: Right, Down, Page Down, Space, Enter\n"
            "              and a click go to the next slide, Left, Up, Page Up and Backspace\n"
            "              to the previous one, Home and End to the first and the last;\n"
@@ -214,6 +225,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     bool haveRate = false, haveOutput = false, optionsEnded = false;
     std::string timesOption;        // the option that gave the slides' own times
     std::string transitionsOption;  // the option that gave the transitions
+    std::string linksFile;          // the file --links gave
     auto usageError = [&](std::string error) {
         line.action = CommandAction::UsageError;
         line.error = std::move(error);
@@ -274,6 +286,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             if (name == "--durations" ? !ParseTimeList(value, line.options.slideSeconds, error)
                                       : !ReadTimeFile(value, line.options.slideSeconds, error))
                 return badValue(error);
+            continue;
+        }
+        if (name == "--links") {
+            std::string value;
+            if (name.size() < argument.size())
+                value = argument.substr(name.size() + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                return usageError("option --links needs a value");
+            if (!linksFile.empty())
+                return usageError("links given twice (--links " + linksFile + " and " + value + ")");
+            linksFile = value;  // not empty past here: an empty name cannot be read
+            std::string error;
+            if (!ReadLinkFile(value, line.options.links, error)) return badValue(error);
             continue;
         }
         if (name == "--transitions" || name == "--transitions-file") {
@@ -366,6 +393,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                         (count == 1 ? " transition for " : " transitions for ") + std::to_string(line.images.size()) +
                         (line.images.size() == 1 ? " image" : " images") + "; give one per image");
     }
+    std::string error;
+    if (!CheckLinkSlides(line.options.links, line.images.size(), error)) return badValue(linksFile + ": " + error);
     return line;
 }
 

@@ -34,17 +34,20 @@ bool OverPlayerLimit(long width, long height) {
 
 std::string SizeText(long width, long height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// Where the keys and the click take the viewer from slide: each target is a
-// slide's first frame, so that the slide gets its whole time from there.
-// playOn: per target, whether the movie plays on from there (GotoFrame stops).
+// Going to a slide as the viewer asks: to its first frame, so that the
+// slide gets its whole time from there. playOn: per target, whether the
+// movie plays on from there (GotoFrame stops).
+Bytes GoToSlide(const TimingPlan& plan, uint32_t target, const std::vector<bool>& playOn) {
+    Bytes actions;
+    AppendActionGotoFrame(actions, static_cast<uint16_t>(plan.FirstFrameOfSlide(target)));
+    if (playOn[target]) actions.push_back(kActionPlay);
+    return actions;
+}
+
+// Where the keys and the click take the viewer from slide.
 std::vector<ButtonCondAction> SteeringActions(const TimingPlan& plan, uint32_t slide, bool loop,
                                               const std::vector<bool>& playOn) {
-    auto goTo = [&](uint32_t target) {
-        Bytes actions;
-        AppendActionGotoFrame(actions, static_cast<uint16_t>(plan.FirstFrameOfSlide(target)));
-        if (playOn[target]) actions.push_back(kActionPlay);
-        return actions;
-    };
+    auto goTo = [&](uint32_t target) { return GoToSlide(plan, target, playOn); };
     std::vector<ButtonCondAction> list;
     const uint32_t last = plan.slideCount - 1;
     if (slide < last || loop) {
@@ -76,6 +79,90 @@ Bytes ArrowOverButtons() {
     actions.push_back(kActionSetMember);
     return actions;
 }
+
+// What a click on a link does: opens its address in a new window, or goes
+// where the keys go (nowhere past the last slide of a movie that does not
+// loop, nor before the first). No keys: those stay the viewer's button's.
+std::vector<ButtonCondAction> LinkActions(const SlideLink& link, const TimingPlan& plan, bool loop,
+                                          const std::vector<bool>& playOn) {
+    const uint32_t last = plan.slideCount - 1;
+    std::optional<uint32_t> target;
+    Bytes actions;
+    switch (link.kind) {
+        case LinkKind::Address:
+            AppendActionGetUrl(actions, link.address, "_blank");
+            break;
+        case LinkKind::Slide:
+            target = link.targetSlide;
+            break;
+        case LinkKind::Next:
+            if (link.slide < last || loop) target = link.slide < last ? link.slide + 1 : 0;
+            break;
+        case LinkKind::Previous:
+            if (link.slide > 0) target = link.slide - 1;
+            break;
+        case LinkKind::First:
+            target = 0;
+            break;
+        case LinkKind::Last:
+            target = last;
+            break;
+    }
+    if (target) actions = GoToSlide(plan, *target, playOn);
+    if (actions.empty()) return {};
+    return {{kCondOverDownToOverUp, std::move(actions)}};
+}
+
+// The buttons of the slides' links: each an invisible button whose hit area
+// is the link's rectangle where its slide sits on the stage, placed with
+// its slide and removed with it.
+class LinkButtons {
+public:
+    LinkButtons(const std::vector<SlideLink>& links, size_t slideCount, uint16_t firstId)
+        : bySlide_(slideCount), nextId_(firstId) {
+        for (const SlideLink& link : links) bySlide_.at(link.slide).push_back(&link);
+    }
+
+    // Appends to a slide's first frame: the links of the slide before
+    // removed, the slide's own defined and placed (placed: where the slide
+    // sits, twips), and, where the movie took the hand off its buttons,
+    // actions that give each link its hand back.
+    void Append(Bytes& tags, Bytes& actions, uint32_t slide, const Rect& placed, bool handBack, const TimingPlan& plan,
+                bool loop, const std::vector<bool>& playOn) {
+        if (slide > 0)
+            for (size_t k = 0; k < bySlide_[slide - 1].size(); ++k)
+                AppendRemoveObject2(tags, static_cast<uint16_t>(kFirstLinkDepth + k));
+        const auto& links = bySlide_[slide];
+        for (size_t k = 0; k < links.size(); ++k) {
+            const SlideLink& link = *links[k];
+            auto at = [](int32_t origin, int32_t length, double part) {
+                return origin + static_cast<int32_t>(std::lround(part * length));
+            };
+            const int32_t left = at(placed.x, placed.width, link.left), top = at(placed.y, placed.height, link.top);
+            // At least a twip: an area too small to see is still there.
+            const int32_t width = std::max(1, at(placed.x, placed.width, link.right) - left);
+            const int32_t height = std::max(1, at(placed.y, placed.height, link.bottom) - top);
+            const uint16_t shapeId = nextId_++, buttonId = nextId_++;
+            AppendDefineSolidShapeTwips(tags, shapeId, width, height);
+            AppendDefineButton2(tags, buttonId, shapeId, LinkActions(link, plan, loop, playOn), left, top);
+            Placement placement;
+            placement.depth = static_cast<uint16_t>(kFirstLinkDepth + k);
+            placement.characterId = buttonId;
+            placement.name = LinkName(k);
+            AppendPlacement(tags, placement);
+            if (handBack) {
+                AppendActionPushString(actions, placement.name);
+                actions.push_back(kActionGetVariable);
+                AppendActionPushStringAndBoolean(actions, "useHandCursor", true);
+                actions.push_back(kActionSetMember);
+            }
+        }
+    }
+
+private:
+    std::vector<std::vector<const SlideLink*>> bySlide_;
+    uint16_t nextId_;
+};
 
 // The _root variable that holds the frame intervals a slide still stays.
 const char kHoldVariable[] = "hold";
@@ -240,6 +327,8 @@ private:
 
 }  // namespace
 
+std::string LinkName(size_t link) { return "link" + std::to_string(link + 1); }
+
 std::string SlideLabel(size_t slide) {
     // Not a bare number: a label that looks like one is taken as a frame number.
     return "slide" + std::to_string(slide + 1);
@@ -279,6 +368,15 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     if (!options.transitions.empty() && options.transitions.size() != images.size())
         return Failure(std::to_string(options.transitions.size()) + " transitions for " +
                        std::to_string(images.size()) + " images; give one per image");
+    if (!options.links.empty()) {
+        std::string error;
+        if (!CheckLinkSlides(options.links, images.size(), error)) return Failure("links: " + error);
+        // Each link's hit area and button come after every other character id.
+        const size_t firstLinkId = 3 * images.size() + 3;
+        if (firstLinkId + 2 * options.links.size() > 0x10000)
+            return Failure("too many links: a movie of " + std::to_string(images.size()) + " slides holds at most " +
+                           std::to_string(firstLinkId < 0x10000 ? (0x10000 - firstLinkId) / 2 : 0));
+    }
 
     const uint32_t slideCount = static_cast<uint32_t>(std::min<size_t>(images.size(), 0xFFFFFFFFu));
     // Cuts only make the movie as it always was.
@@ -356,6 +454,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
     const uint16_t stageShapeId = static_cast<uint16_t>(2 * images.size() + 1);
     // After the buttons' ids.
     const uint16_t timerId = static_cast<uint16_t>(stageShapeId + 1 + images.size());
+    LinkButtons linkButtons(options.links, images.size(), static_cast<uint16_t>(timerId + 1));
     TransitionFrames transitionFrames(transitionTiming.plan, options, stageWidth * kTwipsPerPixel,
                                       stageHeight * kTwipsPerPixel, stageShapeId);
     const std::vector<bool> playOn =
@@ -420,6 +519,8 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
             }
             const ShownSlide current{shapeId,
                                      Rect{x, y, size.shown.width * kTwipsPerPixel, size.shown.height * kTwipsPerPixel}};
+            linkButtons.Append(steering, firstActions, static_cast<uint32_t>(slide), current.rect, steer, plan,
+                               options.loop, playOn);
             transitionFrames.Append(tags, static_cast<uint32_t>(slide), previous, current, steering,
                                     std::move(firstActions));
             previous = current;
@@ -428,6 +529,7 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
             continue;
         }
         AppendPlaceObject2(tags, kSlideDepth, shapeId, x, y, slide > 0);
+        Bytes actions;
         if (steer) {
             // The slide's own button, with the slide's own targets: no variables,
             // nothing that could go out of step with the frame shown.
@@ -439,10 +541,12 @@ EncodeResult EncodeSlideshow(const EncodeOptions& options, const std::vector<std
             if (slide > 0) AppendRemoveObject2(tags, kButtonDepth);
             AppendPlaceObject2(tags, kButtonDepth, buttonId, 0, 0, false);
             AppendFrameLabel(tags, SlideLabel(slide));
-            Bytes actions = slide == 0 ? ArrowOverButtons() : Bytes{};
-            if (options.manual) actions.push_back(kActionStop);
-            if (!actions.empty()) AppendDoAction(tags, actions);
+            if (slide == 0) actions = ArrowOverButtons();
         }
+        const Rect placed{x, y, size.shown.width * kTwipsPerPixel, size.shown.height * kTwipsPerPixel};
+        linkButtons.Append(tags, actions, static_cast<uint32_t>(slide), placed, steer, plan, options.loop, playOn);
+        if (options.manual) actions.push_back(kActionStop);
+        if (!actions.empty()) AppendDoAction(tags, actions);
         const uint32_t frames = plan.FirstFrameOfSlide(static_cast<uint32_t>(slide + 1)) -
                                 plan.FirstFrameOfSlide(static_cast<uint32_t>(slide));
         for (uint32_t frame = 0; frame < frames; ++frame) {

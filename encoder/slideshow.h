@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "links.h"
 #include "transitions.h"
 
 namespace swfenc {
@@ -31,7 +32,18 @@ struct EncodeOptions {
     // How each slide comes in, one per image (the first is not used); empty,
     // or cuts only, make the movie without transitions.
     std::vector<Transition> transitions;
+    // Clickable areas of the slides, each shown with its slide (from the
+    // slide's first frame, its transition included); none: the movie as
+    // it is without them.
+    std::vector<SlideLink> links;
 };
+
+// The depths of a slide's links, one each from here up in the order given
+// (a later link over an earlier one): above the slide and the viewer's
+// button, in movies with and without transitions.
+constexpr uint16_t kFirstLinkDepth = 60;
+// The name of a slide's link (0-based, in the order given) on the stage, for ActionScript.
+std::string LinkName(size_t link);
 
 // The label of slide (0-based) in a steered movie.
 std::string SlideLabel(size_t slide);

@@ -174,9 +174,10 @@ void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widt
 }
 
 void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx) {
-    const int32_t width = widthPx * kTwipsPerPixel;
-    const int32_t height = heightPx * kTwipsPerPixel;
+    AppendDefineSolidShapeTwips(out, shapeId, widthPx * kTwipsPerPixel, heightPx * kTwipsPerPixel);
+}
 
+void AppendDefineSolidShapeTwips(Bytes& out, uint16_t shapeId, int32_t width, int32_t height) {
     Bytes body = ShapeStart(shapeId, width, height);
     body.push_back(1);     // one fill style:
     body.push_back(0x00);  // solid, black
@@ -204,6 +205,7 @@ void AppendPlacement(Bytes& out, const Placement& placement) {
     if (placement.move) flags |= 0x01;
     if (placement.characterId) flags |= 0x02;
     if (placement.tinted) flags |= 0x08;
+    if (!placement.name.empty()) flags |= 0x20;
     if (placement.clipDepth) flags |= 0x40;
     body.push_back(flags);
     AppendU16(body, placement.depth);
@@ -234,6 +236,10 @@ void AppendPlacement(Bytes& out, const Placement& placement) {
         fields.Align();
     }
     AppendBits(body, fields);
+    if (!placement.name.empty()) {
+        body.insert(body.end(), placement.name.begin(), placement.name.end());
+        body.push_back(0);
+    }
     if (placement.clipDepth) AppendU16(body, placement.clipDepth);
     AppendTagHeader(out, kTagPlaceObject2, static_cast<uint32_t>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
@@ -270,7 +276,7 @@ void AppendFrameLabel(Bytes& out, const std::string& name) {
 }
 
 void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId,
-                         const std::vector<ButtonCondAction>& condActions) {
+                         const std::vector<ButtonCondAction>& condActions, int32_t hitX, int32_t hitY) {
     Bytes body;
     AppendU16(body, buttonId);
     body.push_back(0);  // a push button, not a menu item
@@ -281,7 +287,7 @@ void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId,
     AppendU16(record, hitShapeId);
     AppendU16(record, 1);  // depth inside the button
     BitWriter matrix;
-    WriteMatrix(matrix, 0, 0, 0);
+    WriteMatrix(matrix, 0, hitX, hitY);
     AppendBits(record, matrix);
     record.push_back(0);  // colour transform: neither add nor multiply terms (6 bits, padded)
     record.push_back(0);  // CharacterEndFlag
@@ -310,6 +316,15 @@ void AppendActionGotoFrame(Bytes& actions, uint16_t frame) {
     actions.push_back(kActionGotoFrame);
     AppendU16(actions, 2);
     AppendU16(actions, frame);
+}
+
+void AppendActionGetUrl(Bytes& actions, const std::string& url, const std::string& target) {
+    actions.push_back(kActionGetUrl);
+    AppendU16(actions, static_cast<uint16_t>(url.size() + 1 + target.size() + 1));
+    actions.insert(actions.end(), url.begin(), url.end());
+    actions.push_back(0);
+    actions.insert(actions.end(), target.begin(), target.end());
+    actions.push_back(0);
 }
 
 void AppendActionPushString(Bytes& actions, const std::string& text) {

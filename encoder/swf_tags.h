@@ -31,8 +31,8 @@ enum TagCode : uint16_t {
     kTagMetadata = 77,
 };
 
-// The few ActionScript 1 actions a steered movie, and one that holds its
-// slides by counting frames, run.
+// The few ActionScript 1 actions a steered movie, one that holds its slides
+// by counting frames, and its links run.
 enum ActionCode : uint8_t {
     kActionEnd = 0x00,
     kActionPlay = 0x06,
@@ -46,6 +46,7 @@ enum ActionCode : uint8_t {
     kActionDecrement = 0x51,
     kActionGreater = 0x67,
     kActionGotoFrame = 0x81,
+    kActionGetUrl = 0x83,
     kActionSetTarget = 0x8B,
     kActionPush = 0x96,
     kActionIf = 0x9D,
@@ -98,6 +99,8 @@ void AppendDefineBitsJpeg2Start(Bytes& out, uint16_t bitmapId, uint32_t jpegSize
 void AppendDefineShape(Bytes& out, uint16_t shapeId, uint16_t bitmapId, int widthPx, int heightPx);
 // A rectangle from the origin filled with one solid colour.
 void AppendDefineSolidShape(Bytes& out, uint16_t shapeId, int widthPx, int heightPx);
+// The same, of a size in twips.
+void AppendDefineSolidShapeTwips(Bytes& out, uint16_t shapeId, int32_t width, int32_t height);
 // Puts the character at depth; replace swaps out whatever is there already.
 void AppendPlaceObject2(Bytes& out, uint16_t depth, uint16_t characterId, int32_t xTwips, int32_t yTwips, bool replace);
 void AppendDoActionStop(Bytes& out);
@@ -114,6 +117,7 @@ struct Placement {
     bool tinted = false;  // carries the colour transform
     int16_t colour = 256, alpha = 256;
     uint16_t clipDepth = 0;  // a clip layer: cuts the depths above it up to this one
+    std::string name;        // the instance's name, for ActionScript; empty: none
 };
 void AppendPlacement(Bytes& out, const Placement& placement);
 // A sprite of as many frames as actions are given, each frame running its
@@ -127,15 +131,18 @@ struct ButtonCondAction {
     uint16_t conditions;  // condition bits | KeyPressCondition(key)
     Bytes actions;        // without the closing kActionEnd
 };
-// A button that only has a hit area (hitShapeId at the button's origin): it
-// draws nothing, and runs the actions whose conditions are met.
+// A button that only has a hit area (hitShapeId at hitX, hitY twips from the
+// button's origin): it draws nothing, and runs the actions whose conditions
+// are met.
 void AppendDefineButton2(Bytes& out, uint16_t buttonId, uint16_t hitShapeId,
-                         const std::vector<ButtonCondAction>& condActions);
+                         const std::vector<ButtonCondAction>& condActions, int32_t hitX = 0, int32_t hitY = 0);
 // A frame's actions; the closing kActionEnd is added.
 void AppendDoAction(Bytes& out, const Bytes& actions);
 
 // Action records, appended to an action list.
 void AppendActionGotoFrame(Bytes& actions, uint16_t frame);  // and stop there
+// Opens url in the browser window or frame named target ("_blank": a new one).
+void AppendActionGetUrl(Bytes& actions, const std::string& url, const std::string& target);
 void AppendActionPushString(Bytes& actions, const std::string& text);
 void AppendActionPushStringAndBoolean(Bytes& actions, const std::string& text, bool value);
 void AppendActionPushStringAndInteger(Bytes& actions, const std::string& text, int32_t value);

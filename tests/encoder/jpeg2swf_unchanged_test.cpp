@@ -1,7 +1,9 @@
 // Movies made without steering or slide times are the very bytes they were
-// before those came: the length and CRC-32 of each (its uncompressed bytes
-// for a CWS movie) as the encoder wrote them then, from a JPEG kept here so
-// that no JPEG library's version can change the input.
+// before those came, and movies without links those they were before links
+// came (with no --links, or a file without any): the length and CRC-32 of
+// each (its uncompressed bytes for a CWS movie) as the encoder wrote them
+// then, from a JPEG kept here so that no JPEG library's version can change
+// the input.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -36,17 +38,8 @@ void PrintTo(const UnchangedCase& c, std::ostream* out) { *out << c.name; }
 
 class Jpeg2SwfUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
 
-TEST_P(Jpeg2SwfUnchanged, WritesTheSameBytesAsBefore) {
-    const UnchangedCase& c = GetParam();
-    TempDir dir;
-    enctest::WriteBytes(dir / "grey.jpg", kGreyJpeg);
-    std::vector<std::string> arguments = c.options;
-    for (int slide = 0; slide < 3; ++slide) arguments.push_back(dir / "grey.jpg");
-    arguments.insert(arguments.end(), {"-o", dir / "deck.swf"});
-    const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-
-    auto movie = enctest::ReadBytes(dir / "deck.swf");
+// The movie's length and CRC-32, of its uncompressed bytes for a CWS movie.
+void ExpectBytes(std::vector<uint8_t> movie, size_t length, uint32_t crc) {
     ASSERT_GE(movie.size(), 8u);
     if (movie[0] == 'C') {
         // The compressed bytes depend on zlib's version; what they hold must not change.
@@ -58,17 +51,43 @@ TEST_P(Jpeg2SwfUnchanged, WritesTheSameBytesAsBefore) {
         std::copy(movie.begin(), movie.begin() + 8, body.begin());
         movie = std::move(body);
     }
-    EXPECT_EQ(movie.size(), c.length);
-    EXPECT_EQ(crc32(0, movie.data(), static_cast<uInt>(movie.size())), c.crc);
+    EXPECT_EQ(movie.size(), length);
+    EXPECT_EQ(crc32(0, movie.data(), static_cast<uInt>(movie.size())), crc);
+}
+
+TEST_P(Jpeg2SwfUnchanged, WritesTheSameBytesAsBefore) {
+    const UnchangedCase& c = GetParam();
+    TempDir dir;
+    enctest::WriteBytes(dir / "grey.jpg", kGreyJpeg);
+    enctest::WriteBytes(dir / "none.txt", {});
+    enctest::WriteBytes(dir / "blank.txt", {'\n', ' ', '\t', '\r', '\n', '\n'});
+    for (const std::string links : {"", "none.txt", "blank.txt"}) {
+        SCOPED_TRACE(links.empty() ? "without --links" : "--links " + links);
+        std::vector<std::string> arguments = c.options;
+        if (!links.empty()) arguments.insert(arguments.end(), {"--links", dir / links});
+        for (int slide = 0; slide < 3; ++slide) arguments.push_back(dir / "grey.jpg");
+        arguments.insert(arguments.end(), {"-o", dir / "deck.swf"});
+        const auto run = enctest::Run(enctest::Jpeg2Swf(), arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectBytes(enctest::ReadBytes(dir / "deck.swf"), c.length, c.crc);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Jpeg2SwfUnchanged,
-    ::testing::Values(UnchangedCase{"OneSecond", {"-r", "1"}, 692, 0xF9F9DBCE},
-                      UnchangedCase{"FiveSecondsLooping", {"-r", "0.2", "-l"}, 784, 0x9A3DE67B},
-                      UnchangedCase{"Compressed", {"-z", "-r", "2"}, 680, 0x1D4E9261},
-                      UnchangedCase{"CentredOnALargerStage", {"-X", "20", "-Y", "12", "-r", "0.33"}, 749, 0x799C9B79},
-                      UnchangedCase{"HundredPerSecond", {"-r", "100"}, 674, 0x7E129FFE}),
+    ::testing::Values(
+        UnchangedCase{"OneSecond", {"-r", "1"}, 692, 0xF9F9DBCE},
+        UnchangedCase{"FiveSecondsLooping", {"-r", "0.2", "-l"}, 784, 0x9A3DE67B},
+        UnchangedCase{"Compressed", {"-z", "-r", "2"}, 680, 0x1D4E9261},
+        UnchangedCase{"CentredOnALargerStage", {"-X", "20", "-Y", "12", "-r", "0.33"}, 749, 0x799C9B79},
+        UnchangedCase{"HundredPerSecond", {"-r", "100"}, 674, 0x7E129FFE},
+        UnchangedCase{"Steered", {"--steer", "-r", "1"}, 1157, 0xD78FB1CC},
+        UnchangedCase{"ManualLooping", {"--manual", "-l"}, 1170, 0xDEE552C8},
+        UnchangedCase{"OwnTimesSteeredCompressed", {"-z", "--steer", "--durations", "1,2.5,0.5"}, 1165, 0x3C7334A8},
+        UnchangedCase{
+            "Transitions", {"--transitions", "cut,fade/0.5,push-up/0.25", "--durations", "1,1,2"}, 1282, 0x35BE8780},
+        UnchangedCase{
+            "TransitionsManual", {"--manual", "--transitions", "cut,wipe-left/0.5,split-vin/0.5"}, 1462, 0x2596670D}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -385,8 +385,8 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                 uint8_t flags = body.U8();
                 placement.move = flags & 0x01;
                 placement.depth = body.U16();
-                // Ratio, name and clip actions are never written.
-                if (flags & 0xB0) throw std::runtime_error("PlaceObject2 with unexpected flags");
+                // Ratio and clip actions are never written.
+                if (flags & 0x90) throw std::runtime_error("PlaceObject2 with unexpected flags");
                 if (flags & 0x02) {
                     placement.characterId = body.U16();
                     if (!defined.count(placement.characterId))
@@ -414,6 +414,10 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                     }
                     body.Align();
                 }
+                if (flags & 0x20) {
+                    for (uint8_t c = body.U8(); c != 0; c = body.U8()) placement.name.push_back(static_cast<char>(c));
+                    if (placement.name.empty()) throw std::runtime_error("PlaceObject2 with an empty name");
+                }
                 if (flags & 0x40) placement.clipDepth = body.U16();
                 if (!body.AtEnd()) throw std::runtime_error("PlaceObject2 has bytes after its fields");
                 const bool occupied = displayList.count(placement.depth) != 0;
@@ -437,6 +441,7 @@ SwfMovie ReadSwf(const std::vector<uint8_t>& file) {
                     shown.alphaMultiply = placement.alphaMultiply;
                 }
                 if (flags & 0x40) shown.clipDepth = placement.clipDepth;
+                if (flags & 0x20) shown.name = placement.name;
                 movie.displayListPeak = std::max(movie.displayListPeak, static_cast<int>(displayList.size()));
                 movie.placements.push_back(placement);
                 break;

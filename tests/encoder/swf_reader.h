@@ -2,7 +2,7 @@
 // (header, tag sequence with FileAttributes, bitmaps, shapes, placements,
 // frames, and what steers a movie: buttons, frame labels and actions; what
 // moves it: placements' matrices, colour transforms and clip depths, the
-// display list of every frame, sprites). It throws std::runtime_error on
+// display list of every frame, sprites; instance names). It throws std::runtime_error on
 // anything malformed, so a broken movie fails loudly.
 #pragma once
 
@@ -42,6 +42,7 @@ struct SwfPlacement {
     // Colour transform multiply terms (8.8: 256 = unchanged); add terms must be absent.
     int redMultiply = 256, greenMultiply = 256, blueMultiply = 256, alphaMultiply = 256;
     int clipDepth = 0;  // 0: not a clip layer
+    std::string name;   // the instance's name; empty: none
 };
 
 // What one depth of the display list shows in a frame: the character and how
@@ -52,6 +53,7 @@ struct SwfDisplayed {
     double scaleX = 1, scaleY = 1;
     int redMultiply = 256, greenMultiply = 256, blueMultiply = 256, alphaMultiply = 256;
     int clipDepth = 0;
+    std::string name;
 };
 using SwfDisplayList = std::map<int, SwfDisplayed>;  // depth -> what is there
 
