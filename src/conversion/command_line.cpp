@@ -121,7 +121,8 @@ QString EncoderTransition(const SlideTransition& transition) {
 }
 
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
-                                   const QStringList& imagePaths, const QString& moviePath, const QString& record) {
+                                   const QStringList& imagePaths, const QString& moviePath, const QString& record,
+                                   const QString& linksFile) {
     EncoderCommand command;
     command.program = programFolder + "/jpeg2swf";
     if (timing.manual) {
@@ -133,6 +134,7 @@ EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTimi
         command.arguments << "-r" << timing.rate << "--steer";
     }
     if (!timing.transitions.isEmpty()) command.arguments << "--transitions" << timing.transitions.join(',');
+    if (!linksFile.isEmpty()) command.arguments << "--links" << linksFile;
     const QString options = command.arguments.join(' ');
     QString images;
     for (const QString& image : imagePaths) {

@@ -76,9 +76,10 @@ struct SlideTransition;
 QString EncoderTransition(const SlideTransition& transition);
 
 // `record`: what the movie is made from, carried inside it (see
-// MovieRecord); none when empty.
+// MovieRecord); none when empty. `linksFile`: the slides' links the movie
+// follows (see PrepareMovieLinks); none when empty.
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,
                                    const QStringList& imagePaths, const QString& moviePath,
-                                   const QString& record = QString());
+                                   const QString& record = QString(), const QString& linksFile = QString());
 
 }  // namespace orvellis

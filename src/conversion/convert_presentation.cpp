@@ -7,6 +7,7 @@
 
 #include "common/error_trap.h"
 #include "conversion/command_line.h"
+#include "conversion/movie_links.h"
 #include "conversion/movie_page.h"
 #include "conversion/movie_record.h"
 #include "conversion/paths.h"
@@ -99,7 +100,11 @@ private:
     // nothing to show, not a failure to look into. `drawn`: the
     // presentation's bytes as the renderer read them, which the movie's
     // record names.
-    void Encode(const SlideTiming& timing, const QStringList& images, const std::optional<FileFingerprint>& drawn);
+    void Encode(const SlideTiming& timing, const QStringList& images, const std::optional<FileFingerprint>& drawn,
+                const QString& linksFile);
+    // The links the movie follows, written for the encoder (empty: none);
+    // says once those it does not follow.
+    QString LinksOf(const QString& imageFolder, qsizetype slideCount);
     // The presentation's own slide list and times, read from the file once.
     const SlideTimesReading& OwnSlideList() {
         if (!ownSlideList_) ownSlideList_ = ReadSlideTimes(job_.source);
@@ -156,7 +161,7 @@ EntryOutcome PresentationConversion::Run() {
         outcome_.slideCount = static_cast<int>(images.size());
 
         const SlideTiming timing = TimingOf(images.size());
-        Encode(timing, images, drawn);
+        Encode(timing, images, drawn, LinksOf(imageFolder, images.size()));
         if (outcome_.movieWritten) WritePage();
     }
     CleanUp(imageFolder, application, presentation);
@@ -237,8 +242,17 @@ SlideTiming PresentationConversion::TimingOf(qsizetype slideCount) {
     return timing;
 }
 
+QString PresentationConversion::LinksOf(const QString& imageFolder, qsizetype slideCount) {
+    const MovieLinks links = PrepareMovieLinks(imageFolder, static_cast<int>(slideCount));
+    if (const QString notice = RefusedLinksNotice(job_.source, links.refused); !notice.isEmpty()) {
+        outcome_.notices << notice;
+        observer_.Notice(notice);
+    }
+    return links.encoderFile;
+}
+
 void PresentationConversion::Encode(const SlideTiming& timing, const QStringList& images,
-                                    const std::optional<FileFingerprint>& drawn) {
+                                    const std::optional<FileFingerprint>& drawn, const QString& linksFile) {
     // A presentation whose own slide list holds no slide at all opens in
     // LibreOffice with one blank slide of its own making, which no one
     // would want as a movie; its drawing of a single slide is the second
@@ -254,7 +268,7 @@ void PresentationConversion::Encode(const SlideTiming& timing, const QStringList
     std::optional<EncoderCommand> command;
     trap_.Do(166, [&] {
         command = BuildEncoderCommand(s_.programFolder, timing, images, job_.moviePath,
-                                      QString::fromUtf8(RecordXml(RecordOfDrawing(job_, drawn))));
+                                      QString::fromUtf8(RecordXml(RecordOfDrawing(job_, drawn))), linksFile);
     });
     if (!command) return;
     const bool encoded = trap_.Do(168, [&] {

@@ -128,5 +128,12 @@ TEST(EncoderCommand, TransitionsAsTheEncoderReadsThem) {
     for (const auto& c : cases) EXPECT_EQ(EncoderTransition(c.transition), c.entry);
 }
 
+TEST(EncoderCommand, TheLinksFileGoesWithTheOptions) {
+    const EncoderCommand command =
+        BuildEncoderCommand("/p", {"0.2", {}, false}, {"/i/a.jpg"}, "/o.swf", QString(), "/s/movie-links.txt");
+    EXPECT_EQ(command.arguments,
+              (QStringList{"-r", "0.2", "--steer", "--links", "/s/movie-links.txt", "/i/a.jpg", "-o", "/o.swf"}));
+}
+
 }  // namespace
 }  // namespace orvellis
