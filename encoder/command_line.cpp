@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "text_file.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -56,26 +58,13 @@ bool ParseTimeList(const std::string& list, std::vector<double>& times, std::str
 
 // --durations-file FILE: one time a line; blank lines do not count.
 bool ReadTimeFile(const std::string& path, std::vector<double>& times, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        line = Trimmed(line);
-        if (line.empty()) continue;
+    const bool read = ReadListLines(path, error, [&](const std::string& line, size_t, std::string& lineError) {
         double seconds = 0;
-        if (!ParseSlideTime(line, seconds, error)) {
-            error = path + ": line " + std::to_string(number) + ": " + error;
-            return false;
-        }
+        if (!ParseSlideTime(Trimmed(line), seconds, lineError)) return false;
         times.push_back(seconds);
-    }
-    if (in.bad()) {
-        error = path + ": cannot read";
-        return false;
-    }
+        return true;
+    });
+    if (!read) return false;
     if (times.empty()) {
         error = path + ": no slide times in it";
         return false;
@@ -110,24 +99,10 @@ bool ParseTransitionList(const std::string& list, std::vector<Transition>& trans
 
 // --transitions-file FILE: one entry a line; blank lines do not count.
 bool ReadTransitionFile(const std::string& path, std::vector<Transition>& transitions, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        line = Trimmed(line);
-        if (line.empty()) continue;
-        if (!ParseTransitionEntry(line, transitions, error)) {
-            error = path + ": line " + std::to_string(number) + " " + error;
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = path + ": cannot read";
-        return false;
-    }
+    const bool read = ReadListLines(path, error, [&](const std::string& line, size_t, std::string& lineError) {
+        return ParseTransitionEntry(Trimmed(line), transitions, lineError);
+    });
+    if (!read) return false;
     if (transitions.empty()) {
         error = path + ": no transitions in it";
         return false;
@@ -237,6 +212,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return line;
     };
 
+    // The value of the long option `name` at argument i: after its "=", or
+    // the next argument (then taken); false when there is none.
+    auto valueOf = [&](const std::string& name, size_t& i, std::string& value) {
+        if (name.size() < arguments[i].size()) {
+            value = arguments[i].substr(name.size() + 1);
+            return true;
+        }
+        if (i + 1 >= arguments.size()) return false;
+        value = arguments[++i];
+        return true;
+    };
+
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -260,12 +247,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         const std::string name = argument.substr(0, argument.find('='));
         if (name == "--metadata") {
-            if (name.size() < argument.size())
-                line.options.metadata = argument.substr(name.size() + 1);
-            else if (i + 1 < arguments.size())
-                line.options.metadata = arguments[++i];
-            else
-                return usageError("option --metadata needs a value");
+            if (!valueOf(name, i, line.options.metadata)) return usageError("option --metadata needs a value");
             // A STRING ends at its first NUL; a NUL inside would cut it.
             if (line.options.metadata.find('\0') != std::string::npos)
                 return badValue("--metadata: the text holds a NUL byte");
@@ -273,12 +255,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (name == "--durations" || name == "--durations-file") {
             std::string value;
-            if (name.size() < argument.size())
-                value = argument.substr(name.size() + 1);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else
-                return usageError("option " + name + " needs a value");
+            if (!valueOf(name, i, value)) return usageError("option " + name + " needs a value");
             if (!timesOption.empty())
                 return usageError("slide times given twice (" + timesOption + " and " + name + ")");
             timesOption = name;
@@ -290,12 +267,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (name == "--links") {
             std::string value;
-            if (name.size() < argument.size())
-                value = argument.substr(name.size() + 1);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else
-                return usageError("option --links needs a value");
+            if (!valueOf(name, i, value)) return usageError("option --links needs a value");
             if (!linksFile.empty())
                 return usageError("links given twice (--links " + linksFile + " and " + value + ")");
             linksFile = value;  // not empty past here: an empty name cannot be read
@@ -305,12 +277,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (name == "--transitions" || name == "--transitions-file") {
             std::string value;
-            if (name.size() < argument.size())
-                value = argument.substr(name.size() + 1);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else
-                return usageError("option " + name + " needs a value");
+            if (!valueOf(name, i, value)) return usageError("option " + name + " needs a value");
             if (!transitionsOption.empty())
                 return usageError("transitions given twice (" + transitionsOption + " and " + name + ")");
             transitionsOption = name;

@@ -1,5 +1,7 @@
 #include "links.h"
 
+#include "text_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -174,28 +176,13 @@ bool ParseLinkLine(const std::string& line, SlideLink& link, std::string& error)
 }
 
 bool ReadLinkFile(const std::string& path, std::vector<SlideLink>& links, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    std::string line;
-    for (size_t number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    return ReadListLines(path, error, [&](const std::string& line, size_t number, std::string& lineError) {
         SlideLink link;
-        if (!ParseLinkLine(line, link, error)) {
-            error = path + ": line " + std::to_string(number) + ": " + error;
-            return false;
-        }
+        if (!ParseLinkLine(line, link, lineError)) return false;
         link.line = number;
         links.push_back(std::move(link));
-    }
-    if (in.bad()) {
-        error = path + ": cannot read";
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool CheckLinkSlides(const std::vector<SlideLink>& links, size_t slideCount, std::string& error) {

@@ -229,7 +229,7 @@ TEST(CommandLine, RefusesWrongTransitions) {
          "transitions given twice (--transitions and --transitions-file)"},
         {{"-r", "1", "a", "b", "c", "-o", "m", "--transitions-file", bad},
          CommandAction::BadValue,
-         bad + ": line 3 'push-sideways': unknown direction 'sideways' of push"},
+         bad + ": line 3: 'push-sideways': unknown direction 'sideways' of push"},
         {{"-r", "1", "a", "-o", "m", "--transitions-file", empty},
          CommandAction::BadValue,
          empty + ": no transitions in it"},

@@ -47,4 +47,27 @@ function finish(name, main, work, keep) {
   });
 }
 
-module.exports = { workFolder, check, finish };
+// The options of a test that plays movies it makes with jpeg2swf: --jpeg2swf,
+// --modules (playwright-core's folder) and --ruffle (the player's copy) are
+// needed; --chromium and --keep (the work folder stays) are not.
+function encoderTestOptions(name) {
+  const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
+  for (let i = 2; i < process.argv.length; ++i) {
+    const a = process.argv[i];
+    if (a === '--jpeg2swf') options.jpeg2swf = process.argv[++i];
+    else if (a === '--modules') options.modules = process.argv[++i];
+    else if (a === '--ruffle') options.ruffle = process.argv[++i];
+    else if (a === '--chromium') options.chromium = process.argv[++i];
+    else if (a === '--keep') options.keep = true;
+    else { console.error(`${name}: unknown argument ${a}`); process.exit(2); }
+  }
+  if (!options.jpeg2swf || !options.modules || !options.ruffle) {
+    console.error(`${name}: --jpeg2swf, --modules and --ruffle are needed`);
+    process.exit(2);
+  }
+  options.jpeg2swf = path.resolve(options.jpeg2swf);
+  options.modules = path.resolve(options.modules);
+  return options;
+}
+
+module.exports = { workFolder, check, finish, encoderTestOptions };

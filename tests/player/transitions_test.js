@@ -15,25 +15,10 @@ const fs = require('fs');
 const path = require('path');
 const http = require('http');
 const { spawnSync } = require('child_process');
-const { workFolder, check, finish } = require('./harness');
+const { workFolder, check, finish, encoderTestOptions } = require('./harness');
 const { decodePng, slideOfColour } = require('./screen');
 
-const options = { jpeg2swf: null, modules: null, ruffle: null, chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
-for (let i = 2; i < process.argv.length; ++i) {
-  const a = process.argv[i];
-  if (a === '--jpeg2swf') options.jpeg2swf = process.argv[++i];
-  else if (a === '--modules') options.modules = process.argv[++i];
-  else if (a === '--ruffle') options.ruffle = process.argv[++i];
-  else if (a === '--chromium') options.chromium = process.argv[++i];
-  else if (a === '--keep') options.keep = true;
-  else { console.error(`transitions_test: unknown argument ${a}`); process.exit(2); }
-}
-if (!options.jpeg2swf || !options.modules || !options.ruffle) {
-  console.error('transitions_test: --jpeg2swf, --modules and --ruffle are needed');
-  process.exit(2);
-}
-options.jpeg2swf = path.resolve(options.jpeg2swf);
-options.modules = path.resolve(options.modules);
+const options = encoderTestOptions('transitions_test');
 
 const work = workFolder('orvellis-transitions-test-');
 const site = path.join(work, 'site');
