@@ -34,7 +34,10 @@ TEST_F(TimingsTest, EachSlideKeepsItsOwnTimeInEveryFormatAndHiddenSlidesStayOut)
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORVELLIS_SOURCE_DIR "/tests/fixtures/") + d.fixture, R(d.copy)));
         files << R(d.copy);
     }
-    const CliRun r = Convert(QStringList{"-d", "4", "--timings", "-o", R("out")} + files);
+    // Slides held by frames, read back here frame by frame; the times of a
+    // movie with transitions (PowerPoint's deck has some) are played out by
+    // the encoder's tests.
+    const CliRun r = Convert(QStringList{"-d", "4", "--timings", "--no-transitions", "-o", R("out")} + files);
     ASSERT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("slide times")) << r.err.toStdString();
     for (const auto& d : decks) {
