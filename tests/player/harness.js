@@ -1,6 +1,7 @@
 'use strict';
 // What every player test shares: a working folder with a home and XDG
-// folders of its own, checks counted as they pass or fail, and the end.
+// folders of its own, checks counted as they pass or fail, pages whose
+// errors are kept, and the end.
 
 const fs = require('fs');
 const os = require('os');
@@ -47,6 +48,17 @@ function finish(name, main, work, keep) {
   });
 }
 
+// A new page at `url`, with the errors it reports (thrown or logged) kept
+// in `errors` for the test to check.
+async function openPage(context, url) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', e => errors.push(String(e)));
+  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, errors };
+}
+
 // The options of a test that plays movies it makes with jpeg2swf: --jpeg2swf,
 // --modules (playwright-core's folder) and --ruffle (the player's copy) are
 // needed; --chromium and --keep (the work folder stays) are not.
@@ -70,4 +82,4 @@ function encoderTestOptions(name) {
   return options;
 }
 
-module.exports = { workFolder, check, finish, encoderTestOptions };
+module.exports = { workFolder, check, finish, openPage, encoderTestOptions };

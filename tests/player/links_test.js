@@ -12,20 +12,17 @@
 
 const fs = require('fs');
 const path = require('path');
-const http = require('http');
-const { spawnSync } = require('child_process');
 const { workFolder, check, finish, encoderTestOptions } = require('./harness');
-const { decodePng, slideOfColour } = require('./screen');
+const { slideAtMiddle, waitForSlide: waitUntilSeen, cursorAt } = require('./screen');
+const { WIDTH, HEIGHT, writeSlides, encode: encodeMovie, serveMovies, startBrowser, openMovie } = require('./movies');
 
 const options = encoderTestOptions('links_test');
 
 const work = workFolder('orvellis-links-test-');
 const site = path.join(work, 'site');
-fs.mkdirSync(site);
 
 // ------------------------------------------------------------------ slides --
 
-const WIDTH = 320, HEIGHT = 240;
 const COLOURS = [[220, 30, 30], [30, 180, 30], [40, 60, 230]];
 // Slide 1 is 240 x 180, centred on the 320 x 240 stage: at 40, 30.
 const SIZES = [[240, 180], [WIDTH, HEIGHT], [WIDTH, HEIGHT]];
@@ -39,81 +36,23 @@ const middleOf = area => ({ x: FIRST.x + FIRST.width * (area.left + area.right) 
   y: FIRST.y + FIRST.height * (area.top + area.bottom) / 2 });
 
 // Which slide the player shows at the stage's middle: 1.., 0 for anything else.
-async function slideOnScreen(page) {
-  const png = await page.screenshot({ clip: { x: WIDTH / 2 - 8, y: HEIGHT / 2 - 8, width: 16, height: 16 } });
-  return slideOfColour(decodePng(png), COLOURS);
-}
+const slideOnScreen = page => slideAtMiddle(page, WIDTH, HEIGHT, COLOURS);
 
-async function waitForSlide(page, slide, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  do {
-    if (await slideOnScreen(page) === slide) return true;
-  } while (Date.now() < end);
-  return false;
-}
-
-// The pointer over a point of the page: the element under it (inside the
-// player's shadow root) and its cursor.
-async function cursorAt(page, x, y) {
-  await page.mouse.move(x - 3, y - 3);
-  await page.mouse.move(x, y);
-  await page.waitForTimeout(300);
-  return page.evaluate(([x, y]) => {
-    let element = document.elementFromPoint(x, y);
-    while (element && element.shadowRoot && element.shadowRoot.elementFromPoint(x, y) !== element)
-      element = element.shadowRoot.elementFromPoint(x, y);
-    return element ? `${element.tagName.toLowerCase()}: ${getComputedStyle(element).cursor}` : 'nothing';
-  }, [x, y]);
-}
+// Whether slide shows within timeoutMs.
+const waitForSlide = (page, slide, timeoutMs) => waitUntilSeen(page, slide, timeoutMs, slideOnScreen);
 
 // ----------------------------------------------------------------- serving --
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.map': 'application/json',
-  '.swf': 'application/x-shockwave-flash' };
-const ruffleDir = path.resolve(options.ruffle);
 // What the movie's web link asked the server for.
 const opened = [];
 
-function pageFor(movie) {
-  const config = { preferredRenderer: 'canvas', publicPath: '/ruffle/', polyfills: false, autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
-    contextMenu: 'off', letterbox: 'off', warnOnUnsupportedContent: false, showSwfDownload: false, logLevel: 'warn' };
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${movie}</title>
-<style>html,body{margin:0;padding:0;background:#808080;overflow:hidden}
-#player{display:block;width:${WIDTH}px;height:${HEIGHT}px}</style>
-<script>window.RufflePlayer = window.RufflePlayer || {}; window.RufflePlayer.config = ${JSON.stringify(config)};</script>
-<script src="/ruffle/ruffle.js"></script></head>
-<body><script>
-const player = window.RufflePlayer.newest().createPlayer();
-player.id = 'player';
-document.body.appendChild(player);
-window.loadedAt = null;
-player.addEventListener('loadedmetadata', () => { window.loadedAt = performance.now(); });
-(player.ruffle ? player.ruffle() : player).load({ url: '/${movie}' });
-</script></body></html>`;
-}
-
-function serve() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = decodeURIComponent(url.pathname);
-    const send = (status, type, body) => {
-      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
-      response.end(body);
-    };
-    let file = null;
-    if (name === '/favicon.ico') return send(204, 'image/x-icon', '');
-    if (name === '/play.html') return send(200, TYPES['.html'], pageFor(url.searchParams.get('movie')));
-    if (name === '/talk.html') {
-      opened.push(request.url);
-      return send(200, TYPES['.html'], '<!doctype html><title>The talk</title><p>The talk');
-    }
-    if (name.startsWith('/ruffle/')) file = path.join(ruffleDir, path.basename(name));
-    else if (/^\/[\w.-]+\.swf$/.test(name)) file = path.join(site, name.slice(1));
-    if (file && fs.existsSync(file)) return send(200, TYPES[path.extname(file)] || 'application/octet-stream', fs.readFileSync(file));
-    send(404, 'text/plain', 'not found');
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// The web link's address on this server: noted, and a page to show.
+const routes = {
+  '/talk.html': (request, send) => {
+    opened.push(request.url);
+    return send(200, 'text/html', '<!doctype html><title>The talk</title><p>The talk');
+  },
+};
 
 // ------------------------------------------------------------------- movies --
 
@@ -121,49 +60,20 @@ function serve() {
 const percentEncoded = text => [...Buffer.from(text, 'utf8')].map(b =>
   /[A-Za-z0-9._~-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b) : '%' + b.toString(16).toUpperCase().padStart(2, '0')).join('');
 
+const images = COLOURS.map((_, i) => path.join(work, `slide${i + 1}.jpg`));
+
 function encode(name, args, links) {
-  const images = COLOURS.map((_, i) => path.join(work, `slide${i + 1}.jpg`));
   const linksFile = path.join(work, `${name}.links`);
   fs.writeFileSync(linksFile, links);
-  const run = spawnSync(options.jpeg2swf, [...args, '--links', linksFile, ...images, '-o', path.join(site, name)], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`jpeg2swf ${args.join(' ')} failed: ${run.stderr}`);
-}
-
-async function openMovie(context, port, movie) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(String(e)));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.goto(`http://127.0.0.1:${port}/play.html?movie=${movie}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.loadedAt !== null, null, { timeout: 30000 });
-  await page.focus('#player');
-  return { page, errors };
+  encodeMovie(options.jpeg2swf, path.join(site, name), images, [...args, '--links', linksFile]);
 }
 
 async function main() {
-  const { chromium } = require(path.join(options.modules, 'playwright-core'));
-  if (!fs.existsSync(path.join(ruffleDir, 'ruffle.js'))) throw Object.assign(new Error(`no Ruffle in ${ruffleDir}`), { setup: true });
-  if (!fs.existsSync(options.chromium)) throw Object.assign(new Error(`no Chromium at ${options.chromium}`), { setup: true });
-
-  const context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-    executablePath: options.chromium, headless: true, viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-  });
-  const server = await serve();
+  const context = await startBrowser(options, work);
+  const server = await serveMovies({ site, ruffleDir: path.resolve(options.ruffle), routes });
   const port = server.address().port;
   try {
-    const maker = await context.newPage();
-    const jpegs = await maker.evaluate(([colours, sizes]) => colours.map(([r, g, b], i) => {
-      const canvas = document.createElement('canvas');
-      [canvas.width, canvas.height] = sizes[i];
-      const x = canvas.getContext('2d');
-      x.fillStyle = `rgb(${r},${g},${b})`;
-      x.fillRect(0, 0, canvas.width, canvas.height);
-      return canvas.toDataURL('image/jpeg', 0.9).split(',')[1];
-    }), [COLOURS, SIZES]);
-    await maker.close();
-    jpegs.forEach((b64, i) => fs.writeFileSync(path.join(work, `slide${i + 1}.jpg`), Buffer.from(b64, 'base64')));
+    await writeSlides(context, COLOURS.map((colour, i) => ({ file: images[i], colour, size: SIZES[i] })));
 
     // The web link goes to this server (no network needed), the other to slide 3.
     const address = `http://127.0.0.1:${port}/talk.html?from=slide%201`;

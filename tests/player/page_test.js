@@ -16,8 +16,8 @@ const fs = require('fs');
 const path = require('path');
 const http = require('http');
 const { spawn, spawnSync } = require('child_process');
-const { workFolder, check, finish } = require('./harness');
-const { decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
+const { workFolder, check, finish, openPage } = require('./harness');
+const { decodePng, slideOfColour, waitForSlide: waitUntilSeen, recordArrivals, secondsOnScreen, watch: watchSlides } = require('./screen');
 
 const options = { convert: null, fakeSoffice: null, modules: null, program: null,
   chromium: process.env.CHROMIUM || '/usr/bin/chromium', keep: false };
@@ -135,25 +135,11 @@ async function slideOnScreen(page) {
 // that quick); the test waits this long after it before steering.
 const SETTLE_MS = 400;
 
-async function waitForSlide(page, slide, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  do {
-    if (await slideOnScreen(page) === slide) return true;
-  } while (Date.now() < end);
-  return false;
-}
+// Whether slide shows within timeoutMs.
+const waitForSlide = (page, slide, timeoutMs) => waitUntilSeen(page, slide, timeoutMs, slideOnScreen);
 
 // The slides seen over durationMs, in order, each once.
 const watch = (page, durationMs) => watchSlides(page, durationMs, slideOnScreen);
-
-async function openPage(context, url) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(String(e)));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.goto(url, { waitUntil: 'load' });
-  return { page, errors };
-}
 
 // Steps through the slides by keys and clicks; each step must bring its
 // slide well within a slide's time. No focus is given by the test: the page

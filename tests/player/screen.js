@@ -1,5 +1,6 @@
 'use strict';
-// What is on screen: screenshots decoded, and which slide a colour is.
+// What is on screen: screenshots decoded, which slide a colour is, and the
+// pointer's cursor.
 
 const zlib = require('zlib');
 
@@ -86,6 +87,37 @@ async function secondsOnScreen(page, slide) {
   return { lasted, seen: arrivals.map(a => a.slide) };
 }
 
+// Which of `colours` (slide 1..) a screenshot of the stage's middle shows, for
+// a player at 0, 0 with a stage of width x height; 0 for none of them.
+async function slideAtMiddle(page, width, height, colours) {
+  const png = await page.screenshot({ clip: { x: width / 2 - 8, y: height / 2 - 8, width: 16, height: 16 } });
+  return slideOfColour(decodePng(png), colours);
+}
+
+// Whether `slideOnScreen(page)` sees `slide` within timeoutMs.
+async function waitForSlide(page, slide, timeoutMs, slideOnScreen) {
+  const end = Date.now() + timeoutMs;
+  do {
+    if (await slideOnScreen(page) === slide) return true;
+  } while (Date.now() < end);
+  return false;
+}
+
+// The pointer brought onto a point of the page (from `from` pixels up and
+// left of it, so that it moves there): the element under it, inside the
+// player's shadow root, and its cursor.
+async function cursorAt(page, x, y, from = 3) {
+  await page.mouse.move(x - from, y - from);
+  await page.mouse.move(x, y);
+  await page.waitForTimeout(300);
+  return page.evaluate(([x, y]) => {
+    let element = document.elementFromPoint(x, y);
+    while (element && element.shadowRoot && element.shadowRoot.elementFromPoint(x, y) !== element)
+      element = element.shadowRoot.elementFromPoint(x, y);
+    return element ? `${element.tagName.toLowerCase()}: ${getComputedStyle(element).cursor}` : 'nothing';
+  }, [x, y]);
+}
+
 // The slides `slideOnScreen(page)` sees over durationMs, in order, each once.
 async function watch(page, durationMs, slideOnScreen) {
   const seen = [];
@@ -97,4 +129,5 @@ async function watch(page, durationMs, slideOnScreen) {
   return seen;
 }
 
-module.exports = { PAGE_COLOURS, decodePng, slideOfColour, recordArrivals, secondsOnScreen, watch };
+module.exports = { PAGE_COLOURS, decodePng, slideOfColour, slideAtMiddle, waitForSlide, cursorAt, recordArrivals, secondsOnScreen,
+  watch };

@@ -11,28 +11,20 @@
 // Exit status 0 when every check passed, 1 when one failed, 2 when the player
 // could not be started at all.
 
-const fs = require('fs');
 const path = require('path');
-const http = require('http');
-const { spawnSync } = require('child_process');
 const { workFolder, check, finish, encoderTestOptions } = require('./harness');
-const { decodePng, slideOfColour } = require('./screen');
+const { slideAtMiddle } = require('./screen');
+const { WIDTH, HEIGHT, writeSlides, encode: encodeMovie, serveMovies, startBrowser, openMovie } = require('./movies');
 
 const options = encoderTestOptions('transitions_test');
 
 const work = workFolder('orvellis-transitions-test-');
 const site = path.join(work, 'site');
-fs.mkdirSync(site);
 
-const WIDTH = 320, HEIGHT = 240;
 const IMAGES = { black: [0, 0, 0], white: [255, 255, 255], red: [220, 30, 30], green: [30, 180, 30], blue: [40, 60, 230] };
 const SLIDES = [IMAGES.red, IMAGES.green, IMAGES.blue];
 
-// ----------------------------------------------------------------- serving --
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.map': 'application/json',
-  '.swf': 'application/x-shockwave-flash' };
-const ruffleDir = path.resolve(options.ruffle);
+// ----------------------------------------------------------------- sampling --
 
 // The page samples the canvas from the moment the movie is loaded, with the
 // time each picture was composed: the mean colour of a grid over the stage,
@@ -42,23 +34,9 @@ const ruffleDir = path.resolve(options.ruffle);
 // (a fade's first step moves the colour by more than the 10 allowed)
 // (a push or a cover moves in a few pixels at an edge, a split opens on the
 // middle line).
-function pageFor(movie) {
-  const config = { preferredRenderer: 'canvas', publicPath: '/ruffle/', polyfills: false, autoplay: 'on', unmuteOverlay: 'hidden', splashScreen: false,
-    contextMenu: 'off', letterbox: 'off', warnOnUnsupportedContent: false, showSwfDownload: false, logLevel: 'warn' };
-  return `<!doctype html><html><head><meta charset="utf-8"><title>${movie}</title>
-<style>html,body{margin:0;padding:0;background:#808080;overflow:hidden}
-#player{display:block;width:${WIDTH}px;height:${HEIGHT}px}</style>
-<script>window.RufflePlayer = window.RufflePlayer || {}; window.RufflePlayer.config = ${JSON.stringify(config)};</script>
-<script src="/ruffle/ruffle.js"></script></head>
-<body><script>
-const images = ${JSON.stringify(IMAGES)};
-const player = window.RufflePlayer.newest().createPlayer();
-player.id = 'player';
-document.body.appendChild(player);
-window.loadedAt = null;
-window.samples = [];
-player.addEventListener('loadedmetadata', () => {
-  window.loadedAt = performance.now();
+const SAMPLING = `
+  const images = ${JSON.stringify(IMAGES)};
+  window.samples = [];
   const canvas = player.shadowRoot.querySelector('canvas');
   const context = canvas.getContext('2d', { willReadFrequently: true });
   const w = canvas.width, h = canvas.height;
@@ -81,49 +59,12 @@ player.addEventListener('loadedmetadata', () => {
       alone: candidates.size === 1 ? [...candidates][0] : '' });
     requestAnimationFrame(sample);
   };
-  requestAnimationFrame(sample);
-});
-(player.ruffle ? player.ruffle() : player).load({ url: '/${movie}' });
-</script></body></html>`;
-}
-
-function serve() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = decodeURIComponent(url.pathname);
-    const send = (status, type, body) => {
-      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
-      response.end(body);
-    };
-    let file = null;
-    if (name === '/favicon.ico') return send(204, 'image/x-icon', '');
-    if (name === '/play.html') return send(200, TYPES['.html'], pageFor(url.searchParams.get('movie')));
-    if (name.startsWith('/ruffle/')) file = path.join(ruffleDir, path.basename(name));
-    else if (/^\/[\w.-]+\.swf$/.test(name)) file = path.join(site, name.slice(1));
-    if (file && fs.existsSync(file)) return send(200, TYPES[path.extname(file)] || 'application/octet-stream', fs.readFileSync(file));
-    send(404, 'text/plain', 'not found');
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+  requestAnimationFrame(sample);`;
 
 // ------------------------------------------------------------------- movies --
 
-function encode(name, images, args) {
-  const paths = images.map(image => path.join(work, `${image}.jpg`));
-  const run = spawnSync(options.jpeg2swf, [...args, ...paths, '-o', path.join(site, name)], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`jpeg2swf ${args.join(' ')} failed: ${run.stderr}`);
-}
-
-async function openMovie(context, port, movie) {
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(String(e)));
-  page.on('console', m => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.goto(`http://127.0.0.1:${port}/play.html?movie=${movie}`, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.loadedAt !== null, null, { timeout: 30000 });
-  await page.focus('#player');
-  return { page, errors };
-}
+const imageFile = image => path.join(work, `${image}.jpg`);
+const encode = (name, images, args) => encodeMovie(options.jpeg2swf, path.join(site, name), images.map(imageFile), args);
 
 const samplesOf = page => page.evaluate(() => window.samples);
 const sinceLoad = page => page.evaluate(() => performance.now() - window.loadedAt);
@@ -139,36 +80,15 @@ async function waitUntil(page, atSeconds) {
 }
 
 // Which slide a screenshot of the stage's middle shows: 1.., 0 for none.
-async function slideInScreenshot(page) {
-  const png = await page.screenshot({ clip: { x: WIDTH / 2 - 8, y: HEIGHT / 2 - 8, width: 16, height: 16 } });
-  return slideOfColour(decodePng(png), SLIDES);
-}
+const slideInScreenshot = page => slideAtMiddle(page, WIDTH, HEIGHT, SLIDES);
 
 async function main() {
-  const { chromium } = require(path.join(options.modules, 'playwright-core'));
-  if (!fs.existsSync(path.join(ruffleDir, 'ruffle.js'))) throw Object.assign(new Error(`no Ruffle in ${ruffleDir}`), { setup: true });
-  if (!fs.existsSync(options.chromium)) throw Object.assign(new Error(`no Chromium at ${options.chromium}`), { setup: true });
-
-  const context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-    executablePath: options.chromium, headless: true, viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-  });
-  const server = await serve();
+  const context = await startBrowser(options, work);
+  const server = await serveMovies({ site, ruffleDir: path.resolve(options.ruffle), onLoaded: SAMPLING });
   const port = server.address().port;
   try {
     // The slides, drawn and saved as JPEG by the browser itself.
-    const maker = await context.newPage();
-    const jpegs = await maker.evaluate(([images, w, h]) => Object.entries(images).map(([name, [r, g, b]]) => {
-      const canvas = document.createElement('canvas');
-      canvas.width = w; canvas.height = h;
-      const x = canvas.getContext('2d');
-      x.fillStyle = `rgb(${r},${g},${b})`;
-      x.fillRect(0, 0, w, h);
-      return [name, canvas.toDataURL('image/jpeg', 0.95).split(',')[1]];
-    }), [IMAGES, WIDTH, HEIGHT]);
-    await maker.close();
-    for (const [name, b64] of jpegs) fs.writeFileSync(path.join(work, `${name}.jpg`), Buffer.from(b64, 'base64'));
+    await writeSlides(context, Object.entries(IMAGES).map(([name, colour]) => ({ file: imageFile(name), colour })), 0.95);
 
     encode('fade.swf', ['black', 'white'], ['--durations', '3,2', '--transitions', 'cut,fade/1']);
     // Six slides, each kind of motion once; every transition over before
