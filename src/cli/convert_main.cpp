@@ -158,6 +158,34 @@ bool ServiceTurnedOff() {
     return !value.isEmpty() && value != "0";
 }
 
+// The renderer of a call: in the user's renderer service where it stays
+// warm for the next call, or in this process.
+ServiceRenderer::Settings RendererSettings(const BatchOptions& options) {
+    ServiceRenderer::Settings settings;
+    settings.renderer.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName;
+    settings.renderer.timeLimit = options.timeLimit;
+    settings.renderer.deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024;
+    settings.renderer.warmUp = false;
+    settings.renderer.followLocalLinks = options.allowLinks;
+    settings.renderer.useNetwork = options.allowNetwork;
+    settings.renderer.notice = [](const QString& text) {
+        std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
+    };
+    settings.serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName;
+    settings.keepWarm = std::chrono::seconds(options.keepWarmSeconds);
+    settings.useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff();
+    // Something of ours stays running after the call: the user hears of it,
+    // and how to have none.
+    const int keepWarm = options.keepWarmSeconds;
+    settings.started = [keepWarm] {
+        std::fprintf(stderr,
+                     "orvellis-convert: Starting the background LibreOffice service, kept warm for %d s after the "
+                     "call (--keep-warm 0 for none, --stop-service ends it).\n",
+                     keepWarm);
+    };
+    return settings;
+}
+
 int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop) {
     if (options.stopService) {
         const bool stopped = StopRendererService(ProgramFolder() + '/' + ServiceRenderer::kProgramName,
@@ -178,29 +206,7 @@ int Run(const BatchOptions& options, StopSignals& stopSignals, StopRequest& stop
     // Each lane keeps one LibreOffice running, in the user's renderer
     // service where it stays warm for the next call; it starts now, while
     // the folders are searched.
-    ServiceRenderer renderer({.renderer = {.rendererProgram = ProgramFolder() + '/' + ResidentRenderer::kProgramName,
-                                           .timeLimit = options.timeLimit,
-                                           .deckMemoryLimitKiB = qint64{options.maxMemoryMiB} * 1024,
-                                           .warmUp = false,
-                                           .followLocalLinks = options.allowLinks,
-                                           .useNetwork = options.allowNetwork,
-                                           .notice =
-                                               [](const QString& text) {
-                                                   std::fprintf(stderr, "orvellis-convert: %s\n", qPrintable(text));
-                                               }},
-                              .serviceProgram = ProgramFolder() + '/' + ServiceRenderer::kProgramName,
-                              .keepWarm = std::chrono::seconds(options.keepWarmSeconds),
-                              .useService = options.keepWarmSeconds > 0 && !ServiceTurnedOff(),
-                              // Something of ours stays running after the
-                              // call: the user hears of it, and how to
-                              // have none.
-                              .started = [&options] {
-                                  std::fprintf(stderr,
-                                               "orvellis-convert: Starting the background LibreOffice service, "
-                                               "kept warm for %d s after the call (--keep-warm 0 for none, "
-                                               "--stop-service ends it).\n",
-                                               options.keepWarmSeconds);
-                              }});
+    ServiceRenderer renderer(RendererSettings(options));
     // With --update it waits until there is something to convert: a batch
     // that is up to date ends without starting LibreOffice at all.
     const bool lanes = options.jobs > 1 && !options.worker;
