@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "links.h"
 #include "timing_plan.h"
@@ -224,6 +225,31 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return true;
     };
 
+    // A list given once, in the option's value (NAME VALUE) or in a file
+    // (NAME-file FILE): false, with the error in `line`, when it cannot be
+    // had. `given` remembers which of the two gave it.
+    using ListReader = std::function<bool(const std::string& value, std::string& error)>;
+    auto readList = [&](const std::string& name, size_t& i, std::string& given, const std::string& what,
+                        const ListReader& parse, const ListReader& read) {
+        std::string value;
+        if (!valueOf(name, i, value)) {
+            usageError("option " + name + " needs a value");
+            return false;
+        }
+        if (!given.empty()) {
+            usageError(what + " given twice (" + given + " and " + name + ")");
+            return false;
+        }
+        given = name;
+        const bool file = name.size() > 5 && name.compare(name.size() - 5, 5, "-file") == 0;
+        std::string error;
+        if (!(file ? read(value, error) : parse(value, error))) {
+            badValue(error);
+            return false;
+        }
+        return true;
+    };
+
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -254,15 +280,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (name == "--durations" || name == "--durations-file") {
-            std::string value;
-            if (!valueOf(name, i, value)) return usageError("option " + name + " needs a value");
-            if (!timesOption.empty())
-                return usageError("slide times given twice (" + timesOption + " and " + name + ")");
-            timesOption = name;
-            std::string error;
-            if (name == "--durations" ? !ParseTimeList(value, line.options.slideSeconds, error)
-                                      : !ReadTimeFile(value, line.options.slideSeconds, error))
-                return badValue(error);
+            std::vector<double>& times = line.options.slideSeconds;
+            if (!readList(
+                    name, i, timesOption, "slide times",
+                    [&](const std::string& value, std::string& error) { return ParseTimeList(value, times, error); },
+                    [&](const std::string& value, std::string& error) { return ReadTimeFile(value, times, error); }))
+                return line;
             continue;
         }
         if (name == "--links") {
@@ -276,15 +299,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (name == "--transitions" || name == "--transitions-file") {
-            std::string value;
-            if (!valueOf(name, i, value)) return usageError("option " + name + " needs a value");
-            if (!transitionsOption.empty())
-                return usageError("transitions given twice (" + transitionsOption + " and " + name + ")");
-            transitionsOption = name;
-            std::string error;
-            if (name == "--transitions" ? !ParseTransitionList(value, line.options.transitions, error)
-                                        : !ReadTransitionFile(value, line.options.transitions, error))
-                return badValue(error);
+            std::vector<Transition>& transitions = line.options.transitions;
+            if (!readList(
+                    name, i, transitionsOption, "transitions",
+                    [&](const std::string& value, std::string& error) {
+                        return ParseTransitionList(value, transitions, error);
+                    },
+                    [&](const std::string& value, std::string& error) {
+                        return ReadTransitionFile(value, transitions, error);
+                    }))
+                return line;
             continue;
         }
         if (argument.rfind("--", 0) == 0) return usageError("unknown option " + argument);

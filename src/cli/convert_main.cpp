@@ -10,6 +10,7 @@
 #include "common/application_title.h"
 #include "common/settings_store.h"
 #include "conversion/command_line.h"
+#include "conversion/convert_presentation.h"
 #include "conversion/movie_page.h"
 #include "conversion/own_output.h"
 #include "conversion/paths.h"
@@ -138,10 +139,7 @@ int ConvertInTurn(const BatchOptions& options, const QStringList& files, const Q
         const FileResult r = ConvertOneFile(
             options, f, movies[i], next, services,
             [&](int counter) { report.Working(name, QStringLiteral("Please wait.. %1").arg(counter)); },
-            [&](int drawn, int total) {
-                report.Working(name, total > 0 ? QStringLiteral("slide %1 of %2").arg(drawn).arg(total)
-                                               : QStringLiteral("slide %1").arg(drawn));
-            });
+            [&](int drawn, int total) { report.Working(name, DrawingProgressText(drawn, total)); });
         report.Finished(r);
         if (!r.ok && options.failFast) {
             report.Skipped(files.mid(i + 1));

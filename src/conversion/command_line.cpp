@@ -6,9 +6,8 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 
-#include <QHash>
-
 #include <algorithm>
+#include <iterator>
 
 namespace orvellis {
 
@@ -75,49 +74,19 @@ QString MoviePath(const QString& sourcePath, SaveMode mode, const QString& outpu
 
 QString EncoderTransition(const SlideTransition& transition) {
     constexpr double kLongestTransition = 60;
-    QString kind;
-    switch (transition.kind) {
-        case TransitionKind::Cut:
-            return QStringLiteral("cut");
-        case TransitionKind::Fade:
-            kind = QStringLiteral("fade");
-            break;
-        case TransitionKind::FadeThroughBlack:
-            kind = QStringLiteral("fadeblack");
-            break;
-        case TransitionKind::Push:
-            kind = QStringLiteral("push");
-            break;
-        case TransitionKind::Wipe:
-            kind = QStringLiteral("wipe");
-            break;
-        case TransitionKind::Cover:
-            kind = QStringLiteral("cover");
-            break;
-        case TransitionKind::Uncover:
-            kind = QStringLiteral("uncover");
-            break;
-        case TransitionKind::Split:
-            kind = QStringLiteral("split");
-            break;
-        case TransitionKind::CrossFade:
-            kind = QStringLiteral("crossfade");
-            break;
-    }
-    static const QHash<TransitionDirection, QString> ways{
-        {TransitionDirection::Left, QStringLiteral("left")},
-        {TransitionDirection::Right, QStringLiteral("right")},
-        {TransitionDirection::Up, QStringLiteral("up")},
-        {TransitionDirection::Down, QStringLiteral("down")},
-        {TransitionDirection::HorizontalIn, QStringLiteral("hin")},
-        {TransitionDirection::HorizontalOut, QStringLiteral("hout")},
-        {TransitionDirection::VerticalIn, QStringLiteral("vin")},
-        {TransitionDirection::VerticalOut, QStringLiteral("vout")},
-    };
-    if (ways.contains(transition.direction)) kind += u'-' + ways.value(transition.direction);
+    // The encoder's names, in the order of TransitionKind and of
+    // TransitionDirection.
+    static constexpr const char* kKinds[] = {"cut",   "fade",    "fadeblack", "push",     "wipe",
+                                             "cover", "uncover", "split",     "crossfade"};
+    static constexpr const char* kWays[] = {"", "left", "right", "up", "down", "hin", "hout", "vin", "vout"};
+    static_assert(std::size(kKinds) == static_cast<size_t>(TransitionKind::CrossFade) + 1);
+    static_assert(std::size(kWays) == static_cast<size_t>(TransitionDirection::VerticalOut) + 1);
     const double seconds = std::clamp(transition.seconds, 0.0, kLongestTransition);
-    if (seconds <= 0) return QStringLiteral("cut");
-    return kind + u'/' + QString::number(seconds, 'g', 6);
+    if (transition.kind == TransitionKind::Cut || seconds <= 0) return QStringLiteral("cut");
+    QString entry = QString::fromLatin1(kKinds[static_cast<size_t>(transition.kind)]);
+    if (transition.direction != TransitionDirection::None)
+        entry += u'-' + QString::fromLatin1(kWays[static_cast<size_t>(transition.direction)]);
+    return entry + u'/' + QString::number(seconds, 'g', 6);
 }
 
 EncoderCommand BuildEncoderCommand(const QString& programFolder, const SlideTiming& timing,

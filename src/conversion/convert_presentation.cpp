@@ -330,6 +330,10 @@ void PresentationConversion::CleanUp(const QString& imageFolder, std::unique_ptr
 
 }  // namespace
 
+QString DrawingProgressText(int drawn, int total) {
+    return total > 0 ? QStringLiteral("slide %1 of %2").arg(drawn).arg(total) : QStringLiteral("slide %1").arg(drawn);
+}
+
 EntryOutcome ConvertPresentation(const PresentationJob& job, const ConversionServices& services,
                                  PresentationObserver& observer) {
     return PresentationConversion(job, services, observer).Run();

@@ -67,6 +67,10 @@ public:
     virtual WaitBar EncoderWaitBar() { return {}; }
 };
 
+// How far a presentation's drawing is, as a bar says it: "slide 21 of 80",
+// or "slide 21" when the total is not known (0).
+QString DrawingProgressText(int drawn, int total);
+
 // What a conversion needs of its host, built and owned by the front end.
 struct ConversionServices {
     SlideRenderer& renderer;

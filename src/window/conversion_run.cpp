@@ -26,15 +26,6 @@ namespace {
 // Entries told to the renderer after the one converted.
 constexpr int kEntriesAhead = 2;
 
-}  // namespace
-
-QString DrawingText(const QString& entryText, int drawn, int total) {
-    return total > 0 ? QStringLiteral("%1 (slide %2 of %3)").arg(entryText).arg(drawn).arg(total)
-                     : QStringLiteral("%1 (slide %2)").arg(entryText).arg(drawn);
-}
-
-namespace {
-
 // Hands what one presentation's conversion says on to the window.
 class EntryObserver : public PresentationObserver {
 public:
@@ -49,7 +40,7 @@ public:
     void Drawing(int drawn, int total) override {
         ProgressControl& bar = observer_.Progress();
         if (shownBefore_.isNull()) shownBefore_ = bar.Text();
-        bar.SetText(DrawingText(shownBefore_, drawn, total));
+        bar.SetText(QStringLiteral("%1 (%2)").arg(shownBefore_, DrawingProgressText(drawn, total)));
     }
     // The wait shows on the window's bar, within this entry's share of
     // the list as it is now (entries may have been added meanwhile).

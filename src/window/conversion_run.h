@@ -66,10 +66,6 @@ struct ConversionRunServices {
     std::function<bool()> stopAsked;
 };
 
-// The bar's text while an entry's slides are drawn: the entry's own text,
-// then how many slides are drawn (of how many, when that is known).
-QString DrawingText(const QString& entryText, int drawn, int total);
-
 // The notice of a run whose output folder does not exist.
 inline constexpr const char* kFolderMissingMessage = "Folder does not exist. Please select another folder.";
 

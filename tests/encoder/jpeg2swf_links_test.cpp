@@ -19,6 +19,8 @@
 
 namespace {
 
+using enctest::Arrival;
+using enctest::Describe;
 using enctest::SwfAction;
 using enctest::SwfActions;
 using enctest::SwfMovie;
@@ -293,21 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Clicked: the stand-in player ---------------------------------------------
 
-// One slide coming on the stage: which, and in which interval.
-struct Arrival {
-    int slide;
-    long tick;
-    bool operator==(const Arrival&) const = default;
-};
-
-std::string Describe(const std::vector<Arrival>& arrivals) {
-    std::string text;
-    for (const Arrival& a : arrivals)
-        text += "slide " + std::to_string(a.slide + 1) + "@" + std::to_string(a.tick) + " ";
-    return text;
-}
-
-using Click = std::function<void(TimelinePlayer&)>;
+using Click = enctest::ViewerAction;
 
 // Clicks the link at depth, or the viewer's button (a click anywhere else).
 Click OnLink(int link) {
@@ -319,22 +307,8 @@ const Click kElsewhere = [](TimelinePlayer& player) { player.Click(player.Steeri
 // came, and the addresses opened.
 std::pair<std::vector<Arrival>, std::vector<std::pair<std::string, std::string>>> Play(
     const SwfMovie& movie, long ticks, const std::map<long, Click>& clicks) {
-    const auto slideOf = enctest::SlideOfFrames(movie);
     TimelinePlayer player(movie);
-    std::vector<Arrival> arrivals;
-    auto note = [&](long tick) {
-        const int slide = slideOf.at(player.Frame());
-        if (arrivals.empty() || arrivals.back().slide != slide) arrivals.push_back({slide, tick});
-    };
-    for (long tick = 1; tick <= ticks; ++tick) {
-        player.Tick();
-        note(tick);
-        const auto click = clicks.find(tick);
-        if (click != clicks.end()) {
-            click->second(player);
-            note(tick);
-        }
-    }
+    const std::vector<Arrival> arrivals = enctest::PlayTicks(player, movie, ticks, clicks);
     return {arrivals, player.Opened()};
 }
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+using enctest::Arrival;
+using enctest::Describe;
 using enctest::SlideOfFrames;
 using enctest::SlideShapes;
 using enctest::SwfDisplayed;
@@ -299,34 +301,13 @@ TEST(Jpeg2SwfTransitions, EveryKindMovesItsWay) {
 
 // --- Played: the timeline, its actions and the timer sprite -----------------
 
-// One slide coming on the stage: which, and in which interval.
-struct Arrival {
-    int slide;
-    long tick;
-    bool operator==(const Arrival&) const = default;
-};
-
 // Plays `ticks` intervals (and presses keys at given ticks, after that
 // interval); the slides as they came.
 std::vector<Arrival> Play(const SwfMovie& movie, long ticks, const std::map<long, int>& presses = {}) {
-    const auto slideOf = SlideOfFrames(movie);
+    std::map<long, enctest::ViewerAction> actions;
+    for (const auto& [tick, key] : presses) actions[tick] = [key](TimelinePlayer& player) { player.Press(key); };
     TimelinePlayer player(movie);
-    std::vector<Arrival> arrivals;
-    auto note = [&](long tick) {
-        const int slide = slideOf.at(player.Frame());
-        if (arrivals.empty() || arrivals.back().slide != slide) arrivals.push_back({slide, tick});
-    };
-    for (long tick = 1; tick <= ticks; ++tick) {
-        player.Tick();
-        note(tick);
-        const auto press = presses.find(tick);
-        if (press != presses.end()) {
-            player.Press(press->second);
-            // Shown from the key on: counted as from this interval.
-            note(tick);
-        }
-    }
-    return arrivals;
+    return enctest::PlayTicks(player, movie, ticks, actions);
 }
 
 // Each slide's time in intervals, from the arrivals (the last one open).
@@ -334,13 +315,6 @@ std::vector<long> Lengths(const std::vector<Arrival>& arrivals) {
     std::vector<long> lengths;
     for (size_t k = 0; k + 1 < arrivals.size(); ++k) lengths.push_back(arrivals[k + 1].tick - arrivals[k].tick);
     return lengths;
-}
-
-std::string Describe(const std::vector<Arrival>& arrivals) {
-    std::string text;
-    for (const Arrival& a : arrivals)
-        text += "slide " + std::to_string(a.slide + 1) + "@" + std::to_string(a.tick) + " ";
-    return text;
 }
 
 // Timed movies: each slide, transition included, for its time within 0.5 %,

@@ -286,4 +286,44 @@ private:
     std::vector<std::pair<std::string, std::string>> opened_;
 };
 
+// One slide coming on the stage: which, and in which interval.
+struct Arrival {
+    int slide;
+    long tick;
+    bool operator==(const Arrival&) const = default;
+};
+
+inline std::string Describe(const std::vector<Arrival>& arrivals) {
+    std::string text;
+    for (const Arrival& a : arrivals)
+        text += "slide " + std::to_string(a.slide + 1) + "@" + std::to_string(a.tick) + " ";
+    return text;
+}
+
+// What the viewer does after an interval: a key, a click.
+using ViewerAction = std::function<void(TimelinePlayer&)>;
+
+// Plays `ticks` intervals of `player` (playing `movie`), doing what the
+// viewer does after the given ones; the slides as they came. A slide shown
+// from the viewer's action on counts as from that interval.
+inline std::vector<Arrival> PlayTicks(TimelinePlayer& player, const SwfMovie& movie, long ticks,
+                                      const std::map<long, ViewerAction>& actions = {}) {
+    const auto slideOf = SlideOfFrames(movie);
+    std::vector<Arrival> arrivals;
+    auto note = [&](long tick) {
+        const int slide = slideOf.at(player.Frame());
+        if (arrivals.empty() || arrivals.back().slide != slide) arrivals.push_back({slide, tick});
+    };
+    for (long tick = 1; tick <= ticks; ++tick) {
+        player.Tick();
+        note(tick);
+        const auto action = actions.find(tick);
+        if (action != actions.end()) {
+            action->second(player);
+            note(tick);
+        }
+    }
+    return arrivals;
+}
+
 }  // namespace enctest
